@@ -1,0 +1,73 @@
+#pragma once
+// Answers the program's dialogs in order during a test and records every
+// one shown. A dialog the script did not expect fails the test.
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Form.h"
+
+#include <QString>
+#include <deque>
+#include <vector>
+
+namespace testing_support {
+
+struct ShownDialog
+{
+    bool isFile = false;
+    ui::MessageRequest message; // when !isFile
+    ui::FileRequest file;       // when isFile
+};
+
+class DialogScript : public ui::DialogBackend
+{
+public:
+    DialogScript();  // installs itself
+    ~DialogScript() override; // uninstalls; fails when answers are left over
+
+    DialogScript &Ok() { return Answer(ui::mrOk); }
+    DialogScript &Yes() { return Answer(ui::mrYes); }
+    DialogScript &No() { return Answer(ui::mrNo); }
+    DialogScript &Cancel() { return Answer(ui::mrCancel); }
+    DialogScript &Answer(int modalResult);
+    // Answer of the next file dialog; an empty text cancels it.
+    DialogScript &File(const QString &path);
+
+    const std::vector<ShownDialog> &Shown() const { return m_shown; }
+    // Texts of the message boxes shown so far, in order.
+    QStringList Texts() const;
+    const ui::MessageRequest &Last() const;
+    int Pending() const { return int(m_answers.size()); }
+    void Clear() { m_shown.clear(); }
+
+    int message(const ui::MessageRequest &request) override;
+    QString file(const ui::FileRequest &request) override;
+
+private:
+    struct Planned
+    {
+        bool isFile;
+        int result;
+        QString path;
+    };
+    std::deque<Planned> m_answers;
+    std::vector<ShownDialog> m_shown;
+};
+
+// Describes a message request for failure output.
+QString Describe(const ui::MessageRequest &request);
+
+// Modal hooks that last for one test: cleared on destruction. Windows shown
+// modally without a hook fail the test while one of these exists (and in
+// every test run by the Qt test main).
+class ModalScript
+{
+public:
+    ModalScript() = default;
+    ~ModalScript() { ui::ClearModalHooks(); }
+    ModalScript &When(const QString &className, ui::ModalHook hook)
+    {
+        ui::SetModalHook(className, std::move(hook));
+        return *this;
+    }
+};
+
+} // namespace testing_support

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what building and testing need (Debian 12, as root) and builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+packages=(build-essential cmake ninja-build pkg-config
+  qt6-base-dev fonts-dejavu-core libsqlcipher-dev libxml2-dev libxmlsec1-dev
+  libxmlsec1-openssl libssl-dev libcurl4-openssl-dev zlib1g-dev
+  libjpeg62-turbo-dev libqrencode-dev libsane-dev sane-utils firebird-dev
+  firebird3.0-server-core firebird3.0-utils libgtest-dev libgmock-dev
+  libsimpleini-dev libcpp-httplib-dev libbenchmark-dev poppler-utils xmlsec1 openssl)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$(nproc)"
