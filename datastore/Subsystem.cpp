@@ -1,0 +1,1 @@
+// Subsystem sources join this folder.

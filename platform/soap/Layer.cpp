@@ -1,0 +1,1 @@
+// Layer entry; its sources join this folder.

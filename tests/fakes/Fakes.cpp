@@ -1,0 +1,1 @@
+// Fakes join this folder.
