@@ -1,0 +1,966 @@
+#include "platform/remotedb/Firebird.h"
+
+#if __has_include("platform/sys/Installation.h")
+#include "platform/sys/Installation.h"
+#define TRAMELA_HAS_INSTALLATION 1
+#endif
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <ibase.h>
+
+namespace remotedb {
+
+namespace {
+
+// Character set of every attachment: texts travel as UTF-8 both ways.
+constexpr char kCharset[] = "UTF8";
+constexpr int kUtf8CharsetId = 4;
+constexpr int kOctetsCharsetId = 1;
+
+QString statusText(const ISC_STATUS *status)
+{
+    QStringList parts;
+    char buffer[1024];
+    const ISC_STATUS *p = status;
+    while (fb_interpret(buffer, sizeof buffer, &p) > 0)
+        parts << QString::fromUtf8(buffer).trimmed();
+    return parts.join(QStringLiteral(" - "));
+}
+
+bool failed(const ISC_STATUS *status)
+{
+    return status[0] == 1 && status[1] != 0;
+}
+
+[[noreturn]] void raise(const ISC_STATUS *status, const QString &what)
+{
+    const QString server = statusText(status);
+    throw EDatabaseError(what + QStringLiteral("\nErro: ") + server, server, long(status[1]));
+}
+
+void check(const ISC_STATUS *status, const QString &what)
+{
+    if (failed(status))
+        raise(status, what);
+}
+
+// Parameter block writer (database and transaction blocks).
+class Block
+{
+public:
+    explicit Block(char version) { m_bytes.append(version); }
+    void add(char tag) { m_bytes.append(tag); }
+    void add(char tag, const QByteArray &value)
+    {
+        const int size = std::min<int>(int(value.size()), 255);
+        m_bytes.append(tag);
+        m_bytes.append(char(size));
+        m_bytes.append(value.left(size));
+    }
+    void addInt(char tag, int value)
+    {
+        m_bytes.append(tag);
+        m_bytes.append(char(4));
+        for (int i = 0; i < 4; ++i)
+            m_bytes.append(char((value >> (8 * i)) & 0xFF));
+    }
+    const char *data() const { return m_bytes.constData(); }
+    short size() const { return short(m_bytes.size()); }
+
+private:
+    QByteArray m_bytes;
+};
+
+XSQLDA *allocSqlda(int count)
+{
+    count = std::max(count, 1);
+    auto *sqlda = static_cast<XSQLDA *>(std::calloc(1, XSQLDA_LENGTH(count)));
+    sqlda->version = SQLDA_VERSION1;
+    sqlda->sqln = short(count);
+    return sqlda;
+}
+
+struct SqldaDeleter
+{
+    void operator()(XSQLDA *sqlda) const { std::free(sqlda); }
+};
+using SqldaPtr = std::unique_ptr<XSQLDA, SqldaDeleter>;
+
+int baseType(const XSQLVAR &var)
+{
+    return var.sqltype & ~1;
+}
+
+// Characters of a text column: the client reports bytes, four per
+// character in a UTF8 attachment.
+int charCount(const XSQLVAR &var)
+{
+    const int charset = var.sqlsubtype & 0xFF;
+    if (charset == kUtf8CharsetId)
+        return var.sqllen / 4;
+    return var.sqllen;
+}
+
+int metaTypeOf(const XSQLVAR &var)
+{
+    switch (baseType(var)) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+        return (var.sqlsubtype & 0xFF) == kOctetsCharsetId ? QMetaType::QByteArray
+                                                           : QMetaType::QString;
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+        return var.sqlscale < 0 ? QMetaType::Double : QMetaType::LongLong;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return QMetaType::Double;
+    case SQL_TYPE_DATE:
+        return QMetaType::QDate;
+    case SQL_TYPE_TIME:
+        return QMetaType::QTime;
+    case SQL_TIMESTAMP:
+        return QMetaType::QDateTime;
+    case SQL_BOOLEAN:
+        return QMetaType::Bool;
+    case SQL_BLOB:
+        return var.sqlsubtype == 1 ? QMetaType::QString : QMetaType::QByteArray;
+    default:
+        return QMetaType::QString;
+    }
+}
+
+double scaled(qint64 value, int scale)
+{
+    double result = double(value);
+    for (int i = 0; i < -scale; ++i)
+        result /= 10.0;
+    return result;
+}
+
+QTime timeOf(const ISC_TIME &value)
+{
+    // ISC_TIME counts ten-thousandths of a second since midnight.
+    return QTime::fromMSecsSinceStartOfDay(int(value / 10));
+}
+
+QDate dateOf(const ISC_DATE &value)
+{
+    struct tm t = {};
+    isc_decode_sql_date(&value, &t);
+    return QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+}
+
+ISC_DATE encodeDate(const QDate &date)
+{
+    struct tm t = {};
+    t.tm_year = date.year() - 1900;
+    t.tm_mon = date.month() - 1;
+    t.tm_mday = date.day();
+    ISC_DATE result = 0;
+    isc_encode_sql_date(&t, &result);
+    return result;
+}
+
+} // namespace
+
+ConnectionSettings InstallationConnectionSettings()
+{
+    ConnectionSettings s;
+#ifdef TRAMELA_HAS_INSTALLATION
+    const auto &ini = sys::Installation();
+    const QString section = QStringLiteral("BancoRemoto");
+    s.host = ini.ReadString(section, QStringLiteral("Servidor"), QString()).trimmed();
+    s.port = ini.ReadInteger(section, QStringLiteral("Porta"), 0);
+    s.database = ini.ReadString(section, QStringLiteral("Banco"), QString()).trimmed();
+    s.user = ini.ReadString(section, QStringLiteral("Usuario"), QString());
+    s.password = ini.ReadString(section, QStringLiteral("Senha"), QString());
+#endif
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Connection
+
+struct TConnection::Private
+{
+    isc_db_handle db = 0;
+};
+
+TConnection::TConnection(QObject *parent)
+    : QObject(parent)
+    , m_d(std::make_unique<Private>())
+{ }
+
+TConnection::~TConnection()
+{
+    try {
+        Disconnect();
+    } catch (...) { }
+    for (TQuery *query : m_queries)
+        query->m_connection = nullptr;
+}
+
+void TConnection::SetHostName(const QString &host)
+{
+    m_settings.host = host;
+    m_explicit = true;
+}
+
+void TConnection::SetPort(int port)
+{
+    m_settings.port = port;
+    m_explicit = true;
+}
+
+void TConnection::SetDatabase(const QString &database)
+{
+    m_settings.database = database;
+    m_explicit = true;
+}
+
+void TConnection::SetUser(const QString &user)
+{
+    m_settings.user = user;
+    m_explicit = true;
+}
+
+void TConnection::SetPassword(const QString &password)
+{
+    m_settings.password = password;
+    m_explicit = true;
+}
+
+void TConnection::SetSettings(const ConnectionSettings &settings)
+{
+    m_settings = settings;
+    m_explicit = true;
+}
+
+void TConnection::UseInstallationSettings()
+{
+    m_settings = {};
+    m_explicit = false;
+}
+
+bool TConnection::Connected() const
+{
+    return m_d->db != 0;
+}
+
+QString TConnection::ConnectionString() const
+{
+    if (m_settings.host.isEmpty())
+        return m_settings.database;
+    if (m_settings.port > 0)
+        return m_settings.host + QLatin1Char('/') + QString::number(m_settings.port)
+            + QLatin1Char(':') + m_settings.database;
+    return m_settings.host + QLatin1Char(':') + m_settings.database;
+}
+
+void TConnection::Connect()
+{
+    if (Connected())
+        return;
+    if (!m_explicit)
+        m_settings = InstallationConnectionSettings();
+    if (m_settings.database.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral(
+            "O banco de dados remoto não está configurado: informe o servidor e o caminho do "
+            "banco na seção [BancoRemoto] do arquivo tramela.ini."));
+
+    Block dpb(isc_dpb_version1);
+    dpb.add(isc_dpb_utf8_filename);
+    dpb.add(char(0));
+    if (!m_settings.user.isEmpty())
+        dpb.add(isc_dpb_user_name, m_settings.user.toUtf8());
+    if (!m_settings.password.isEmpty())
+        dpb.add(isc_dpb_password, m_settings.password.toUtf8());
+    dpb.add(isc_dpb_lc_ctype, QByteArray(kCharset));
+    if (m_connectTimeout > 0)
+        dpb.addInt(isc_dpb_connect_timeout, m_connectTimeout);
+
+    const QByteArray target = ConnectionString().toUtf8();
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = 0;
+    isc_attach_database(
+        status, short(target.size()), target.constData(), &db, dpb.size(), dpb.data());
+    if (!failed(status)) {
+        m_d->db = db;
+        return;
+    }
+
+    const QString server = statusText(status);
+    const long code = long(status[1]);
+    const QString where = m_settings.host.isEmpty() ? m_settings.database : m_settings.host;
+    QString text;
+    switch (code) {
+    case isc_login:
+        text = QStringLiteral("O servidor do banco de dados remoto recusou o usuário ou a senha. "
+                              "Verifique a seção [BancoRemoto] do arquivo tramela.ini.");
+        break;
+    case isc_network_error:
+    case isc_net_connect_err:
+    case isc_unavailable:
+        text = QStringLiteral("Não foi possível conectar ao servidor do banco de dados remoto "
+                              "\"%1\". Verifique a rede e a seção [BancoRemoto] do arquivo "
+                              "tramela.ini.")
+                   .arg(where);
+        break;
+    default:
+        text = QStringLiteral("Não foi possível abrir o banco de dados remoto \"%1\".")
+                   .arg(m_settings.database);
+        break;
+    }
+    throw EDatabaseError(text + QStringLiteral("\nErro: ") + server, server, code);
+}
+
+void TConnection::Disconnect()
+{
+    for (TQuery *query : m_queries) {
+        query->Close();
+        query->Unprepare();
+    }
+    if (!Connected())
+        return;
+    ISC_STATUS_ARRAY status;
+    isc_detach_database(status, &m_d->db);
+    // A lost server leaves nothing to detach from: forget the handle anyway.
+    m_d->db = 0;
+}
+
+void TConnection::ExecuteDirect(const QString &sql)
+{
+    Connect();
+    ISC_STATUS_ARRAY status;
+    isc_tr_handle tr = 0;
+    isc_start_transaction(status, &tr, 1, &m_d->db, 0, nullptr);
+    check(status, QStringLiteral("Falha ao iniciar a transação no banco de dados remoto."));
+    const QByteArray text = sql.toUtf8();
+    isc_dsql_execute_immediate(status, &m_d->db, &tr, 0, text.constData(), SQL_DIALECT_V6, nullptr);
+    if (failed(status)) {
+        ISC_STATUS_ARRAY ignored;
+        isc_rollback_transaction(ignored, &tr);
+        raise(status, QStringLiteral("Falha ao executar o comando no banco de dados remoto."));
+    }
+    isc_commit_transaction(status, &tr);
+    check(status, QStringLiteral("Falha ao gravar no banco de dados remoto."));
+}
+
+void TConnection::CreateDatabase(const QString &path, const QString &user, const QString &password)
+{
+    QString sql = QStringLiteral("CREATE DATABASE '%1'").arg(QString(path).replace('\'', "''"));
+    if (!user.isEmpty())
+        sql += QStringLiteral(" USER '%1'").arg(QString(user).replace('\'', "''"));
+    if (!password.isEmpty())
+        sql += QStringLiteral(" PASSWORD '%1'").arg(QString(password).replace('\'', "''"));
+    sql += QStringLiteral(" DEFAULT CHARACTER SET UTF8");
+    const QByteArray text = sql.toUtf8();
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = 0;
+    isc_tr_handle tr = 0;
+    isc_dsql_execute_immediate(status, &db, &tr, 0, text.constData(), SQL_DIALECT_V6, nullptr);
+    check(status, QStringLiteral("Não foi possível criar o banco de dados \"%1\".").arg(path));
+    isc_detach_database(status, &db);
+}
+
+void TConnection::attachQuery(TQuery *query)
+{
+    if (std::find(m_queries.begin(), m_queries.end(), query) == m_queries.end())
+        m_queries.push_back(query);
+}
+
+void TConnection::detachQuery(TQuery *query)
+{
+    m_queries.erase(std::remove(m_queries.begin(), m_queries.end(), query), m_queries.end());
+}
+
+// ---------------------------------------------------------------------------
+// Named parameters
+
+QString TranslateNamedParams(const QString &sql, QStringList *order)
+{
+    QString out;
+    out.reserve(sql.size());
+    const int n = int(sql.size());
+    int i = 0;
+    auto isNameChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+    };
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // Quoted text or identifier; a doubled quote stays inside.
+            int j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += sql.mid(i, j - i + 1);
+            i = j + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            int j = sql.indexOf(QLatin1Char('\n'), i);
+            if (j < 0)
+                j = n;
+            out += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            int j = sql.indexOf(QStringLiteral("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            out += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char(':') && i + 1 < n && isNameChar(sql.at(i + 1))) {
+            int j = i + 1;
+            while (j < n && isNameChar(sql.at(j)))
+                ++j;
+            if (order)
+                order->append(sql.mid(i + 1, j - i - 1));
+            out += QLatin1Char('?');
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Query
+
+struct TQuery::Statement
+{
+    isc_stmt_handle handle = 0;
+    SqldaPtr out;
+    SqldaPtr in;
+    std::vector<std::vector<char>> outBuffers;
+    std::vector<short> outNulls;
+    bool isSelect = true;
+
+    ~Statement() { free(); }
+    void free()
+    {
+        if (handle) {
+            ISC_STATUS_ARRAY status;
+            isc_dsql_free_statement(status, &handle, DSQL_drop);
+            handle = 0;
+        }
+    }
+};
+
+TQuery::TQuery(QObject *parent)
+    : QObject(parent)
+{ }
+
+TQuery::~TQuery()
+{
+    m_statement.reset();
+    if (m_connection)
+        m_connection->detachQuery(this);
+}
+
+void TQuery::SetConnection(TConnection *connection)
+{
+    if (connection == m_connection)
+        return;
+    Close();
+    Unprepare();
+    if (m_connection)
+        m_connection->detachQuery(this);
+    m_connection = connection;
+    if (m_connection)
+        m_connection->attachQuery(this);
+}
+
+void TQuery::SetSQL(const QString &sql)
+{
+    Close();
+    Unprepare();
+    m_sql = sql;
+    QStringList order;
+    m_serverSql = TranslateNamedParams(sql, &order);
+    m_paramNames.clear();
+    m_paramOrder.clear();
+    for (const QString &name : order) {
+        int index = -1;
+        for (int k = 0; k < m_paramNames.size(); ++k)
+            if (m_paramNames.at(k).compare(name, Qt::CaseInsensitive) == 0)
+                index = k;
+        if (index < 0) {
+            m_paramNames << name;
+            index = int(m_paramNames.size()) - 1;
+        }
+        m_paramOrder.push_back(index);
+    }
+    m_paramValues.assign(m_paramNames.size(), QVariant());
+}
+
+void TQuery::SetParam(const QString &name, const QVariant &value)
+{
+    for (int k = 0; k < m_paramNames.size(); ++k) {
+        if (m_paramNames.at(k).compare(name, Qt::CaseInsensitive) == 0) {
+            m_paramValues[k] = value;
+            return;
+        }
+    }
+    throw EDatabaseError(QStringLiteral("Parâmetro \"%1\" não encontrado na consulta.").arg(name));
+}
+
+QVariant TQuery::Param(const QString &name) const
+{
+    for (int k = 0; k < m_paramNames.size(); ++k)
+        if (m_paramNames.at(k).compare(name, Qt::CaseInsensitive) == 0)
+            return m_paramValues[k];
+    return {};
+}
+
+bool TQuery::Prepared() const
+{
+    return m_statement && m_statement->handle;
+}
+
+void TQuery::Unprepare()
+{
+    m_statement.reset();
+}
+
+void TQuery::Prepare()
+{
+    if (Prepared())
+        return;
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("Consulta sem conexão com o banco de dados."));
+    if (m_serverSql.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("Consulta sem comando SQL."));
+    m_connection->Connect();
+    isc_db_handle *db = &m_connection->d()->db;
+
+    auto statement = std::make_unique<Statement>();
+    ISC_STATUS_ARRAY status;
+    isc_tr_handle tr = 0;
+    isc_start_transaction(status, &tr, 1, db, 0, nullptr);
+    check(status, QStringLiteral("Falha ao iniciar a transação no banco de dados remoto."));
+    auto rollback = [&tr] {
+        ISC_STATUS_ARRAY ignored;
+        if (tr)
+            isc_rollback_transaction(ignored, &tr);
+    };
+
+    isc_dsql_allocate_statement(status, db, &statement->handle);
+    if (failed(status)) {
+        rollback();
+        raise(status, QStringLiteral("Falha ao preparar a consulta no banco de dados remoto."));
+    }
+    statement->out.reset(allocSqlda(16));
+    const QByteArray text = m_serverSql.toUtf8();
+    isc_dsql_prepare(
+        status, &tr, &statement->handle, 0, text.constData(), SQL_DIALECT_V6, statement->out.get());
+    if (failed(status)) {
+        rollback();
+        raise(status, QStringLiteral("Falha ao preparar a consulta no banco de dados remoto."));
+    }
+    if (statement->out->sqld > statement->out->sqln) {
+        const int count = statement->out->sqld;
+        statement->out.reset(allocSqlda(count));
+        isc_dsql_describe(status, &statement->handle, SQL_DIALECT_V6, statement->out.get());
+        if (failed(status)) {
+            rollback();
+            raise(status, QStringLiteral("Falha ao preparar a consulta no banco de dados remoto."));
+        }
+    }
+    statement->in.reset(allocSqlda(std::max<int>(1, int(m_paramOrder.size()))));
+    isc_dsql_describe_bind(status, &statement->handle, SQL_DIALECT_V6, statement->in.get());
+    if (!failed(status) && statement->in->sqld > statement->in->sqln) {
+        const int count = statement->in->sqld;
+        statement->in.reset(allocSqlda(count));
+        isc_dsql_describe_bind(status, &statement->handle, SQL_DIALECT_V6, statement->in.get());
+    }
+    if (failed(status)) {
+        rollback();
+        raise(status, QStringLiteral("Falha ao preparar a consulta no banco de dados remoto."));
+    }
+    isc_commit_transaction(status, &tr);
+    check(status, QStringLiteral("Falha ao preparar a consulta no banco de dados remoto."));
+
+    // Buffers of the result columns.
+    XSQLDA *out = statement->out.get();
+    statement->isSelect = out->sqld > 0;
+    statement->outBuffers.resize(out->sqld);
+    statement->outNulls.assign(out->sqld, 0);
+    m_columns.clear();
+    for (int i = 0; i < out->sqld; ++i) {
+        XSQLVAR &var = out->sqlvar[i];
+        int size = var.sqllen;
+        if (baseType(var) == SQL_VARYING)
+            size += 2;
+        statement->outBuffers[i].assign(std::max(size, 8), 0);
+        var.sqldata = statement->outBuffers[i].data();
+        var.sqlind = &statement->outNulls[i];
+        TColumn column;
+        column.name = QString::fromUtf8(var.aliasname, var.aliasname_length);
+        if (column.name.isEmpty())
+            column.name = QString::fromUtf8(var.sqlname, var.sqlname_length);
+        column.type = metaTypeOf(var);
+        if (column.type == QMetaType::QString && baseType(var) != SQL_BLOB)
+            column.size = charCount(var);
+        column.required = (var.sqltype & 1) == 0;
+        m_columns.push_back(column);
+    }
+    m_statement = std::move(statement);
+}
+
+void TQuery::Open()
+{
+    if (m_active)
+        return;
+    Prepare();
+    isc_db_handle *db = &m_connection->d()->db;
+    Statement &st = *m_statement;
+
+    // Parameters: texts travel as UTF-8 text, the server converts them to
+    // the type it expects.
+    XSQLDA *in = st.in.get();
+    const int paramCount = in->sqld;
+    if (paramCount != int(m_paramOrder.size()))
+        throw EDatabaseError(QStringLiteral("A consulta espera %1 parâmetro(s) e recebeu %2.")
+                                 .arg(paramCount)
+                                 .arg(m_paramOrder.size()));
+    std::vector<QByteArray> paramData(paramCount);
+    std::vector<short> paramNulls(paramCount, 0);
+    for (int i = 0; i < paramCount; ++i) {
+        XSQLVAR &var = in->sqlvar[i];
+        const QVariant &value = m_paramValues[m_paramOrder[i]];
+        var.sqlind = &paramNulls[i];
+        if (!value.isValid() || value.isNull()) {
+            var.sqltype = short(baseType(var) | 1);
+            paramNulls[i] = -1;
+            paramData[i] = QByteArray(std::max<int>(var.sqllen, 8) + 2, '\0');
+            var.sqldata = paramData[i].data();
+            continue;
+        }
+        QByteArray &data = paramData[i];
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Short: {
+            const qint64 v = value.toLongLong();
+            data = QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
+            var.sqltype = SQL_INT64 | 1;
+            var.sqlscale = 0;
+            var.sqllen = sizeof v;
+            break;
+        }
+        case QMetaType::Double: {
+            const double v = value.toDouble();
+            data = QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
+            var.sqltype = SQL_DOUBLE | 1;
+            var.sqlscale = 0;
+            var.sqllen = sizeof v;
+            break;
+        }
+        case QMetaType::QDate: {
+            const ISC_DATE v = encodeDate(value.toDate());
+            data = QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
+            var.sqltype = SQL_TYPE_DATE | 1;
+            var.sqllen = sizeof v;
+            break;
+        }
+        default: {
+            data = value.toString().toUtf8();
+            if (data.size() > 32765)
+                throw EDatabaseError(QStringLiteral("Texto longo demais para o parâmetro \"%1\".")
+                                         .arg(m_paramNames.at(m_paramOrder[i])));
+            var.sqltype = SQL_TEXT | 1;
+            var.sqlsubtype = kUtf8CharsetId;
+            var.sqllen = short(data.size());
+            if (data.isEmpty())
+                data = QByteArray(1, '\0'); // a valid address for an empty text
+            break;
+        }
+        }
+        var.sqldata = data.data();
+    }
+
+    ISC_STATUS_ARRAY status;
+    isc_tr_handle tr = 0;
+    // Read-only, read committed: the query sees what others committed and
+    // never waits for their locks.
+    static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+        isc_tpb_rec_version, isc_tpb_nowait};
+    isc_start_transaction(status, &tr, 1, db, short(sizeof tpb), tpb);
+    check(status, QStringLiteral("Falha ao iniciar a transação no banco de dados remoto."));
+    auto fail = [&](const QString &what) {
+        ISC_STATUS_ARRAY ignored;
+        isc_dsql_free_statement(ignored, &st.handle, DSQL_close);
+        isc_rollback_transaction(ignored, &tr);
+        raise(status, what);
+    };
+    const QString queryFailed = QStringLiteral("Falha na consulta ao banco de dados remoto.");
+    isc_dsql_execute(status, &tr, &st.handle, SQL_DIALECT_V6, paramCount ? in : nullptr);
+    if (failed(status))
+        fail(queryFailed);
+
+    std::vector<std::vector<QVariant>> rows;
+    XSQLDA *out = st.out.get();
+    if (st.isSelect) {
+        for (;;) {
+            const ISC_STATUS rc = isc_dsql_fetch(status, &st.handle, SQL_DIALECT_V6, out);
+            if (rc == 100)
+                break;
+            if (rc != 0)
+                fail(queryFailed);
+            std::vector<QVariant> row(out->sqld);
+            for (int c = 0; c < out->sqld; ++c) {
+                const XSQLVAR &var = out->sqlvar[c];
+                if ((var.sqltype & 1) && *var.sqlind == -1)
+                    continue;
+                const char *p = var.sqldata;
+                switch (baseType(var)) {
+                case SQL_TEXT: {
+                    if ((var.sqlsubtype & 0xFF) == kOctetsCharsetId) {
+                        row[c] = QByteArray(p, var.sqllen);
+                    } else {
+                        // CHAR columns come padded with blanks up to their
+                        // size in bytes: the padding is not part of the value.
+                        int len = var.sqllen;
+                        while (len > 0 && p[len - 1] == ' ')
+                            --len;
+                        row[c] = QString::fromUtf8(p, len);
+                    }
+                    break;
+                }
+                case SQL_VARYING: {
+                    short len = 0;
+                    std::memcpy(&len, p, sizeof len);
+                    if ((var.sqlsubtype & 0xFF) == kOctetsCharsetId)
+                        row[c] = QByteArray(p + 2, len);
+                    else
+                        row[c] = QString::fromUtf8(p + 2, len);
+                    break;
+                }
+                case SQL_SHORT: {
+                    short v;
+                    std::memcpy(&v, p, sizeof v);
+                    row[c] = var.sqlscale < 0 ? QVariant(scaled(v, var.sqlscale))
+                                              : QVariant(qint64(v));
+                    break;
+                }
+                case SQL_LONG: {
+                    ISC_LONG v;
+                    std::memcpy(&v, p, sizeof v);
+                    row[c] = var.sqlscale < 0 ? QVariant(scaled(v, var.sqlscale))
+                                              : QVariant(qint64(v));
+                    break;
+                }
+                case SQL_INT64: {
+                    ISC_INT64 v;
+                    std::memcpy(&v, p, sizeof v);
+                    row[c] = var.sqlscale < 0 ? QVariant(scaled(v, var.sqlscale))
+                                              : QVariant(qint64(v));
+                    break;
+                }
+                case SQL_FLOAT: {
+                    float v;
+                    std::memcpy(&v, p, sizeof v);
+                    row[c] = double(v);
+                    break;
+                }
+                case SQL_DOUBLE:
+                case SQL_D_FLOAT: {
+                    double v;
+                    std::memcpy(&v, p, sizeof v);
+                    row[c] = v;
+                    break;
+                }
+                case SQL_TYPE_DATE: {
+                    ISC_DATE v;
+                    std::memcpy(&v, p, sizeof v);
+                    row[c] = dateOf(v);
+                    break;
+                }
+                case SQL_TYPE_TIME: {
+                    ISC_TIME v;
+                    std::memcpy(&v, p, sizeof v);
+                    row[c] = timeOf(v);
+                    break;
+                }
+                case SQL_TIMESTAMP: {
+                    ISC_TIMESTAMP v;
+                    std::memcpy(&v, p, sizeof v);
+                    row[c] = QDateTime(dateOf(v.timestamp_date), timeOf(v.timestamp_time));
+                    break;
+                }
+                case SQL_BOOLEAN:
+                    row[c] = *p != 0;
+                    break;
+                case SQL_BLOB: {
+                    ISC_QUAD id;
+                    std::memcpy(&id, p, sizeof id);
+                    isc_blob_handle blob = 0;
+                    isc_open_blob2(status, db, &tr, &blob, &id, 0, nullptr);
+                    if (failed(status))
+                        fail(queryFailed);
+                    QByteArray bytes;
+                    char segment[8192];
+                    for (;;) {
+                        unsigned short got = 0;
+                        const ISC_STATUS brc
+                            = isc_get_segment(status, &blob, &got, sizeof segment, segment);
+                        if (brc == 0 || status[1] == isc_segment) {
+                            bytes.append(segment, got);
+                            continue;
+                        }
+                        if (status[1] == isc_segstr_eof)
+                            break;
+                        ISC_STATUS_ARRAY ignored;
+                        isc_close_blob(ignored, &blob);
+                        fail(queryFailed);
+                    }
+                    isc_close_blob(status, &blob);
+                    row[c] = var.sqlsubtype == 1 ? QVariant(QString::fromUtf8(bytes))
+                                                 : QVariant(bytes);
+                    break;
+                }
+                default:
+                    break;
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        isc_dsql_free_statement(status, &st.handle, DSQL_close);
+    }
+    isc_commit_transaction(status, &tr);
+    check(status, queryFailed);
+
+    m_rows = std::move(rows);
+    m_active = true;
+    m_current = 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    emit DataChanged();
+    emit CurrentChanged();
+}
+
+void TQuery::Close()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_rows.clear();
+    m_current = 0;
+    m_bof = m_eof = true;
+    emit DataChanged();
+    emit CurrentChanged();
+}
+
+void TQuery::requireActive() const
+{
+    if (!m_active)
+        throw EDatabaseError(QStringLiteral("A consulta não está aberta."));
+}
+
+void TQuery::moveTo(int row)
+{
+    const int old = m_current;
+    m_current = std::clamp(row, 0, std::max(0, RecordCount() - 1));
+    if (old != m_current)
+        emit CurrentChanged();
+}
+
+void TQuery::SetRecNo(int recNo)
+{
+    requireActive();
+    m_bof = m_eof = false;
+    moveTo(recNo - 1);
+}
+
+void TQuery::First()
+{
+    requireActive();
+    moveTo(0);
+    m_bof = true;
+    m_eof = m_rows.empty();
+}
+
+void TQuery::Last()
+{
+    requireActive();
+    moveTo(RecordCount() - 1);
+    m_eof = true;
+    m_bof = m_rows.empty();
+}
+
+void TQuery::Next()
+{
+    requireActive();
+    m_bof = false;
+    if (m_current + 1 >= RecordCount()) {
+        m_eof = true;
+        return;
+    }
+    m_eof = false;
+    moveTo(m_current + 1);
+}
+
+void TQuery::Prior()
+{
+    requireActive();
+    m_eof = false;
+    if (m_current <= 0) {
+        m_bof = true;
+        return;
+    }
+    m_bof = false;
+    moveTo(m_current - 1);
+}
+
+int TQuery::ColumnIndex(const QString &name) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+QVariant TQuery::Value(int row, int column) const
+{
+    if (row < 0 || row >= RecordCount() || column < 0 || column >= int(m_columns.size()))
+        return {};
+    return m_rows[row][column];
+}
+
+QVariant TQuery::Value(int column) const
+{
+    if (!m_active)
+        return {};
+    return Value(m_current, column);
+}
+
+QVariant TQuery::Value(const QString &name) const
+{
+    const int column = ColumnIndex(name);
+    if (column < 0)
+        throw EDatabaseError(QStringLiteral("Campo \"%1\" não encontrado na consulta.").arg(name));
+    return Value(column);
+}
+
+QString TQuery::AsString(const QString &name) const
+{
+    return Value(name).toString();
+}
+
+} // namespace remotedb
