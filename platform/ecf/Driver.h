@@ -39,16 +39,19 @@ public:
     virtual void Desativar() noexcept = 0;
     virtual TACBrECFEstado Estado() = 0;
 
-    virtual void AbreCupom(const QString &CPF_CNPJ, const QString &Nome, const QString &Endereco,
-                           bool ModoPreVenda) = 0;
+    virtual void AbreCupom(
+        const QString &CPF_CNPJ, const QString &Nome, const QString &Endereco, bool ModoPreVenda)
+        = 0;
     virtual QString NumCupom() = 0;
-    virtual void VendeItem(const QString &Codigo, const QString &Descricao, const QString &AliquotaECF,
-                           double Qtd, double ValorUnitario, double ValorDescontoAcrescimo,
-                           const QString &Unidade, const QString &TipoDescontoAcrescimo,
-                           const QString &DescontoAcrescimo, int CodDepartamento) = 0;
+    virtual void VendeItem(const QString &Codigo, const QString &Descricao,
+        const QString &AliquotaECF, double Qtd, double ValorUnitario, double ValorDescontoAcrescimo,
+        const QString &Unidade, const QString &TipoDescontoAcrescimo,
+        const QString &DescontoAcrescimo, int CodDepartamento)
+        = 0;
     virtual void SubtotalizaCupom(double DescontoAcrescimo, const QString &MensagemRodape) = 0;
-    virtual void EfetuaPagamento(const QString &CodFormaPagto, double Valor, const QString &Observacao,
-                                 bool ImprimeVinculado, int CodMeioPagamento) = 0;
+    virtual void EfetuaPagamento(const QString &CodFormaPagto, double Valor,
+        const QString &Observacao, bool ImprimeVinculado, int CodMeioPagamento)
+        = 0;
     virtual void FechaCupom(const QString &Observacao, int IndiceBMP) = 0;
     virtual void CancelaCupom() = 0;
 
@@ -56,7 +59,8 @@ public:
     virtual void ProgramaRelatoriosGerenciais(const QString &Descricao, const QString &Posicao) = 0;
     virtual void AbreRelatorioGerencial(int Indice) = 0;
     virtual void LinhaRelatorioGerencial(const QString &Linha, int IndiceBMP) = 0;
-    virtual void AbreCupomVinculado(const QString &COO, const QString &CodFormaPagto, double Valor) = 0;
+    virtual void AbreCupomVinculado(const QString &COO, const QString &CodFormaPagto, double Valor)
+        = 0;
     virtual void LinhaCupomVinculado(const QString &Linha) = 0;
     virtual void CortaPapel(bool CorteParcial) = 0;
     virtual void FechaRelatorio() = 0;
@@ -64,8 +68,9 @@ public:
     virtual void LeituraX() = 0;
     virtual void ReducaoZ(const QDateTime &DataHora) = 0;
 
-    virtual void ProgramaFormaPagamento(const QString &Descricao, bool PermiteVinculado,
-                                        const QString &Posicao) = 0;
+    virtual void ProgramaFormaPagamento(
+        const QString &Descricao, bool PermiteVinculado, const QString &Posicao)
+        = 0;
     virtual QList<TFormaPagamento> FormasPagamento() = 0;
 };
 

@@ -8,13 +8,20 @@ namespace ecf {
 QString NomeModelo(TACBrECFModelo modelo)
 {
     switch (modelo) {
-    case ecfNenhum: return QStringLiteral("Nenhum");
-    case ecfNaoFiscal: return QStringLiteral("Não Fiscal");
-    case ecfBematech: return QStringLiteral("Bematech");
-    case ecfSweda: return QStringLiteral("Sweda");
-    case ecfDaruma: return QStringLiteral("Daruma");
-    case ecfEpson: return QStringLiteral("Epson");
-    case ecfFiscNET: return QStringLiteral("FiscNET (Elgin)");
+    case ecfNenhum:
+        return QStringLiteral("Nenhum");
+    case ecfNaoFiscal:
+        return QStringLiteral("Não Fiscal");
+    case ecfBematech:
+        return QStringLiteral("Bematech");
+    case ecfSweda:
+        return QStringLiteral("Sweda");
+    case ecfDaruma:
+        return QStringLiteral("Daruma");
+    case ecfEpson:
+        return QStringLiteral("Epson");
+    case ecfFiscNET:
+        return QStringLiteral("FiscNET (Elgin)");
     }
     return QStringLiteral("Desconhecido");
 }
@@ -55,7 +62,9 @@ void TDevice::SetTimeOut(int seconds)
 
 // --- TECF ------------------------------------------------------------------
 
-TECF::TECF(QObject *parent) : QObject(parent), m_device(this)
+TECF::TECF(QObject *parent)
+    : QObject(parent)
+    , m_device(this)
 {
     // The settings the program relies on before any set-up from Config.
     m_porta = QStringLiteral("C:\\TEMP\\CUPOM.TXT");
@@ -136,10 +145,10 @@ std::unique_ptr<TECFDriver> TECF::DriverPadrao(TACBrECFModelo modelo)
             QStringLiteral("Nenhum modelo de impressora fiscal foi escolhido. "
                            "Escolha o modelo nas configurações."));
     default:
-        throw EECFModeloNaoSuportado(
-            QStringLiteral("O modelo de impressora fiscal \"%1\" não é suportado nesta versão do programa. "
-                           "Use o modelo \"Não Fiscal\" (impressora de texto) ou consulte o suporte.")
-                .arg(NomeModelo(modelo)));
+        throw EECFModeloNaoSuportado(QStringLiteral(
+            "O modelo de impressora fiscal \"%1\" não é suportado nesta versão do programa. "
+            "Use o modelo \"Não Fiscal\" (impressora de texto) ou consulte o suporte.")
+                                         .arg(NomeModelo(modelo)));
     }
 }
 
@@ -155,7 +164,8 @@ void TECF::Ativar()
     std::unique_ptr<TECFDriver> made = m_factory ? m_factory(m_modelo) : DriverPadrao(m_modelo);
     if (!made)
         throw EECFModeloNaoSuportado(
-            QStringLiteral("Não há driver para o modelo de impressora fiscal \"%1\".").arg(NomeModelo(m_modelo)));
+            QStringLiteral("Não há driver para o modelo de impressora fiscal \"%1\".")
+                .arg(NomeModelo(m_modelo)));
 
     TConexao conexao;
     conexao.Porta = m_porta;
@@ -198,7 +208,8 @@ TACBrECFEstado TECF::Estado()
     return m_driver->Estado();
 }
 
-void TECF::AbreCupom(const QString &CPF_CNPJ, const QString &Nome, const QString &Endereco, bool ModoPreVenda)
+void TECF::AbreCupom(
+    const QString &CPF_CNPJ, const QString &Nome, const QString &Endereco, bool ModoPreVenda)
 {
     driver("AbreCupom").AbreCupom(CPF_CNPJ, Nome, Endereco, ModoPreVenda);
 }
@@ -208,13 +219,13 @@ QString TECF::NumCupom()
     return driver("NumCupom").NumCupom();
 }
 
-void TECF::VendeItem(const QString &Codigo, const QString &Descricao, const QString &AliquotaECF, double Qtd,
-                     double ValorUnitario, double ValorDescontoAcrescimo, const QString &Unidade,
-                     const QString &TipoDescontoAcrescimo, const QString &DescontoAcrescimo, int CodDepartamento)
+void TECF::VendeItem(const QString &Codigo, const QString &Descricao, const QString &AliquotaECF,
+    double Qtd, double ValorUnitario, double ValorDescontoAcrescimo, const QString &Unidade,
+    const QString &TipoDescontoAcrescimo, const QString &DescontoAcrescimo, int CodDepartamento)
 {
     driver("VendeItem")
-        .VendeItem(Codigo, Descricao, AliquotaECF, Qtd, ValorUnitario, ValorDescontoAcrescimo, Unidade,
-                   TipoDescontoAcrescimo, DescontoAcrescimo, CodDepartamento);
+        .VendeItem(Codigo, Descricao, AliquotaECF, Qtd, ValorUnitario, ValorDescontoAcrescimo,
+            Unidade, TipoDescontoAcrescimo, DescontoAcrescimo, CodDepartamento);
 }
 
 void TECF::SubtotalizaCupom(double DescontoAcrescimo, const QString &MensagemRodape)
@@ -223,9 +234,10 @@ void TECF::SubtotalizaCupom(double DescontoAcrescimo, const QString &MensagemRod
 }
 
 void TECF::EfetuaPagamento(const QString &CodFormaPagto, double Valor, const QString &Observacao,
-                           bool ImprimeVinculado, int CodMeioPagamento)
+    bool ImprimeVinculado, int CodMeioPagamento)
 {
-    driver("EfetuaPagamento").EfetuaPagamento(CodFormaPagto, Valor, Observacao, ImprimeVinculado, CodMeioPagamento);
+    driver("EfetuaPagamento")
+        .EfetuaPagamento(CodFormaPagto, Valor, Observacao, ImprimeVinculado, CodMeioPagamento);
 }
 
 void TECF::FechaCupom(const QString &Observacao, int IndiceBMP)
@@ -248,7 +260,8 @@ const QList<TRelatorioGerencial> &TECF::RelatoriosGerenciais()
     return m_relatorios;
 }
 
-const TRelatorioGerencial *TECF::AchaRGDescricao(const QString &Descricao, bool BuscaExata, bool IgnorarCase)
+const TRelatorioGerencial *TECF::AchaRGDescricao(
+    const QString &Descricao, bool BuscaExata, bool IgnorarCase)
 {
     // The list is read from the printer each time so a report programmed a
     // moment ago is found.
@@ -311,7 +324,8 @@ void TECF::ReducaoZ(const QDateTime &DataHora)
     driver("ReducaoZ").ReducaoZ(DataHora);
 }
 
-void TECF::ProgramaFormaPagamento(const QString &Descricao, bool PermiteVinculado, const QString &Posicao)
+void TECF::ProgramaFormaPagamento(
+    const QString &Descricao, bool PermiteVinculado, const QString &Posicao)
 {
     driver("ProgramaFormaPagamento").ProgramaFormaPagamento(Descricao, PermiteVinculado, Posicao);
 }

@@ -23,7 +23,9 @@ class TECFDriver;
 class TDevice
 {
 public:
-    explicit TDevice(TECF *owner) : m_owner(owner) {}
+    explicit TDevice(TECF *owner)
+        : m_owner(owner)
+    { }
 
     // 0 keeps the port's current rate (a file port ignores it).
     int Baud() const { return m_baud; }
@@ -102,15 +104,17 @@ public:
 
     // Sale coupon.
     void AbreCupom(const QString &CPF_CNPJ = QString(), const QString &Nome = QString(),
-                   const QString &Endereco = QString(), bool ModoPreVenda = false);
+        const QString &Endereco = QString(), bool ModoPreVenda = false);
     QString NumCupom();
     void VendeItem(const QString &Codigo, const QString &Descricao, const QString &AliquotaECF,
-                   double Qtd, double ValorUnitario, double ValorDescontoAcrescimo = 0,
-                   const QString &Unidade = QString(), const QString &TipoDescontoAcrescimo = QStringLiteral("%"),
-                   const QString &DescontoAcrescimo = QStringLiteral("D"), int CodDepartamento = -1);
+        double Qtd, double ValorUnitario, double ValorDescontoAcrescimo = 0,
+        const QString &Unidade = QString(),
+        const QString &TipoDescontoAcrescimo = QStringLiteral("%"),
+        const QString &DescontoAcrescimo = QStringLiteral("D"), int CodDepartamento = -1);
     void SubtotalizaCupom(double DescontoAcrescimo = 0, const QString &MensagemRodape = QString());
-    void EfetuaPagamento(const QString &CodFormaPagto, double Valor, const QString &Observacao = QString(),
-                         bool ImprimeVinculado = false, int CodMeioPagamento = 0);
+    void EfetuaPagamento(const QString &CodFormaPagto, double Valor,
+        const QString &Observacao = QString(), bool ImprimeVinculado = false,
+        int CodMeioPagamento = 0);
     void FechaCupom(const QString &Observacao = QString(), int IndiceBMP = 0);
     // Cancels the open coupon, or else the last coupon when nothing but its
     // linked documents came after it.
@@ -121,8 +125,8 @@ public:
     const QList<TRelatorioGerencial> &RelatoriosGerenciais();
     // The report whose description holds (or, with BuscaExata, equals) the
     // text; nullptr when there is none.
-    const TRelatorioGerencial *AchaRGDescricao(const QString &Descricao, bool BuscaExata = false,
-                                               bool IgnorarCase = true);
+    const TRelatorioGerencial *AchaRGDescricao(
+        const QString &Descricao, bool BuscaExata = false, bool IgnorarCase = true);
     void ProgramaRelatoriosGerenciais(const QString &Descricao, const QString &Posicao = QString());
     void AbreRelatorioGerencial(int Indice = 0);
     void LinhaRelatorioGerencial(const QString &Linha, int IndiceBMP = 0);
@@ -138,8 +142,8 @@ public:
     void ReducaoZ(const QDateTime &DataHora = QDateTime());
 
     // Payment forms.
-    void ProgramaFormaPagamento(const QString &Descricao, bool PermiteVinculado = true,
-                                const QString &Posicao = QString());
+    void ProgramaFormaPagamento(
+        const QString &Descricao, bool PermiteVinculado = true, const QString &Posicao = QString());
     void CarregaFormasPagamento();
     const QList<TFormaPagamento> &FormasPagamento();
 

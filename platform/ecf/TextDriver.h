@@ -43,15 +43,15 @@ public:
     TACBrECFEstado Estado() override;
 
     void AbreCupom(const QString &CPF_CNPJ, const QString &Nome, const QString &Endereco,
-                   bool ModoPreVenda) override;
+        bool ModoPreVenda) override;
     QString NumCupom() override;
-    void VendeItem(const QString &Codigo, const QString &Descricao, const QString &AliquotaECF, double Qtd,
-                   double ValorUnitario, double ValorDescontoAcrescimo, const QString &Unidade,
-                   const QString &TipoDescontoAcrescimo, const QString &DescontoAcrescimo,
-                   int CodDepartamento) override;
+    void VendeItem(const QString &Codigo, const QString &Descricao, const QString &AliquotaECF,
+        double Qtd, double ValorUnitario, double ValorDescontoAcrescimo, const QString &Unidade,
+        const QString &TipoDescontoAcrescimo, const QString &DescontoAcrescimo,
+        int CodDepartamento) override;
     void SubtotalizaCupom(double DescontoAcrescimo, const QString &MensagemRodape) override;
     void EfetuaPagamento(const QString &CodFormaPagto, double Valor, const QString &Observacao,
-                         bool ImprimeVinculado, int CodMeioPagamento) override;
+        bool ImprimeVinculado, int CodMeioPagamento) override;
     void FechaCupom(const QString &Observacao, int IndiceBMP) override;
     void CancelaCupom() override;
 
@@ -59,7 +59,8 @@ public:
     void ProgramaRelatoriosGerenciais(const QString &Descricao, const QString &Posicao) override;
     void AbreRelatorioGerencial(int Indice) override;
     void LinhaRelatorioGerencial(const QString &Linha, int IndiceBMP) override;
-    void AbreCupomVinculado(const QString &COO, const QString &CodFormaPagto, double Valor) override;
+    void AbreCupomVinculado(
+        const QString &COO, const QString &CodFormaPagto, double Valor) override;
     void LinhaCupomVinculado(const QString &Linha) override;
     void CortaPapel(bool CorteParcial) override;
     void FechaRelatorio() override;
@@ -67,7 +68,8 @@ public:
     void LeituraX() override;
     void ReducaoZ(const QDateTime &DataHora) override;
 
-    void ProgramaFormaPagamento(const QString &Descricao, bool PermiteVinculado, const QString &Posicao) override;
+    void ProgramaFormaPagamento(
+        const QString &Descricao, bool PermiteVinculado, const QString &Posicao) override;
     QList<TFormaPagamento> FormasPagamento() override;
 
     struct Memoria; // the persistent state (defined in the source)
