@@ -1,0 +1,187 @@
+#include "platform/ui/DateEdit.h"
+
+#include "platform/ui/Dialogs.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+const QString kFormat = QStringLiteral("dd/MM/yyyy");
+
+QIcon calendarIcon()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QColor(60, 60, 60));
+    p.setBrush(Qt::white);
+    p.drawRect(1, 2, 13, 12);
+    p.fillRect(2, 3, 12, 3, QColor(180, 40, 40));
+    p.setPen(QColor(90, 90, 90));
+    for (int y = 8; y <= 12; y += 2)
+        for (int x = 3; x <= 12; x += 3)
+            p.drawPoint(x, y);
+    return QIcon(pm);
+}
+
+} // namespace
+
+TDateEdit::TDateEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+    setMaxLength(10);
+    setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9/]{0,10}")), this));
+    QAction *drop = addAction(calendarIcon(), QLineEdit::TrailingPosition);
+    drop->setToolTip(QStringLiteral("Calendário"));
+    connect(drop, &QAction::triggered, this, &TDateEdit::DropDown);
+
+    m_popup = new QWidget(this, Qt::Popup);
+    auto *layout = new QVBoxLayout(m_popup);
+    layout->setContentsMargins(1, 1, 1, 1);
+    m_calendar = new QCalendarWidget(m_popup);
+    m_calendar->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    m_calendar->setGridVisible(true);
+    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    layout->addWidget(m_calendar);
+    connect(m_calendar, &QCalendarWidget::activated, this, [this](const QDate &date) {
+        m_popup->hide();
+        SetDate(date);
+        setFocus(Qt::PopupFocusReason);
+        emit DateChosen(date);
+    });
+    connect(m_calendar, &QCalendarWidget::clicked, m_calendar, &QCalendarWidget::activated);
+}
+
+QDate TDateEdit::Parse(const QString &input, int epoch)
+{
+    const QString text = input.trimmed();
+    if (text.isEmpty())
+        return {};
+    int day = 0, month = 0, year = 0, yearDigits = 0;
+    static const QRegularExpression withSlashes(
+        QStringLiteral("^(\\d{1,2})/(\\d{1,2})(?:/(\\d{2}|\\d{4}))?$"));
+    static const QRegularExpression digitsOnly(QStringLiteral("^(\\d{2})(\\d{2})(\\d{2}|\\d{4})$"));
+    QRegularExpressionMatch m = withSlashes.match(text);
+    if (!m.hasMatch())
+        m = digitsOnly.match(text);
+    if (!m.hasMatch())
+        return {};
+    day = m.captured(1).toInt();
+    month = m.captured(2).toInt();
+    const QString y = m.captured(3);
+    if (y.isEmpty()) {
+        year = QDate::currentDate().year();
+        yearDigits = 4;
+    } else {
+        year = y.toInt();
+        yearDigits = int(y.size());
+    }
+    if (yearDigits == 2) {
+        const int century = epoch - epoch % 100;
+        year += century;
+        if (year < epoch)
+            year += 100;
+    }
+    const QDate date(year, month, day);
+    return date.isValid() ? date : QDate();
+}
+
+QDate TDateEdit::Date() const
+{
+    return Parse(text(), m_epoch);
+}
+
+void TDateEdit::SetDate(const QDate &date)
+{
+    setText(date.isValid() ? date.toString(kFormat) : QString());
+}
+
+QDateTime TDateEdit::DateTime() const
+{
+    const QDate d = Date();
+    return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+}
+
+void TDateEdit::SetText(const QString &value)
+{
+    const QDate d = Parse(value, m_epoch);
+    setText(d.isValid() ? d.toString(kFormat) : value.trimmed());
+}
+
+void TDateEdit::normalise(bool complain)
+{
+    if (IsEmpty()) {
+        if (!text().isEmpty())
+            setText(QString());
+        return;
+    }
+    const QDate d = Date();
+    if (d.isValid()) {
+        const QString shown = d.toString(kFormat);
+        if (shown != text())
+            setText(shown);
+        return;
+    }
+    if (complain) {
+        // Told once, through the dialog service; the focus comes back so the
+        // operator can correct it.
+        const QString typed = text();
+        QTimer::singleShot(0, this, [this, typed] {
+            if (text() != typed || !isVisible())
+                return;
+            MessageDlg(
+                QStringLiteral("\"%1\" não é uma data válida.").arg(typed), Icon::Error, btOk);
+            setFocus(Qt::OtherFocusReason);
+            selectAll();
+        });
+    }
+}
+
+void TDateEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        normalise(true);
+}
+
+void TDateEdit::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Down && event->modifiers() & Qt::AltModifier)
+        || event->key() == Qt::Key_F4) {
+        DropDown();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TDateEdit::DropDown()
+{
+    const QDate d = Date();
+    m_calendar->setSelectedDate(d.isValid() ? d : QDate::currentDate());
+    m_popup->adjustSize();
+    QPoint at = mapToGlobal(QPoint(0, height()));
+    if (const QScreen *s = screen()) {
+        const QRect area = s->availableGeometry();
+        if (at.y() + m_popup->height() > area.bottom())
+            at.setY(mapToGlobal(QPoint(0, 0)).y() - m_popup->height());
+        at.setX(qBound(area.left(), at.x(), area.right() - m_popup->width()));
+    }
+    m_popup->move(at);
+    m_popup->show();
+    m_calendar->setFocus(Qt::PopupFocusReason);
+}
+
+} // namespace ui

@@ -1,0 +1,62 @@
+#pragma once
+// Date picker: an edit showing "dd/mm/yyyy" with a drop-down calendar.
+// It may be empty. Typed dates may use one or two digits for day and month
+// and two or four for the year ("5/3/24", "050324", "05/03/2024"); a
+// two-digit year falls in the hundred years starting at Epoch() (1950:
+// 50-99 are 1950-1999, 00-49 are 2000-2049).
+#include <QDate>
+#include <QDateTime>
+#include <QLineEdit>
+
+class QCalendarWidget;
+
+namespace ui {
+
+class TDateEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit TDateEdit(QWidget *parent = nullptr);
+
+    // The date shown; null when the edit is empty or does not hold a date.
+    QDate Date() const;
+    // A null date empties the edit.
+    void SetDate(const QDate &date);
+    // The date at midnight, local time (null when empty).
+    QDateTime DateTime() const;
+
+    // The text as shown ("05/03/2024", or "" when empty).
+    QString Text() const { return text(); }
+    // Shows a typed form of a date in the standard form; a text that is not
+    // a date is kept as it is (Date() is then null).
+    void SetText(const QString &text);
+    void Clear() { SetText(QString()); }
+    bool IsEmpty() const { return text().trimmed().isEmpty(); }
+
+    int Epoch() const { return m_epoch; }
+    void SetEpoch(int year) { m_epoch = year; }
+
+    // Reads a typed date; null when it is not one.
+    static QDate Parse(const QString &text, int epoch = 1950);
+
+    // Opens the calendar (also the button at the right and Alt+Down).
+    void DropDown();
+    QCalendarWidget *Calendar() const { return m_calendar; }
+
+signals:
+    // A date was chosen in the calendar.
+    void DateChosen(const QDate &date);
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void normalise(bool complain);
+
+    int m_epoch = 1950;
+    QWidget *m_popup = nullptr;
+    QCalendarWidget *m_calendar = nullptr;
+};
+
+} // namespace ui
