@@ -1,0 +1,418 @@
+// The text printer on real files: the whole sale against a golden file,
+// the printer's memory across activations and days, refusals that leave
+// the paper and the memory untouched, and the port's failures.
+#include "tests/ecf/EcfTestSupport.h"
+#include "tests/ecf/VendaCompleta.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace ecf_test;
+
+namespace {
+
+class TextDriver : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        porta = pasta.File(QStringLiteral("CUPOM.TXT"));
+        UsaRelogio(ecf, relogio);
+        ecf.SetModelo(ecf::ecfNaoFiscal);
+        ecf.SetPorta(porta);
+    }
+
+    QByteArray Impresso() const { return LeArquivo(porta); }
+    QByteArray Memoria() const
+    {
+        return LeArquivo(pasta.File(QStringLiteral("ECFNaoFiscal.json")));
+    }
+
+    // Sells one item of `valor` and closes the coupon paid with form 01.
+    void CupomSimples(double valor)
+    {
+        ecf.AbreCupom();
+        ecf.VendeItem(QStringLiteral("1"), QStringLiteral("ITEM"), QStringLiteral("FF"), 1, valor);
+        ecf.SubtotalizaCupom();
+        ecf.EfetuaPagamento(QStringLiteral("01"), valor);
+        ecf.FechaCupom();
+    }
+
+    testing_support::TempProgramFolder pasta;
+    std::shared_ptr<Relogio> relogio = std::make_shared<Relogio>();
+    ecf::TECF ecf;
+    QString porta;
+};
+
+// Holds an exclusive lock on a file the way a second program would.
+bool PortaLivre(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return true;
+    const bool livre = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return livre;
+}
+
+} // namespace
+
+TEST_F(TextDriver, WholeSalePrintsTheGoldenCoupon)
+{
+    ProgramaFormaDaVenda(ecf);
+    const QString coo = VendaCompleta(ecf);
+    EXPECT_EQ(coo, QStringLiteral("000001"));
+
+    const QByteArray golden = LeArquivo(Golden(QStringLiteral("venda_completa.txt")));
+    if (qEnvironmentVariableIsSet("TRAMELA_UPDATE_GOLDEN")) {
+        QFile f(Golden(QStringLiteral("venda_completa.txt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Impresso());
+    }
+    ASSERT_FALSE(golden.isEmpty()) << "golden file missing";
+    EXPECT_EQ(QString::fromUtf8(Impresso()).toStdString(), QString::fromUtf8(golden).toStdString());
+    EXPECT_TRUE(PortaLivre(porta));
+}
+
+TEST_F(TextDriver, MemorySurvivesReactivationAndANewComponent)
+{
+    ecf.Ativar();
+    ecf.AbreCupom();
+    ecf.VendeItem(QStringLiteral("1"), QStringLiteral("ITEM"), QStringLiteral("FF"), 1, 2.5);
+    ecf.Desativar();
+
+    // Another component (the next program run) finds the coupon still open.
+    ecf::TECF outro;
+    UsaRelogio(outro, relogio);
+    outro.SetPorta(porta);
+    outro.Ativar();
+    EXPECT_EQ(outro.Estado(), ecf::estVenda);
+    EXPECT_EQ(outro.NumCupom(), QStringLiteral("000001"));
+    EXPECT_THROW(outro.AbreCupom(), ecf::EECFEstado);
+    outro.CancelaCupom();
+    EXPECT_EQ(outro.Estado(), ecf::estLivre);
+    outro.AbreCupom();
+    EXPECT_EQ(outro.NumCupom(), QStringLiteral("000002"));
+}
+
+// Each refused command prints nothing and changes nothing in the memory.
+TEST_F(TextDriver, RefusedCommandsLeavePaperAndMemoryUntouched)
+{
+    ProgramaFormaDaVenda(ecf);
+    ecf.Ativar();
+    CupomSimples(3); // coupon 000001, paid with 01 (no linked coupons)
+
+    struct Caso
+    {
+        const char *nome;
+        std::function<void(ecf::TECF &)> preparo; // brings the printer to the state
+        std::function<void(ecf::TECF &)> comando;
+        const char *trecho; // part of the message
+    };
+    const auto abre = [](ecf::TECF &e) { e.AbreCupom(); };
+    const auto vende = [](ecf::TECF &e) {
+        e.AbreCupom();
+        e.VendeItem(QStringLiteral("1"), QStringLiteral("ITEM"), QStringLiteral("FF"), 1, 10);
+    };
+    const std::vector<Caso> casos = {
+        {"linked coupon on a form that refuses it", nullptr,
+            [](ecf::TECF &e) {
+                e.AbreCupomVinculado(QStringLiteral("000001"), QStringLiteral("01"), 3);
+            },
+            "não permite cupom vinculado"},
+        {"linked coupon on a form the coupon was not paid with", nullptr,
+            [](ecf::TECF &e) {
+                e.AbreCupomVinculado(QStringLiteral("000001"), QStringLiteral("02"), 3);
+            },
+            "não foi pago com a forma 02"},
+        {"linked coupon to an older coupon", nullptr,
+            [](ecf::TECF &e) {
+                e.AbreCupomVinculado(QStringLiteral("000000"), QStringLiteral("01"), 3);
+            },
+            "só o último cupom"},
+        {"sell with no coupon", nullptr,
+            [](ecf::TECF &e) {
+                e.VendeItem(QStringLiteral("1"), QStringLiteral("X"), QStringLiteral("FF"), 1, 1);
+            },
+            "não há cupom aberto"},
+        {"open a second coupon", abre, [](ecf::TECF &e) { e.AbreCupom(); }, "há um cupom aberto"},
+        {"item without value", abre,
+            [](ecf::TECF &e) {
+                e.VendeItem(QStringLiteral("1"), QStringLiteral("X"), QStringLiteral("FF"), 1, 0);
+            },
+            "Valor unitário inválido"},
+        {"subtotal of an empty coupon", abre, [](ecf::TECF &e) { e.SubtotalizaCupom(); },
+            "sem itens"},
+        {"payment before subtotal", vende,
+            [](ecf::TECF &e) { e.EfetuaPagamento(QStringLiteral("01"), 10); }, "Subtotalize"},
+        {"unknown payment form",
+            [&](ecf::TECF &e) {
+                vende(e);
+                e.SubtotalizaCupom();
+            },
+            [](ecf::TECF &e) { e.EfetuaPagamento(QStringLiteral("07"), 10); },
+            "\"07\" não está programada"},
+        {"empty payment form",
+            [&](ecf::TECF &e) {
+                vende(e);
+                e.SubtotalizaCupom();
+            },
+            [](ecf::TECF &e) { e.EfetuaPagamento(QString(), 10); }, "não foi informada"},
+        {"close an unpaid coupon",
+            [&](ecf::TECF &e) {
+                vende(e);
+                e.SubtotalizaCupom();
+                e.EfetuaPagamento(QStringLiteral("01"), 4);
+            },
+            [](ecf::TECF &e) { e.FechaCupom(); }, "faltam R$ 6,00"},
+        {"linked-coupon line with nothing open", nullptr,
+            [](ecf::TECF &e) { e.LinhaCupomVinculado(QStringLiteral("x")); },
+            "Não há cupom vinculado aberto"},
+        {"report line with nothing open", nullptr,
+            [](ecf::TECF &e) { e.LinhaRelatorioGerencial(QStringLiteral("x")); },
+            "Não há relatório gerencial"},
+        {"report not programmed", nullptr, [](ecf::TECF &e) { e.AbreRelatorioGerencial(5); },
+            "05 não está programado"},
+        {"X reading with a coupon open", abre, [](ecf::TECF &e) { e.LeituraX(); },
+            "há um cupom aberto"},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        if (caso.preparo)
+            caso.preparo(ecf);
+        const QByteArray papel = Impresso();
+        const QByteArray memoria = Memoria();
+        try {
+            caso.comando(ecf);
+            ADD_FAILURE() << "no error";
+        } catch (const ecf::EECFError &e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(caso.trecho)))
+                << e.Message().toStdString();
+        }
+        EXPECT_EQ(Impresso(), papel);
+        EXPECT_EQ(Memoria(), memoria);
+        // Back to a free printer for the next case.
+        if (ecf.Estado() != ecf::estLivre)
+            ecf.CancelaCupom();
+    }
+}
+
+TEST_F(TextDriver, CancellationOfTheLastCouponGoesIntoTheDayTotals)
+{
+    ecf.Ativar();
+    CupomSimples(10);
+    CupomSimples(2.5);
+    ecf.CancelaCupom(); // the last coupon, 000002
+    EXPECT_THROW(ecf.CancelaCupom(), ecf::EECFEstado); // nothing left to cancel
+    const qint64 antes = Impresso().size();
+    ecf.LeituraX();
+    const QString x = QString::fromUtf8(Impresso().mid(antes));
+    EXPECT_TRUE(x.contains(Linha48(QStringLiteral("VENDA BRUTA"), QStringLiteral("12,50"))))
+        << x.toStdString();
+    EXPECT_TRUE(x.contains(Linha48(QStringLiteral("CANCELAMENTOS"), QStringLiteral("-2,50"))));
+    EXPECT_TRUE(x.contains(Linha48(QStringLiteral("VENDA LÍQUIDA"), QStringLiteral("10,00"))));
+    EXPECT_TRUE(x.contains(Linha48(QStringLiteral("01 DINHEIRO"), QStringLiteral("10,00"))));
+    EXPECT_TRUE(x.contains(Linha48(QStringLiteral("Cupons cancelados:"), QStringLiteral("1"))));
+}
+
+TEST_F(TextDriver, ZReductionAndTheDaysOfTheMovement)
+{
+    ecf.Ativar();
+    CupomSimples(5);
+    EXPECT_EQ(ecf.Estado(), ecf::estLivre);
+
+    relogio->ProximoDia(); // yesterday's movement is still open
+    EXPECT_EQ(ecf.Estado(), ecf::estRequerZ);
+    EXPECT_THROW(ecf.AbreCupom(), ecf::EECFEstado);
+    ecf.LeituraX(); // readings are still allowed
+    ecf.ReducaoZ(QDateTime());
+    EXPECT_EQ(ecf.Estado(), ecf::estLivre); // reducing yesterday does not block today
+    EXPECT_THROW(ecf.CancelaCupom(), ecf::EECFEstado); // the Z closed yesterday's coupon for good
+
+    CupomSimples(1);
+    ecf.ReducaoZ(QDateTime()); // today's Z: the rest of the day is blocked
+    EXPECT_EQ(ecf.Estado(), ecf::estBloqueada);
+    try {
+        ecf.AbreCupom();
+        FAIL();
+    } catch (const ecf::EECFEstado &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("bloqueada até amanhã")));
+    }
+    EXPECT_THROW(ecf.ReducaoZ(), ecf::EECFEstado);
+    relogio->ProximoDia();
+    EXPECT_EQ(ecf.Estado(), ecf::estLivre);
+    ecf.AbreCupom();
+}
+
+TEST_F(TextDriver, ZReductionCancelsACouponLeftOpen)
+{
+    ecf.Ativar();
+    ecf.AbreCupom();
+    ecf.VendeItem(QStringLiteral("1"), QStringLiteral("ITEM"), QStringLiteral("FF"), 2, 1.5);
+    ecf.ReducaoZ();
+    const QString papel = QString::fromUtf8(Impresso());
+    EXPECT_TRUE(papel.contains(QStringLiteral("*** CUPOM CANCELADO ***")));
+    EXPECT_TRUE(papel.contains(Linha48(QStringLiteral("CANCELAMENTOS"), QStringLiteral("-3,00"))));
+    EXPECT_EQ(ecf.Estado(), ecf::estBloqueada);
+}
+
+TEST_F(TextDriver, PaymentFormsAndManagerialReportsAreProgrammedIntoFreeSlots)
+{
+    ecf.Ativar();
+    ecf.CarregaFormasPagamento();
+    ASSERT_EQ(ecf.FormasPagamento().size(), 20);
+    EXPECT_EQ(ecf.FormasPagamento()[0].Indice, QStringLiteral("01"));
+    EXPECT_EQ(ecf.FormasPagamento()[0].Descricao, QStringLiteral("DINHEIRO"));
+    EXPECT_FALSE(ecf.FormasPagamento()[0].PermiteVinculado);
+    EXPECT_TRUE(ecf.FormasPagamento()[1].Descricao.isEmpty());
+
+    ecf.ProgramaFormaPagamento(QStringLiteral("DINHEIRO FP"), true, QString());
+    EXPECT_THROW(
+        ecf.ProgramaFormaPagamento(QStringLiteral("dinheiro fp"), true), ecf::EECFParametro);
+    EXPECT_THROW(ecf.ProgramaFormaPagamento(QStringLiteral("CARTAO"), true, QStringLiteral("02")),
+        ecf::EECFParametro); // slot taken
+    EXPECT_THROW(ecf.ProgramaFormaPagamento(QStringLiteral("   "), true), ecf::EECFParametro);
+    ecf.ProgramaFormaPagamento(QStringLiteral("CARTAO"), false, QStringLiteral("5"));
+    ecf.Desativar();
+    ecf.Ativar();
+    ecf.CarregaFormasPagamento();
+    EXPECT_EQ(ecf.FormasPagamento()[1].Descricao, QStringLiteral("DINHEIRO FP"));
+    EXPECT_TRUE(ecf.FormasPagamento()[1].PermiteVinculado);
+    EXPECT_EQ(ecf.FormasPagamento()[4].Descricao, QStringLiteral("CARTAO"));
+    EXPECT_FALSE(ecf.FormasPagamento()[4].PermiteVinculado);
+    for (int i = 0; i < 17; ++i)
+        ecf.ProgramaFormaPagamento(QStringLiteral("FORMA %1").arg(i));
+    EXPECT_THROW(ecf.ProgramaFormaPagamento(QStringLiteral("UMA A MAIS")), ecf::EECFParametro);
+
+    // Reports: found by part of the description in any letter case.
+    EXPECT_EQ(ecf.AchaRGDescricao(QStringLiteral("Farmacia Popular")), nullptr);
+    ecf.ProgramaRelatoriosGerenciais(QStringLiteral("FARMACIA POPULAR"));
+    const ecf::TRelatorioGerencial *rg = ecf.AchaRGDescricao(QStringLiteral("Farmacia Popular"));
+    ASSERT_NE(rg, nullptr);
+    EXPECT_EQ(rg->Indice, QStringLiteral("01"));
+    EXPECT_NE(ecf.AchaRGDescricao(QStringLiteral("popular")), nullptr);
+    EXPECT_EQ(ecf.AchaRGDescricao(QStringLiteral("popular"), true), nullptr);
+    EXPECT_EQ(ecf.AchaRGDescricao(QStringLiteral("Farmacia Popular"), false, false), nullptr);
+    ecf.AbreRelatorioGerencial(rg->Indice.toInt());
+    EXPECT_EQ(ecf.Estado(), ecf::estRelatorio);
+    ecf.LinhaRelatorioGerencial(QStringLiteral("linha do relatório"));
+    ecf.FechaRelatorio();
+    ecf.FechaRelatorio(); // nothing open: harmless
+    EXPECT_EQ(ecf.Estado(), ecf::estLivre);
+}
+
+TEST_F(TextDriver, PortNamesMapToDevicesOrPaths)
+{
+    struct Caso
+    {
+        QString porta;
+        QString caminho;
+    };
+    const std::vector<Caso> casos = {
+        {QStringLiteral("COM1"), QStringLiteral("/dev/ttyS0")},
+        {QStringLiteral("COM9"), QStringLiteral("/dev/ttyS8")},
+        {QStringLiteral("com3"), QStringLiteral("/dev/ttyS2")},
+        {QStringLiteral("COM10"), pasta.File(QStringLiteral("COM10"))},
+        {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyUSB0")},
+        {QStringLiteral("/tmp/cupom.txt"), QStringLiteral("/tmp/cupom.txt")},
+        {QStringLiteral("cupom.txt"), pasta.File(QStringLiteral("cupom.txt"))},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(ecf::TTextDriver::CaminhoPorta(c.porta), c.caminho) << c.porta.toStdString();
+}
+
+TEST_F(TextDriver, PortFailuresSayWhatIsWrongAndLeaveNothingOpen)
+{
+    QDir(pasta.Path()).mkdir(QStringLiteral("pasta"));
+    struct Caso
+    {
+        QString porta;
+        const char *trecho;
+    };
+    const std::vector<Caso> casos = {
+        {QString(), "porta da impressora fiscal não foi informada"},
+        {QStringLiteral("   "), "não foi informada"},
+        {pasta.File(QStringLiteral("nao/existe/CUPOM.TXT")), "não existe neste computador"},
+        {QStringLiteral("/dev/ttyS99"), "não existe neste computador"},
+        {pasta.File(QStringLiteral("pasta")), "é uma pasta"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.porta.toStdString());
+        ecf.SetPorta(c.porta);
+        try {
+            ecf.Ativar();
+            ADD_FAILURE() << "activated";
+        } catch (const ecf::EECFPorta &e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.trecho)))
+                << e.Message().toStdString();
+        }
+        EXPECT_FALSE(ecf.Ativo());
+    }
+
+    // A port held by another program.
+    ecf.SetPorta(porta);
+    ecf::TECF outro;
+    outro.SetPorta(porta);
+    outro.Ativar();
+    try {
+        ecf.Ativar();
+        ADD_FAILURE() << "activated";
+    } catch (const ecf::EECFPorta &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("em uso por outro programa")));
+    }
+    EXPECT_FALSE(ecf.Ativo());
+    outro.Desativar();
+    ecf.Ativar();
+    ecf.Desativar();
+    EXPECT_TRUE(PortaLivre(porta));
+}
+
+TEST_F(TextDriver, DamagedMemoryIsReportedAndThePortReleased)
+{
+    QFile f(pasta.File(QStringLiteral("ECFNaoFiscal.json")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{ nao e json");
+    f.close();
+    try {
+        ecf.Ativar();
+        FAIL();
+    } catch (const ecf::EECFError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("está danificada")));
+    }
+    EXPECT_FALSE(ecf.Ativo());
+    EXPECT_TRUE(PortaLivre(porta));
+    EXPECT_EQ(
+        LeArquivo(pasta.File(QStringLiteral("ECFNaoFiscal.json"))), QByteArray("{ nao e json"));
+}
+
+TEST_F(TextDriver, MoneyIsRoundedToCentsOnce)
+{
+    ecf.Ativar();
+    ecf.AbreCupom();
+    ecf.VendeItem(
+        QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("FF"), 3, 0.335); // 1,005 -> 1,01
+    ecf.VendeItem(QStringLiteral("2"), QStringLiteral("B"), QStringLiteral("FF"), 1, 1234.5, 10,
+        QStringLiteral("UN"), QStringLiteral("%"), QStringLiteral("D"));
+    ecf.SubtotalizaCupom(-0.01);
+    const QString papel = QString::fromUtf8(Impresso());
+    EXPECT_TRUE(
+        papel.contains(Linha48(QStringLiteral("     3,000 UN x 0,34 FF"), QStringLiteral("1,01"))))
+        << papel.toStdString();
+    EXPECT_TRUE(papel.contains(
+        Linha48(QStringLiteral("     desconto item 002"), QStringLiteral("-123,45"))));
+    EXPECT_TRUE(papel.contains(Linha48(QStringLiteral("SUBTOTAL R$"), QStringLiteral("1.112,06"))));
+    EXPECT_TRUE(papel.contains(
+        QLatin1Char('\n') + Linha48(QStringLiteral("TOTAL R$"), QStringLiteral("1.112,05"))));
+    EXPECT_THROW(ecf.EfetuaPagamento(QStringLiteral("1"), 0), ecf::EECFParametro);
+    ecf.EfetuaPagamento(QStringLiteral("1"), 1200); // "1" is slot 01
+    ecf.FechaCupom();
+    EXPECT_TRUE(QString::fromUtf8(Impresso())
+                    .contains(Linha48(QStringLiteral("TROCO R$"), QStringLiteral("87,95"))));
+}
