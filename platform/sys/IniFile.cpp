@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+// Debian's header keeps the template bodies behind SI_IMPLEMENTATION (its
+// static library is built for another character conversion), so this file
+// instantiates them itself.
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 #include <string>
 

@@ -105,11 +105,20 @@ TMaskEdit::TMaskEdit(QWidget *parent)
 
 void TMaskEdit::SetEditMask(const QString &mask)
 {
-    const QString plain = Text();
+    // What was typed carries over: the characters of the old input
+    // positions fill the new ones (literals belong to the old picture).
+    const bool wasMasked = IsMasked();
+    const QString typed
+        = wasMasked ? m_mask.InputsFromEditText(QLineEdit::text()) : QLineEdit::text();
     m_mask = MaskFormat(mask);
     setMaxLength(IsMasked() ? qMax(1, m_mask.Length()) : 32767);
     setAcceptDrops(!IsMasked());
-    SetText(plain);
+    if (!IsMasked())
+        TEdit::SetText(typed);
+    else if (wasMasked)
+        QLineEdit::setText(m_mask.EditTextFromInputs(applyCase(typed), false));
+    else
+        SetText(typed);
 }
 
 QString TMaskEdit::Text() const

@@ -201,12 +201,21 @@ QString MaskFormat::EditTextFromText(const QString &text) const
         }
         return out;
     }
+    return EditTextFromInputs(text, m_reverse);
+}
+
+QString MaskFormat::EditTextFromInputs(const QString &text, bool alignRight) const
+{
+    if (IsEmpty())
+        return text;
+    QString out;
+    out.reserve(Length());
     int inputs = 0;
     for (const auto &p : m_positions)
         if (p.kind != Kind::Literal)
             ++inputs;
     QString chars = text.left(inputs);
-    if (m_reverse && chars.size() < inputs)
+    if (alignRight && chars.size() < inputs)
         chars = QString(inputs - chars.size(), m_blank) + chars;
     int j = 0;
     for (const auto &p : m_positions) {
@@ -225,6 +234,30 @@ QString MaskFormat::EditTextFromText(const QString &text) const
         out += c;
     }
     return out;
+}
+
+QString MaskFormat::InputsFromEditText(const QString &editText) const
+{
+    if (IsEmpty())
+        return editText;
+    QString raw;
+    for (int i = 0; i < Length(); ++i) {
+        if (IsLiteral(i))
+            continue;
+        raw += i < editText.size() ? editText.at(i) : m_blank;
+    }
+    if (m_reverse) {
+        int n = 0;
+        while (n < raw.size() && (raw.at(n) == m_blank || raw.at(n) == QLatin1Char(' ')))
+            ++n;
+        raw.remove(0, n);
+    } else {
+        int n = raw.size();
+        while (n > 0 && (raw.at(n - 1) == m_blank || raw.at(n - 1) == QLatin1Char(' ')))
+            --n;
+        raw.truncate(n);
+    }
+    return raw;
 }
 
 QString MaskFormat::TextFromEditText(const QString &editText) const

@@ -61,6 +61,14 @@ public:
     // start with "!") dropped, other blanks turned into spaces; with
     // literals kept, the text has the picture's full length.
     QString TextFromEditText(const QString &editText) const;
+    // The characters of the input positions, in order, with the unfilled
+    // ones at the end (at the start with "!") dropped: what carries over
+    // when the mask changes.
+    QString InputsFromEditText(const QString &editText) const;
+    // The edit text with `inputs` filling the input positions in order,
+    // blanks standing for missing ones; a short text is aligned to the
+    // right when `alignRight` (the "!" rule of a set plain text).
+    QString EditTextFromInputs(const QString &inputs, bool alignRight) const;
 
     // `c` typed at input position `index`, case applied, or a null QChar
     // when the position does not accept it.

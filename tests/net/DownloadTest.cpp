@@ -1,0 +1,174 @@
+// Downloads against a local HTTP server: success, redirects, HTTP errors,
+// dead servers and time-outs, and never a partial file.
+#include "platform/net/Download.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+class LocalServer
+{
+public:
+    LocalServer()
+    {
+        server.Get("/arquivo.bin", [](const httplib::Request &, httplib::Response &res) {
+            std::string body(300000, '\0');
+            for (size_t i = 0; i < body.size(); ++i)
+                body[i] = char(i % 251);
+            res.set_content(body, "application/octet-stream");
+        });
+        server.Get("/texto", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content("Olá, farmácia", "text/plain; charset=utf-8");
+        });
+        server.Get("/latin1", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content(std::string("Ol\xe1"), "text/plain; charset=ISO-8859-1");
+        });
+        server.Get("/redireciona",
+            [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/texto"); });
+        server.Get("/nao-existe", [](const httplib::Request &, httplib::Response &res) {
+            res.status = 404;
+            res.set_content("sumiu", "text/plain");
+        });
+        server.Get("/lento", [](const httplib::Request &, httplib::Response &res) {
+            // Starts the body, then stalls beyond the client's time-out.
+            res.set_chunked_content_provider(
+                "application/octet-stream", [](size_t offset, httplib::DataSink &sink) {
+                    if (offset == 0) {
+                        sink.write("parcial", 7);
+                        return true;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+                    sink.done();
+                    return true;
+                });
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~LocalServer()
+    {
+        server.stop();
+        thread.join();
+    }
+    QString url(const char *path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
+    }
+
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class DownloadTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { server = new LocalServer; }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    static LocalServer *server;
+    QTemporaryDir dir;
+};
+LocalServer *DownloadTest::server = nullptr;
+
+TEST_F(DownloadTest, WholeBodyLandsInTheFile)
+{
+    const QString target = dir.filePath("VekSuporte_SC.bin");
+    QString error = "antes";
+    ASSERT_TRUE(net::DownloadToFile(server->url("/arquivo.bin"), target, &error))
+        << error.toStdString();
+    const QByteArray got = readAll(target);
+    ASSERT_EQ(got.size(), 300000);
+    EXPECT_EQ(uchar(got.at(252)), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"VekSuporte_SC.bin"}))
+        << "no temporary file is left behind";
+}
+
+TEST_F(DownloadTest, RedirectsAreFollowed)
+{
+    const QString target = dir.filePath("t.txt");
+    ASSERT_TRUE(net::DownloadToFile(server->url("/redireciona"), target));
+    EXPECT_EQ(QString::fromUtf8(readAll(target)), QStringLiteral("Olá, farmácia"));
+}
+
+TEST_F(DownloadTest, FailuresLeaveNoFileAndKeepAnOldOne)
+{
+    const struct
+    {
+        const char *what;
+        QString url;
+    } cases[] = {
+        {"HTTP 404", server->url("/nao-existe")},
+        {"closed port", QStringLiteral("http://127.0.0.1:1/arquivo.bin")},
+        {"unsupported scheme", QStringLiteral("ftp://127.0.0.1/arquivo.bin")},
+        {"malformed address", QStringLiteral("http://")},
+    };
+    for (const auto &c : cases) {
+        const QString fresh = dir.filePath("novo.bin");
+        QString error;
+        EXPECT_FALSE(net::DownloadToFile(c.url, fresh, &error)) << c.what;
+        EXPECT_FALSE(QFile::exists(fresh)) << c.what;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Não foi possível baixar"))) << c.what;
+
+        const QString old = dir.filePath("antigo.bin");
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("versão antiga");
+        f.close();
+        EXPECT_FALSE(net::DownloadToFile(c.url, old)) << c.what;
+        EXPECT_EQ(readAll(old), QByteArray("versão antiga")) << c.what;
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files) == QStringList({"antigo.bin"}));
+}
+
+TEST_F(DownloadTest, AStalledTransferEndsAtTheTimeOutWithoutAPartialFile)
+{
+    net::DownloadOptions quick;
+    quick.totalTimeoutMs = 700;
+    const QString target = dir.filePath("lento.bin");
+    QString error;
+    EXPECT_FALSE(net::DownloadToFile(server->url("/lento"), target, &error, quick));
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(error.contains(QStringLiteral("tempo"))) << error.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(DownloadTest, AMissingFolderIsAFailureNotACrash)
+{
+    QString error;
+    EXPECT_FALSE(
+        net::DownloadToFile(server->url("/texto"), dir.filePath("nao/existe/x.txt"), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(DownloadTest, GetTextDecodesTheBody)
+{
+    bool ok = false;
+    EXPECT_EQ(net::GetText(server->url("/texto"), &ok), QStringLiteral("Olá, farmácia"));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(net::GetText(server->url("/latin1"), &ok), QStringLiteral("Olá"));
+    QString error;
+    EXPECT_EQ(net::GetText(server->url("/nao-existe"), &ok, &error), QString());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(error.contains("404")) << error.toStdString();
+}
+
+} // namespace
