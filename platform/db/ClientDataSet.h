@@ -25,6 +25,7 @@ protected:
     QString StorageTableName() const override { return QStringLiteral("Dados"); }
 
 private:
+    void buildStorage();
     sqlite3 *m_memory = nullptr; // lives until the next CreateDataSet
 };
 

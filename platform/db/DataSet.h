@@ -266,7 +266,7 @@ private:
     TFilterOptions m_filterOptions = 0;
     TDataSet *m_master = nullptr;
     QString m_masterFields;
-    QMetaObject::Connection m_masterConnection;
+    QList<QMetaObject::Connection> m_masterConnections;
     bool m_eof = true;
     bool m_bof = true;
     bool m_modified = false;

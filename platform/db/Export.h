@@ -1,6 +1,7 @@
 #pragma once
 // Export of a data set to delimited text: one line per row the data set
 // presents (its order and filter), UTF-8, lines ended by CR LF.
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 

@@ -67,6 +67,7 @@ protected:
     void AfterWrite() override;
 
 private:
+    friend class TDatabase;
     TDatabase *requireDatabase() const;
     TDatabase *m_database = nullptr;
     QString m_tableName;

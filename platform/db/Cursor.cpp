@@ -1,0 +1,591 @@
+#include "platform/db/Cursor.h"
+
+#include <cmath>
+#include <limits>
+
+namespace db::detail {
+
+namespace {
+constexpr int PageSize = 64;
+
+QVariant StorageColumn(sqlite3_stmt *stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT:
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
+                sqlite3_column_bytes(stmt, i)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)),
+            sqlite3_column_bytes(stmt, i)));
+    default:
+        return QVariant();
+    }
+}
+} // namespace
+
+QString OrderTerm::Expr() const
+{
+    return Ci ? QuoteIdent(Column) + QStringLiteral(" COLLATE ") + QLatin1String(CiCollation)
+              : QuoteIdent(Column);
+}
+
+void Condition::And(const QString &sql, const QVariantList &params)
+{
+    if (sql.isEmpty())
+        return;
+    Sql = Sql.isEmpty() ? sql : QStringLiteral("(%1) AND (%2)").arg(Sql, sql);
+    Params += params;
+}
+
+Cursor::Cursor(TDataSet &owner, sqlite3 *db, const QString &table)
+    : m_owner(owner)
+    , m_db(db)
+    , m_table(QuoteIdent(table))
+{
+    for (TField *f : owner.Fields()) {
+        Columns << f->FieldName();
+        m_types.push_back(f->DataType());
+    }
+    m_values.resize(m_types.size());
+    m_loaded.assign(m_types.size(), 0);
+    SetView({}, {});
+}
+
+void Cursor::SetView(std::vector<OrderTerm> order, Condition where)
+{
+    m_order = std::move(order);
+    m_where = std::move(where);
+    m_keysLoaded = false;
+    QStringList cols {QString::fromLatin1(RowIdColumn)};
+    for (const QString &c : Columns)
+        cols << QuoteIdent(c);
+    for (const OrderTerm &t : m_order)
+        cols << QuoteIdent(t.Column);
+    m_select = cols.join(QLatin1String(", "));
+    Invalidate();
+}
+
+void Cursor::ResetLive()
+{
+    m_live.Finalize();
+    m_live2.Finalize();
+    m_liveDir = 0;
+    m_livePhase2 = false;
+    m_liveDone = false;
+    if (m_rowStmt) {
+        // The values not read yet are read by row id when asked for.
+        m_rowStmt = nullptr;
+    }
+}
+
+void Cursor::Invalidate()
+{
+    ResetLive();
+    m_count = -1;
+    m_recNo = -1;
+    m_pages.clear();
+}
+
+QString Cursor::orderBy(bool desc) const
+{
+    QStringList parts;
+    const QString dir = desc ? QStringLiteral(" DESC") : QString();
+    for (const OrderTerm &t : m_order)
+        parts << t.Expr() + dir;
+    parts << QString::fromLatin1(RowIdColumn) + dir;
+    return QStringLiteral(" ORDER BY ") + parts.join(QLatin1String(", "));
+}
+
+QString Cursor::baseWhere(const QString &extra) const
+{
+    QStringList parts;
+    if (!m_where.Sql.isEmpty())
+        parts << QLatin1Char('(') + m_where.Sql + QLatin1Char(')');
+    if (!extra.isEmpty())
+        parts << QLatin1Char('(') + extra + QLatin1Char(')');
+    return parts.isEmpty() ? QString()
+                           : QStringLiteral(" WHERE ") + parts.join(QLatin1String(" AND "));
+}
+
+QVariant Cursor::minimumOf(TFieldType type) const
+{
+    switch (type) {
+    case ftString:
+    case ftMemo:
+        return QString(QLatin1String(""));
+    case ftFloat:
+        return -std::numeric_limits<double>::infinity();
+    default:
+        return std::numeric_limits<qint64>::min();
+    }
+}
+
+// Lexicographic condition on (order terms from `term`, row id) against the
+// current key; empty fields order first.
+void Cursor::keyCondition(Side side, size_t term, QString &sql, QVariantList &params) const
+{
+    if (term == m_order.size()) {
+        sql = QString::fromLatin1(RowIdColumn)
+            + (side == Side::After ? QStringLiteral(" > ?") : QStringLiteral(" < ?"));
+        params << m_rowId;
+        return;
+    }
+    const OrderTerm &t = m_order[term];
+    const QVariant &v = m_keys[term];
+    const QString e = t.Expr();
+    QString rest;
+    QVariantList restParams;
+    keyCondition(side, term + 1, rest, restParams);
+    if (!v.isValid() || v.isNull()) {
+        if (side == Side::After) {
+            sql = QStringLiteral("((%1 IS NULL AND %2) OR %1 IS NOT NULL)").arg(e, rest);
+            params += restParams;
+        } else {
+            sql = QStringLiteral("(%1 IS NULL AND %2)").arg(e, rest);
+            params += restParams;
+        }
+        return;
+    }
+    if (side == Side::After) {
+        sql = QStringLiteral("(%1 > ? OR (%1 = ? AND %2))").arg(e, rest);
+        params << v << v;
+        params += restParams;
+    } else {
+        sql = QStringLiteral("(%1 < ? OR %1 IS NULL OR (%1 = ? AND %2))").arg(e, rest);
+        params << v << v;
+        params += restParams;
+    }
+}
+
+bool Cursor::runLive(const QString &sql, const QVariantList &params, int dir, const QString &sql2,
+    const QVariantList &params2)
+{
+    ResetLive();
+    m_live = Stmt(m_db, sql, m_owner.DisplayName());
+    m_live.BindAll(params);
+    if (!sql2.isEmpty()) {
+        m_live2 = Stmt(m_db, sql2, m_owner.DisplayName());
+        m_live2.BindAll(params2);
+    }
+    m_liveDir = dir;
+    return stepLive();
+}
+
+bool Cursor::stepLive()
+{
+    if (m_liveDone)
+        return false;
+    if (!m_livePhase2) {
+        if (m_live.Step()) {
+            takeRowFrom(m_live.get());
+            return true;
+        }
+        m_live.Finalize();
+        m_livePhase2 = true;
+    }
+    if (m_live2 && m_live2.Step()) {
+        takeRowFrom(m_live2.get());
+        return true;
+    }
+    m_live2.Finalize();
+    m_liveDone = true;
+    return false;
+}
+
+void Cursor::takeRowFrom(sqlite3_stmt *stmt)
+{
+    m_rowId = sqlite3_column_int64(stmt, 0);
+    m_rowStmt = stmt;
+    std::fill(m_loaded.begin(), m_loaded.end(), 0);
+    m_keysLoaded = false;
+    m_recNo = -1;
+}
+
+void Cursor::loadKeys()
+{
+    if (m_keysLoaded)
+        return;
+    m_keys.assign(m_order.size(), QVariant());
+    const int base = 1 + int(m_types.size());
+    if (m_rowStmt) {
+        for (size_t k = 0; k < m_order.size(); ++k)
+            m_keys[k] = StorageColumn(m_rowStmt, base + int(k));
+    } else if (m_rowId != 0 && !m_order.empty()) {
+        Stmt s(m_db,
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                .arg(SelectList(), m_table, QLatin1String(RowIdColumn)),
+            m_owner.DisplayName());
+        s.Bind(1, m_rowId);
+        if (s.Step())
+            for (size_t k = 0; k < m_order.size(); ++k)
+                m_keys[k] = StorageColumn(s.get(), base + int(k));
+    }
+    m_keysLoaded = true;
+}
+
+void Cursor::loadAll()
+{
+    if (m_rowId == 0)
+        return;
+    if (m_rowStmt) {
+        for (size_t i = 0; i < m_types.size(); ++i)
+            if (!m_loaded[i]) {
+                m_values[i] = FromStorage(m_types[i], m_rowStmt, int(i) + 1);
+                m_loaded[i] = 1;
+            }
+        return;
+    }
+    Stmt s(m_db,
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+            .arg(SelectList(), m_table, QLatin1String(RowIdColumn)),
+        m_owner.DisplayName());
+    s.Bind(1, m_rowId);
+    if (!s.Step()) {
+        // The row is gone (deleted through another component): empty.
+        for (size_t i = 0; i < m_types.size(); ++i) {
+            m_values[i] = QVariant();
+            m_loaded[i] = 1;
+        }
+        return;
+    }
+    for (size_t i = 0; i < m_types.size(); ++i) {
+        if (!m_loaded[i]) {
+            m_values[i] = FromStorage(m_types[i], s.get(), int(i) + 1);
+            m_loaded[i] = 1;
+        }
+    }
+    if (!m_keysLoaded) {
+        const int base = 1 + int(m_types.size());
+        m_keys.assign(m_order.size(), QVariant());
+        for (size_t k = 0; k < m_order.size(); ++k)
+            m_keys[k] = StorageColumn(s.get(), base + int(k));
+        m_keysLoaded = true;
+    }
+}
+
+const QVariant &Cursor::Value(int field)
+{
+    static const QVariant none;
+    if (m_rowId == 0 || field < 0 || field >= int(m_types.size()))
+        return none;
+    if (!m_loaded[field]) {
+        if (m_rowStmt) {
+            m_values[field] = FromStorage(m_types[field], m_rowStmt, field + 1);
+            m_loaded[field] = 1;
+        } else {
+            loadAll();
+        }
+    }
+    return m_values[field];
+}
+
+std::vector<QVariant> Cursor::AllValues()
+{
+    if (m_rowId == 0)
+        return std::vector<QVariant>(m_types.size());
+    loadAll();
+    return m_values;
+}
+
+void Cursor::SetCurrent(qint64 rowId, const std::vector<QVariant> &values)
+{
+    ResetLive();
+    m_rowId = rowId;
+    m_values = values;
+    m_values.resize(m_types.size());
+    m_loaded.assign(m_types.size(), 1);
+    m_keysLoaded = false;
+    m_recNo = -1;
+}
+
+void Cursor::ClearCurrent()
+{
+    ResetLive();
+    m_rowId = 0;
+    m_keysLoaded = false;
+    std::fill(m_loaded.begin(), m_loaded.end(), 0);
+    m_recNo = -1;
+}
+
+bool Cursor::First()
+{
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4")
+                            .arg(SelectList(), m_table, baseWhere({}), orderBy(false));
+    const bool found = runLive(sql, m_where.Params, +1);
+    if (found)
+        m_recNo = 1;
+    return found;
+}
+
+bool Cursor::Last()
+{
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4")
+                            .arg(SelectList(), m_table, baseWhere({}), orderBy(true));
+    const bool found = runLive(sql, m_where.Params, -1);
+    if (found && m_count >= 0)
+        m_recNo = m_count;
+    return found;
+}
+
+bool Cursor::Next()
+{
+    if (m_rowId == 0)
+        return First();
+    const int recNo = m_recNo;
+    if (m_liveDir == +1 && m_rowStmt && !m_liveDone) {
+        // Sequential walk: the statement that reached this row goes on.
+        const qint64 before = m_rowId;
+        if (stepLive()) {
+            if (recNo > 0)
+                m_recNo = recNo + 1;
+            return true;
+        }
+        m_rowId = before;
+        m_rowStmt = nullptr;
+        return false;
+    }
+    loadKeys();
+    QString cond;
+    QVariantList params = m_where.Params;
+    QVariantList condParams;
+    keyCondition(Side::After, 0, cond, condParams);
+    QString seek;
+    QVariantList seekParams;
+    if (!m_order.empty() && m_keys[0].isValid() && !m_keys[0].isNull()) {
+        // A range on the leading column lets the index start at the key.
+        seek = QStringLiteral("%1 >= ? AND ").arg(m_order[0].Expr());
+        seekParams << m_keys[0];
+    }
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4")
+                            .arg(SelectList(), m_table, baseWhere(seek + cond), orderBy(false));
+    const qint64 before = m_rowId;
+    const std::vector<QVariant> keys = m_keys;
+    if (runLive(sql, params + seekParams + condParams, +1)) {
+        if (recNo > 0)
+            m_recNo = recNo + 1;
+        return true;
+    }
+    m_rowId = before;
+    m_keys = keys;
+    m_keysLoaded = true;
+    m_rowStmt = nullptr;
+    m_recNo = recNo;
+    return false;
+}
+
+bool Cursor::Prior()
+{
+    if (m_rowId == 0)
+        return Last();
+    const int recNo = m_recNo;
+    if (m_liveDir == -1 && m_rowStmt && !m_liveDone) {
+        const qint64 before = m_rowId;
+        if (stepLive()) {
+            if (recNo > 1)
+                m_recNo = recNo - 1;
+            return true;
+        }
+        m_rowId = before;
+        m_rowStmt = nullptr;
+        return false;
+    }
+    loadKeys();
+    QString sql;
+    QVariantList params;
+    QString sql2;
+    QVariantList params2;
+    if (!m_order.empty() && m_keys[0].isValid() && !m_keys[0].isNull()) {
+        // Phase 1: rows with a leading key up to the current one (the index
+        // walks back from the key); phase 2: rows whose leading key is empty.
+        const OrderTerm &t = m_order[0];
+        QString rest;
+        QVariantList restParams;
+        Cursor::keyCondition(Side::Before, 1, rest, restParams);
+        const QString c1
+            = QStringLiteral("%1 <= ? AND (%1 < ? OR (%1 = ? AND %2))").arg(t.Expr(), rest);
+        sql = QStringLiteral("SELECT %1 FROM %2%3%4")
+                  .arg(SelectList(), m_table, baseWhere(c1), orderBy(true));
+        params = m_where.Params;
+        params << m_keys[0] << m_keys[0] << m_keys[0];
+        params += restParams;
+        sql2 = QStringLiteral("SELECT %1 FROM %2%3%4")
+                   .arg(SelectList(), m_table,
+                       baseWhere(QStringLiteral("%1 IS NULL").arg(QuoteIdent(t.Column))),
+                       orderBy(true));
+        params2 = m_where.Params;
+    } else {
+        QString cond;
+        QVariantList condParams;
+        keyCondition(Side::Before, 0, cond, condParams);
+        sql = QStringLiteral("SELECT %1 FROM %2%3%4")
+                  .arg(SelectList(), m_table, baseWhere(cond), orderBy(true));
+        params = m_where.Params + condParams;
+    }
+    const qint64 before = m_rowId;
+    const std::vector<QVariant> keys = m_keys;
+    if (runLive(sql, params, -1, sql2, params2)) {
+        if (recNo > 1)
+            m_recNo = recNo - 1;
+        return true;
+    }
+    m_rowId = before;
+    m_keys = keys;
+    m_keysLoaded = true;
+    m_rowStmt = nullptr;
+    m_recNo = recNo;
+    return false;
+}
+
+bool Cursor::Goto(qint64 rowId)
+{
+    Condition c;
+    c.And(QStringLiteral("%1 = ?").arg(QLatin1String(RowIdColumn)), {rowId});
+    return Seek(c);
+}
+
+bool Cursor::Find(const Condition &extra, qint64 *rowId, std::vector<QVariant> *values,
+    std::vector<QVariant> *keys)
+{
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT 1")
+                            .arg(SelectList(), m_table, baseWhere(extra.Sql), orderBy(false));
+    Stmt s(m_db, sql, m_owner.DisplayName());
+    s.BindAll(m_where.Params + extra.Params);
+    if (!s.Step())
+        return false;
+    *rowId = s.Int64(0);
+    values->assign(m_types.size(), QVariant());
+    for (size_t i = 0; i < m_types.size(); ++i)
+        (*values)[i] = FromStorage(m_types[i], s.get(), int(i) + 1);
+    if (keys) {
+        const int base = 1 + int(m_types.size());
+        keys->assign(m_order.size(), QVariant());
+        for (size_t k = 0; k < m_order.size(); ++k)
+            (*keys)[k] = StorageColumn(s.get(), base + int(k));
+    }
+    return true;
+}
+
+bool Cursor::Seek(const Condition &extra)
+{
+    qint64 rowId = 0;
+    std::vector<QVariant> values;
+    std::vector<QVariant> keys;
+    if (!Find(extra, &rowId, &values, &keys))
+        return false;
+    ResetLive();
+    m_rowId = rowId;
+    m_values = std::move(values);
+    m_loaded.assign(m_types.size(), 1);
+    m_keys = std::move(keys);
+    m_keysLoaded = true;
+    m_recNo = -1;
+    return true;
+}
+
+bool Cursor::Offset(int zeroBased)
+{
+    if (zeroBased < 0)
+        return false;
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT -1 OFFSET %5")
+                            .arg(SelectList(), m_table, baseWhere({}), orderBy(false))
+                            .arg(zeroBased);
+    // A live statement: walking on from here continues it.
+    if (!runLive(sql, m_where.Params, +1))
+        return false;
+    m_recNo = zeroBased + 1;
+    return true;
+}
+
+int Cursor::Count()
+{
+    if (m_count < 0) {
+        const QVariant v
+            = Scalar(m_db, QStringLiteral("SELECT count(*) FROM %1%2").arg(m_table, baseWhere({})),
+                m_where.Params, m_owner.DisplayName());
+        m_count = v.toInt();
+    }
+    return m_count;
+}
+
+int Cursor::RecNo()
+{
+    if (m_rowId == 0)
+        return 0;
+    if (m_recNo < 0) {
+        loadKeys();
+        QString cond;
+        QVariantList params;
+        keyCondition(Side::Before, 0, cond, params);
+        const QVariant v = Scalar(m_db,
+            QStringLiteral("SELECT count(*) FROM %1%2").arg(m_table, baseWhere(cond)),
+            m_where.Params + params, m_owner.DisplayName());
+        m_recNo = v.toInt() + 1;
+    }
+    return m_recNo;
+}
+
+std::vector<QVariant> Cursor::ValuesAt(int zeroBased, bool *found)
+{
+    *found = false;
+    if (zeroBased < 0)
+        return {};
+    const int page = zeroBased / PageSize;
+    auto it = m_pages.find(page);
+    if (it == m_pages.end()) {
+        Page p;
+        QString sql;
+        QVariantList params = m_where.Params;
+        const auto prev = m_pages.constFind(page - 1);
+        if (prev != m_pages.constEnd() && int(prev->Rows.size()) == PageSize) {
+            // Keyed continuation from the page before: no OFFSET walk.
+            const qint64 saveRow = m_rowId;
+            const std::vector<QVariant> saveKeys = m_keys;
+            const bool saveLoaded = m_keysLoaded;
+            m_rowId = prev->LastRowId;
+            m_keys = prev->LastKeys;
+            QString cond;
+            QVariantList condParams;
+            keyCondition(Side::After, 0, cond, condParams);
+            m_rowId = saveRow;
+            m_keys = saveKeys;
+            m_keysLoaded = saveLoaded;
+            sql = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5")
+                      .arg(SelectList(), m_table, baseWhere(cond), orderBy(false))
+                      .arg(PageSize);
+            params += condParams;
+        } else {
+            sql = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5 OFFSET %6")
+                      .arg(SelectList(), m_table, baseWhere({}), orderBy(false))
+                      .arg(PageSize)
+                      .arg(page * PageSize);
+        }
+        Stmt s(m_db, sql, m_owner.DisplayName());
+        s.BindAll(params);
+        const int base = 1 + int(m_types.size());
+        while (s.Step()) {
+            std::vector<QVariant> row(m_types.size());
+            for (size_t i = 0; i < m_types.size(); ++i)
+                row[i] = FromStorage(m_types[i], s.get(), int(i) + 1);
+            p.Rows.push_back(std::move(row));
+            p.LastRowId = s.Int64(0);
+            p.LastKeys.assign(m_order.size(), QVariant());
+            for (size_t k = 0; k < m_order.size(); ++k)
+                p.LastKeys[k] = StorageColumn(s.get(), base + int(k));
+        }
+        if (m_pages.size() > 64)
+            m_pages.clear();
+        it = m_pages.insert(page, std::move(p));
+    }
+    const int inPage = zeroBased % PageSize;
+    if (inPage >= int(it->Rows.size()))
+        return {};
+    *found = true;
+    return it->Rows[inPage];
+}
+
+} // namespace db::detail

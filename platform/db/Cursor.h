@@ -1,0 +1,129 @@
+#pragma once
+// Internal state of a data set's cursor: the view (order, condition), the
+// current row (lazily read from the statement that reached it) and the
+// statements and caches that make moving cheap.
+#include "platform/db/Sql.h"
+
+#include <QHash>
+#include <vector>
+
+namespace db::detail {
+
+struct OrderTerm
+{
+    QString Column;
+    TFieldType Type = ftUnknown;
+    bool Ci = false;
+    QString Expr() const; // quoted column with its collation
+};
+
+struct Condition
+{
+    QString Sql; // empty: none
+    QVariantList Params;
+    void And(const QString &sql, const QVariantList &params = {});
+};
+
+class Cursor
+{
+public:
+    Cursor(TDataSet &owner, sqlite3 *db, const QString &table);
+
+    // ---- view ----
+    void SetView(std::vector<OrderTerm> order, Condition where);
+    const std::vector<OrderTerm> &Order() const { return m_order; }
+    const Condition &Where() const { return m_where; }
+
+    // ---- moving: each returns false when there is no such row ----
+    bool First();
+    bool Last();
+    bool Next();
+    bool Prior();
+    // Row with this id, if the view presents it.
+    bool Goto(qint64 rowId);
+    // First row in view order matching `extra` (and the view).
+    bool Seek(const Condition &extra);
+    bool Offset(int zeroBased);
+    void SetCurrent(qint64 rowId, const std::vector<QVariant> &values);
+    void ClearCurrent();
+
+    qint64 RowId() const { return m_rowId; }
+    bool HasRow() const { return m_rowId != 0; }
+    const QVariant &Value(int field);
+    std::vector<QVariant> AllValues();
+
+    void LoadKeys() { loadKeys(); }
+    int Count();
+    int RecNo();
+    std::vector<QVariant> ValuesAt(int zeroBased, bool *found);
+
+    // Data or view changed: statements and caches dropped.
+    void Invalidate();
+    void ResetLive();
+
+    QString SelectList() const { return m_select; }
+    // First row in view order matching `extra`, without moving.
+    bool Find(const Condition &extra, qint64 *rowId, std::vector<QVariant> *values,
+        std::vector<QVariant> *keys = nullptr);
+    QString BaseWhere(const QString &extra) const { return baseWhere(extra); }
+    QString OrderBy() const { return orderBy(false); }
+
+    // ---- editing state (kept here so the public header stays small) ----
+    std::vector<QVariant> Buffer;
+    std::vector<char> Changed;
+    qint64 SavedRowId = 0; // current row before Insert, for Cancel
+    qint64 NextAutoInc = 0; // 0: not read yet
+    QString Table() const { return m_table; }
+    sqlite3 *Db() const { return m_db; }
+    int FieldCount() const { return int(m_types.size()); }
+    // Columns and types of the data set's fields (storage names).
+    QStringList Columns;
+
+private:
+    enum class Side { After, Before };
+    bool runLive(const QString &sql, const QVariantList &params, int dir, const QString &sql2 = {},
+        const QVariantList &params2 = {});
+    bool stepLive();
+    void takeRowFrom(sqlite3_stmt *stmt);
+    void loadKeys();
+    void loadAll();
+    QString orderBy(bool desc) const;
+    // Condition of the rows after/before the current key (whole order).
+    void keyCondition(Side side, size_t term, QString &sql, QVariantList &params) const;
+    QString baseWhere(const QString &extra) const;
+    QVariant minimumOf(TFieldType type) const;
+
+    TDataSet &m_owner;
+    sqlite3 *m_db;
+    QString m_table; // quoted
+    std::vector<TFieldType> m_types;
+    std::vector<OrderTerm> m_order;
+    QString m_select;
+    Condition m_where;
+
+    qint64 m_rowId = 0;
+    std::vector<QVariant> m_keys; // storage values of the order columns
+    bool m_keysLoaded = false;
+    std::vector<QVariant> m_values;
+    std::vector<char> m_loaded;
+    sqlite3_stmt *m_rowStmt = nullptr; // statement positioned on the current row
+
+    Stmt m_live;
+    Stmt m_live2; // second phase (rows with an empty leading key)
+    int m_liveDir = 0;
+    bool m_livePhase2 = false;
+    bool m_liveDone = false;
+
+    int m_count = -1;
+    int m_recNo = -1;
+    struct Page
+    {
+        std::vector<std::vector<QVariant>> Rows;
+        std::vector<QVariant> LastKeys;
+        qint64 LastRowId = 0;
+    };
+    QHash<int, Page> m_pages;
+    friend class ::db::TDataSet;
+};
+
+} // namespace db::detail
