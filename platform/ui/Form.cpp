@@ -115,7 +115,18 @@ TForm::TForm(QWidget *parent) : QDialog(parent)
     setSizeGripEnabled(false);
 }
 
-TForm::~TForm() = default;
+TForm::~TForm()
+{
+    // Components owned by the form are destroyed after this body has run;
+    // this mark (kept on the QObject part, which outlives us) tells them not
+    // to call back into the form.
+    setProperty(kDestroyingProperty, true);
+}
+
+bool IsFormDestroying(const QObject *form)
+{
+    return form && form->property(kDestroyingProperty).toBool();
+}
 
 int TForm::ShowModal()
 {

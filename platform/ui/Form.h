@@ -95,6 +95,11 @@ private:
     QPointer<QAbstractButton> m_cancelButton;
 };
 
+// True once the form's destructor has started: components owned by a form
+// check it before they touch their owner from their own destructor.
+bool IsFormDestroying(const QObject *form);
+inline constexpr char kDestroyingProperty[] = "tramela_form_destroying";
+
 // Registers what happens when a window whose class name (as written in the
 // code, e.g. "TFrmLocalizarPaciente") is shown modally. The hook runs after
 // the window's show handler; its return value is the modal result unless

@@ -1,0 +1,251 @@
+// The splash, wait, about, terms-of-use and alert windows: their look,
+// texts and contracts, and PNG pictures of each for review.
+#include "shell/Aguarde.h"
+#include "shell/Alerta.h"
+#include "shell/Sobre.h"
+#include "shell/Splash.h"
+#include "shell/TermosUso.h"
+
+#include "platform/sys/Exception.h"
+#include "platform/ui/Memo.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/Fixtures.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using testing_support::ProcessEvents;
+
+// Creates the wait window's global for one test.
+struct AguardeGlobal
+{
+    AguardeGlobal() { FrmAguarde = new TFrmAguarde; }
+    ~AguardeGlobal()
+    {
+        delete FrmAguarde;
+        FrmAguarde = nullptr;
+    }
+};
+
+QString family(const QFont &f)
+{
+    return f.families().value(0);
+}
+
+TEST(SmallWindowsTest, SplashLook)
+{
+    TFrmSplash splash;
+    splash.ShowAndPaint();
+    EXPECT_TRUE(splash.isVisible());
+    EXPECT_EQ(splash.size(), QSize(486, 636));
+    EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(splash.Image1->geometry(), QRect(8, 8, 476, 603));
+    EXPECT_FALSE(splash.Image1->pixmap().isNull());
+    EXPECT_EQ(splash.Label1->text(), QStringLiteral("Aguarde.. Iniciando Programa.."));
+    EXPECT_GT(splash.Label1->y(), splash.Image1->geometry().bottom());
+    EXPECT_EQ(splash.Panel1->geometry(), splash.rect());
+}
+
+TEST(SmallWindowsTest, WaitWindowLook)
+{
+    AguardeGlobal g;
+    EXPECT_EQ(FrmAguarde->size(), QSize(456, 74));
+    EXPECT_TRUE(FrmAguarde->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(FrmAguarde->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(FrmAguarde->palette().color(QPalette::Window), QColor(0xC0, 0xDC, 0xC0));
+    EXPECT_EQ(FrmAguarde->Label1->objectName(), "Label1");
+    EXPECT_EQ(FrmAguarde->Label1->text(), "Processando...");
+    EXPECT_EQ(FrmAguarde->Label1->geometry(), QRect(0, 0, 456, 74));
+    EXPECT_EQ(FrmAguarde->Label1->alignment(), Qt::AlignCenter);
+    EXPECT_TRUE(FrmAguarde->Label1->wordWrap());
+    EXPECT_EQ(FrmAguarde->Label1->font().pixelSize(), 19);
+    EXPECT_TRUE(FrmAguarde->Label1->font().bold());
+    EXPECT_EQ(family(FrmAguarde->Label1->font()), "Tahoma");
+    EXPECT_FALSE(FrmAguarde->isVisible());
+}
+
+TEST(SmallWindowsTest, LongWaitTextWrapsInsideTheWindow)
+{
+    AguardeGlobal g;
+    FrmAguarde->Mostra(QStringLiteral(
+        "Comunicando com DataSus - Farmácia Popular... aguarde a resposta do serviço"));
+    EXPECT_TRUE(FrmAguarde->isVisible());
+    const int oneLine = FrmAguarde->Label1->fontMetrics().height();
+    EXPECT_GT(FrmAguarde->Label1->heightForWidth(456), oneLine) << "two lines";
+    EXPECT_LE(FrmAguarde->Label1->heightForWidth(456), 74);
+    FrmAguarde->Esconde();
+    EXPECT_FALSE(FrmAguarde->isVisible());
+    EXPECT_TRUE(FrmAguarde->Label1->text().startsWith("Comunicando"))
+        << "the text stays for the next caller";
+}
+
+TEST(SmallWindowsTest, WaitScopeHidesTheWindowOnEveryWayOut)
+{
+    AguardeGlobal g;
+    bool seenVisible = false;
+    try {
+        TAguardeScope aguarde(QStringLiteral("Efetuando Backup..."));
+        seenVisible
+            = FrmAguarde->isVisible() && FrmAguarde->Label1->text() == "Efetuando Backup...";
+        throw sys::Exception("falha no meio do trabalho");
+    } catch (const sys::Exception &) { }
+    EXPECT_TRUE(seenVisible);
+    EXPECT_FALSE(FrmAguarde->isVisible());
+
+    {
+        TAguardeScope outer(QStringLiteral("Externo..."));
+        {
+            TAguardeScope inner(QStringLiteral("Interno..."));
+            EXPECT_EQ(FrmAguarde->Label1->text(), "Interno...");
+        }
+        EXPECT_TRUE(FrmAguarde->isVisible()) << "an inner scope leaves the outer one's window up";
+        EXPECT_EQ(FrmAguarde->Label1->text(), "Externo...");
+    }
+    EXPECT_FALSE(FrmAguarde->isVisible());
+}
+
+TEST(SmallWindowsTest, WaitScopeWithoutTheWindowDoesNothing)
+{
+    ASSERT_EQ(FrmAguarde, nullptr);
+    TAguardeScope aguarde(QStringLiteral("x"));
+    SUCCEED();
+}
+
+TEST(SmallWindowsTest, AboutWindowClosesByItsButtonAndNotByEsc)
+{
+    TFrmSobre sobre;
+    EXPECT_EQ(sobre.Caption(), QStringLiteral("Sobre o Tramela"));
+    EXPECT_EQ(sobre.size(), QSize(492, 264));
+    EXPECT_EQ(sobre.BitBtn1->text(), "OK");
+    EXPECT_EQ(sobre.Image1->size(), QSize(193, 248));
+    EXPECT_TRUE(sobre.Image1->hasScaledContents());
+    EXPECT_TRUE(sobre.Memo1->isReadOnly());
+    EXPECT_FALSE(sobre.Memo1->focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(sobre.Memo1->Text().contains(QStringLiteral("Quorvel Informática")));
+    EXPECT_TRUE(sobre.Memo1->Text().contains(QStringLiteral("Lei")));
+
+    testing_support::ModalScript modal;
+    bool visibleAfterEsc = false;
+    modal.When("TFrmSobre", [&](ui::TForm &f) {
+        QTest::keyClick(&f, Qt::Key_Escape);
+        visibleAfterEsc = f.isVisible();
+        auto *form = static_cast<TFrmSobre *>(&f);
+        form->BitBtn1->click();
+        return int(ui::mrNone);
+    });
+    sobre.ShowModal();
+    EXPECT_TRUE(visibleAfterEsc) << "Esc does nothing";
+    EXPECT_FALSE(sobre.isVisible());
+
+    modal.When("TFrmSobre", [](ui::TForm &f) {
+        f.close(); // the close box
+        return int(ui::mrNone);
+    });
+    EXPECT_EQ(sobre.ShowModal(), ui::mrCancel);
+    EXPECT_FALSE(sobre.isVisible());
+}
+
+TEST(SmallWindowsTest, TermsWindowClosesByItsButtonAndNotByEsc)
+{
+    TFrmTermosUso termos;
+    EXPECT_EQ(termos.Caption(), QStringLiteral("Termos e Condições de Uso do Programa Tramela"));
+    EXPECT_EQ(termos.size(), QSize(765, 498));
+    EXPECT_EQ(termos.Memo1->size(), QSize(745, 441));
+    EXPECT_TRUE(termos.Memo1->isReadOnly());
+    EXPECT_FALSE(termos.Memo1->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(termos.BtnFechar->text(), "Fechar");
+    EXPECT_TRUE(termos.Memo1->Text().startsWith(QStringLiteral("TERMOS E CONDIÇÕES DE USO")));
+
+    testing_support::ModalScript modal;
+    bool visibleAfterEsc = false;
+    modal.When("TFrmTermosUso", [&](ui::TForm &f) {
+        QTest::keyClick(&f, Qt::Key_Escape);
+        visibleAfterEsc = f.isVisible();
+        static_cast<TFrmTermosUso &>(f).BtnFechar->click();
+        return int(ui::mrNone);
+    });
+    termos.ShowModal();
+    EXPECT_TRUE(visibleAfterEsc);
+    EXPECT_FALSE(termos.isVisible());
+}
+
+TEST(SmallWindowsTest, AlertLookAndText)
+{
+    EXPECT_EQ(frmAlerta, nullptr) << "no alert until a caller makes one";
+    auto alerta = std::make_unique<TfrmAlerta>();
+    EXPECT_EQ(alerta->Caption(), QString(30, ' ') + "A l e r t a ");
+    EXPECT_EQ(alerta->size(), QSize(231, 41));
+    EXPECT_TRUE(alerta->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(alerta->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(alerta->mMsgm->geometry(), QRect(0, 0, 231, 41));
+    EXPECT_EQ(alerta->mMsgm->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xE1));
+    EXPECT_EQ(alerta->mMsgm->palette().color(QPalette::Text), QColor(Qt::blue));
+    EXPECT_EQ(alerta->mMsgm->font().pixelSize(), 12);
+    EXPECT_TRUE(alerta->mMsgm->font().bold());
+    alerta->mMsgm->AddLine(QStringLiteral("Receita : 123.456.789.012.345"));
+    frmAlerta = alerta.get();
+    alerta->show();
+    ProcessEvents();
+    EXPECT_EQ(alerta->mMsgm->Lines(), QStringList({"Receita : 123.456.789.012.345"}));
+    EXPECT_EQ(alerta->mMsgm->document()->defaultTextOption().alignment() & Qt::AlignHCenter,
+        Qt::AlignHCenter);
+    alerta->close();
+    frmAlerta = nullptr;
+}
+
+// Pictures for review: `ctest -R Png` writes them.
+class SmallWindowsPng : public ::testing::Test
+{
+protected:
+    static void expectPicture(QWidget *w, const QString &name)
+    {
+        w->show();
+        ProcessEvents();
+        const QString path = testing_support::SaveWindowPng(w, name);
+        const QImage image(path);
+        ASSERT_FALSE(image.isNull()) << path.toStdString();
+        EXPECT_EQ(image.size(), w->size() * w->devicePixelRatio());
+    }
+};
+
+TEST_F(SmallWindowsPng, Splash)
+{
+    TFrmSplash w;
+    expectPicture(&w, "FrmSplash");
+}
+
+TEST_F(SmallWindowsPng, Aguarde)
+{
+    AguardeGlobal g;
+    FrmAguarde->Label1->setText(QStringLiteral("Comunicando com DataSus - Farmácia Popular..."));
+    expectPicture(FrmAguarde, "FrmAguarde");
+}
+
+TEST_F(SmallWindowsPng, Sobre)
+{
+    TFrmSobre w;
+    expectPicture(&w, "FrmSobre");
+}
+
+TEST_F(SmallWindowsPng, TermosUso)
+{
+    TFrmTermosUso w;
+    expectPicture(&w, "FrmTermosUso");
+}
+
+TEST_F(SmallWindowsPng, Alerta)
+{
+    TfrmAlerta w;
+    w.mMsgm->AddLine(QStringLiteral("Receita : 123.456.789.012.345"));
+    expectPicture(&w, "frmAlerta");
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+// Enter as Tab on a real form: focus moves, buttons are pressed, check
+// boxes only notify, and the form's own key handler still sees every key.
+#include "shell/VekEnterTab.h"
+
+#include "platform/sys/Exception.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Guard.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/Fixtures.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::ProcessEvents;
+
+class EntryForm : public ui::TForm
+{
+public:
+    EntryForm()
+    {
+        setObjectName("FrmTeste");
+        auto *layout = new QVBoxLayout(this);
+        for (auto *w : std::initializer_list<QWidget *> {
+                 Ed1 = new ui::TEdit(this), Ed2 = new ui::TEdit(this),
+                Chk = new QCheckBox("Marca", this), Radio = new QRadioButton("Opção", this),
+                Memo = new ui::TEdit(this), Btn = new QPushButton("OK", this)})
+            layout->addWidget(w);
+        Skipped = new ui::TEdit(this);
+        Skipped->SetTabStop(false);
+        layout->addWidget(Skipped);
+        setTabOrder(Ed1, Ed2);
+        setTabOrder(Ed2, Chk);
+        setTabOrder(Chk, Radio);
+        setTabOrder(Radio, Memo);
+        setTabOrder(Memo, Btn);
+        ui::OnCall(Btn, &QPushButton::clicked, this, [this] { ++clicks; });
+        show();
+        activateWindow();
+        ProcessEvents();
+    }
+    void enter(QWidget *w)
+    {
+        w->setFocus(Qt::OtherFocusReason);
+        ProcessEvents();
+        QTest::keyClick(w, Qt::Key_Return);
+        ProcessEvents();
+    }
+    ui::TEdit *Ed1, *Ed2, *Memo, *Skipped;
+    QCheckBox *Chk;
+    QRadioButton *Radio;
+    QPushButton *Btn;
+    int clicks = 0;
+};
+
+TEST(VekEnterTabTest, OwnerMustBeAForm)
+{
+    QWidget notAForm;
+    QObject plain;
+    for (QObject *owner :
+        {static_cast<QObject *>(&notAForm), &plain, static_cast<QObject *>(nullptr)}) {
+        try {
+            TVekEnterTab t(owner);
+            ADD_FAILURE() << "a non-form owner was accepted";
+        } catch (const sys::Exception &e) {
+            EXPECT_EQ(e.Message(),
+                QStringLiteral("\"Owner\" do componente VekEnterTab deve ser do tipo TForm"));
+        }
+    }
+    EXPECT_TRUE(notAForm.findChildren<TVekEnterTab *>().isEmpty());
+}
+
+TEST(VekEnterTabTest, StartsOffWithDefaultsAndSavesTheFormsSettings)
+{
+    EntryForm form;
+    auto *t = new TVekEnterTab(&form);
+    EXPECT_FALSE(t->EnterAsTab());
+    EXPECT_TRUE(t->AllowDefault());
+    EXPECT_FALSE(form.KeyPreview());
+    form.enter(form.Ed1);
+    EXPECT_EQ(form.focusWidget(), form.Ed1) << "off: Enter does not move";
+}
+
+TEST(VekEnterTabTest, EnterMovesAlongTheTabStopsAndWrapsAround)
+{
+    EntryForm form;
+    auto *t = new TVekEnterTab(&form);
+    t->SetEnterAsTab(true);
+    EXPECT_TRUE(form.KeyPreview());
+    form.enter(form.Ed1);
+    EXPECT_EQ(form.focusWidget(), form.Ed2);
+    form.enter(form.Memo);
+    EXPECT_EQ(form.focusWidget(), form.Btn) << "the non-tab-stop edit is skipped";
+    t->SetAllowDefault(false);
+    form.enter(form.Btn);
+    EXPECT_EQ(form.clicks, 0) << "AllowDefault off: a button is passed, not pressed";
+    EXPECT_EQ(form.focusWidget(), form.Ed1) << "after the last control comes the first";
+}
+
+TEST(VekEnterTabTest, EnterOnAButtonPressesItAndTheFocusStays)
+{
+    EntryForm form;
+    (new TVekEnterTab(&form))->SetEnterAsTab(true);
+    form.enter(form.Btn);
+    EXPECT_EQ(form.clicks, 1);
+    EXPECT_EQ(form.focusWidget(), form.Btn);
+}
+
+TEST(VekEnterTabTest, EnterOnACheckBoxOnlyRaisesItsClickNotification)
+{
+    EntryForm form;
+    (new TVekEnterTab(&form))->SetEnterAsTab(true);
+    QSignalSpy chkClicks(form.Chk, &QCheckBox::clicked);
+    QSignalSpy radioClicks(form.Radio, &QRadioButton::clicked);
+    form.enter(form.Chk);
+    EXPECT_EQ(chkClicks.count(), 1);
+    EXPECT_FALSE(form.Chk->isChecked()) << "the mark stays";
+    EXPECT_EQ(form.focusWidget(), form.Chk);
+    form.Chk->setChecked(true);
+    form.enter(form.Chk);
+    EXPECT_TRUE(form.Chk->isChecked());
+    EXPECT_EQ(chkClicks.count(), 2);
+    form.enter(form.Radio);
+    EXPECT_EQ(radioClicks.count(), 1);
+    EXPECT_FALSE(form.Radio->isChecked());
+    EXPECT_EQ(form.focusWidget(), form.Radio);
+}
+
+TEST(VekEnterTabTest, TheFormsOwnHandlerSeesEveryKeyAndEnterIsThenCleared)
+{
+    EntryForm form;
+    QString seen;
+    form.SetOnKeyPress([&](QObject *sender, QChar &key) {
+        EXPECT_EQ(sender, &form);
+        seen += key == QChar(13) ? QStringLiteral("<CR>") : QString(key);
+    });
+    auto *t = new TVekEnterTab(&form);
+    t->SetEnterAsTab(true);
+    t->SetEnterAsTab(true); // a second switch on installs nothing more
+    form.Ed1->setFocus();
+    ProcessEvents();
+    QTest::keyClicks(form.Ed1, "ab");
+    QTest::keyClick(form.Ed1, Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_EQ(seen, "ab<CR>");
+    EXPECT_EQ(form.Ed1->Text(), "ab") << "letters reach the edit";
+    EXPECT_EQ(form.focusWidget(), form.Ed2);
+}
+
+TEST(VekEnterTabTest, SwitchingOffGivesTheFormItsSettingsBack)
+{
+    EntryForm form;
+    int oldCalls = 0;
+    form.SetOnKeyPress([&](QObject *, QChar &) { ++oldCalls; });
+    auto *t = new TVekEnterTab(&form);
+    t->SetEnterAsTab(true);
+    t->SetEnterAsTab(false);
+    EXPECT_FALSE(form.KeyPreview());
+    form.SetKeyPreview(true); // to see which handler is installed now
+    form.enter(form.Ed1);
+    EXPECT_EQ(oldCalls, 1);
+    EXPECT_EQ(form.focusWidget(), form.Ed1);
+    form.SetKeyPreview(false);
+
+    // Destroying the component also restores them.
+    t->SetEnterAsTab(true);
+    delete t;
+    EXPECT_FALSE(form.KeyPreview());
+}
+
+TEST(VekEnterTabTest, AFailingOldHandlerStillLetsEnterMoveAndIsShownOnce)
+{
+    testing_support::DialogScript script;
+    script.Ok();
+    EntryForm form;
+    form.SetOnKeyPress([](QObject *, QChar &) { throw sys::Exception("falhou"); });
+    (new TVekEnterTab(&form))->SetEnterAsTab(true);
+    form.enter(form.Ed1);
+    EXPECT_EQ(script.Texts(), QStringList({"falhou"}));
+    EXPECT_EQ(form.focusWidget(), form.Ed2);
+    EXPECT_EQ(form.Ed1->Text(), "") << "the Enter never reached the edit";
+}
+
+TEST(VekEnterTabTest, TheFormCanBeDestroyedWithTheComponentOn)
+{
+    auto *form = new EntryForm;
+    (new TVekEnterTab(form))->SetEnterAsTab(true);
+    delete form; // must not touch the half-destroyed form
+    SUCCEED();
+}
+
+} // namespace
