@@ -1,0 +1,159 @@
+#pragma once
+// The counter window: one sale under the programme is prepared here
+// (patient, doctor, prescription, seller and the item list), pre-authorised
+// by the programme's service and then confirmed.
+#include "platform/ui/Form.h"
+
+#include <QString>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class TVekEnterTab;
+
+namespace db {
+class TClientDataSet;
+class TDataSet;
+class TField;
+} // namespace db
+
+namespace soap {
+class THTTPRIO;
+}
+
+namespace ui {
+class TDataSource;
+class TDateEdit;
+class TDBGrid;
+class TDBNavigator;
+class TEdit;
+class TMaskEdit;
+class TNumEdit;
+class TValidador;
+} // namespace ui
+
+// Installation setting of the support sentence closing the homologation
+// warning: [Suporte] Telefone=(00) 0000-0000
+inline constexpr const char *kSecaoSuporte = "Suporte";
+inline constexpr const char *kChaveTelefoneSuporte = "Telefone";
+
+class TFrmFarmaciaPopular : public ui::TForm
+{
+    Q_OBJECT
+public:
+    explicit TFrmFarmaciaPopular(QWidget *parent = nullptr);
+    ~TFrmFarmaciaPopular() override;
+
+    // ---- group 1: entry ----
+    QGroupBox *GroupBox1;
+    ui::TMaskEdit *EdPreCPFPaciente;
+    QToolButton *BtnLocPacientes;
+    ui::TEdit *EdPreNomePaciente;
+    ui::TMaskEdit *EdPreCRMMedico;
+    QToolButton *SpeedButton1;
+    ui::TEdit *EdPreUFMedico;
+    ui::TEdit *EdPreNomeMedico;
+    ui::TDateEdit *EdPreDtPrescricao;
+    ui::TMaskEdit *EdPreCodEANMedicamento;
+    QToolButton *BtnLocMedicamentos;
+    ui::TEdit *EdPreMedicamento;
+    ui::TNumEdit *EdPrePrecoVenda;
+    ui::TMaskEdit *EdNCM;
+    ui::TMaskEdit *EdPreQtdSol;
+    ui::TMaskEdit *EdPreQtdPrescrita;
+    QPushButton *BtnRegistraItem;
+    ui::TDBNavigator *DBNavigator1;
+    ui::TDBGrid *DbGridMedicamentos;
+    QPushButton *BtnLimpaDadosMedic;
+    ui::TMaskEdit *EdCPFVendedor;
+    QToolButton *BtnLocVendedor;
+    ui::TEdit *EdPreNomeVendedor;
+    ui::TEdit *EdSenhaVendedor;
+    QPushButton *BtnProcessaPreAut;
+
+    // ---- group 2: the service's answer ----
+    QGroupBox *GroupBox2;
+    ui::TEdit *EdStatus1PreAut;
+    ui::TEdit *EdStatus2PreAut;
+    ui::TEdit *EdAutCodSolicitacao;
+    ui::TNumEdit *EdAutVlrMinistSaude;
+    ui::TNumEdit *EdAutVlrPaciente;
+    QPushButton *BtnAutConfirma;
+    QPushButton *BtnCancela;
+
+    QLabel *LblAmbiente;
+    QLabel *LblEmissaoAut;
+    QPushButton *BitBtn1;
+
+    // ---- non-visual members ----
+    // The item list, never stored.
+    db::TClientDataSet *TbTempMed;
+    ui::TDataSource *DsTempMed;
+    db::TField *TbTempMedCodigo;
+    db::TField *TbTempMedEAN;
+    db::TField *TbTempMedNome_Medicamento;
+    db::TField *TbTempMedValor_Apresentacao;
+    db::TField *TbTempMedQtd_Solicitada;
+    db::TField *TbTempMedQtd_Diaria_Presc;
+    db::TField *TbTempMedQtd_Autorizada;
+    db::TField *TbTempMedValor_MS;
+    db::TField *TbTempMedValor_Paciente;
+    db::TField *TbTempMedStatus_Transm_Medic;
+    db::TField *TbTempMedNCM;
+    db::TField *TbTempMedCEST;
+
+    // The one client of the authorisation service in the program; the main
+    // window sets its address and the reversal windows call through it.
+    soap::THTTPRIO *HR1;
+    ui::TValidador *ACBrValidador1;
+    TVekEnterTab *VekEnterTab1;
+
+    // Number of the sale's NFC-e and the patient's CPF written with dots
+    // and dash; filled by the confirmation.
+    QString NumNFe;
+    QString xCPF;
+
+    // ---- handlers ----
+    void EdPreCPFPacienteExit();
+    void EdPreCRMMedicoExit();
+    void EdPreCodEANMedicamentoExit();
+    void EdCPFVendedorExit();
+    void BtnLocPacientesClick();
+    void SpeedButton1Click();
+    void BtnLocMedicamentosClick();
+    void BtnLocVendedorClick();
+    void BtnRegistraItemClick();
+    void TbTempMedBeforeDelete(db::TDataSet *DataSet);
+    void BtnLimpaDadosMedicClick();
+    void BtnCancelaClick();
+    void BtnProcessaPreAutClick();
+
+    // Station fingerprint: what the programme's fingerprint tool prints for
+    // the request's key data.
+    QString VAZAVEZ(const QString &pCPF, const QString &pCNPJ, const QString &pCRM,
+        const QString &pUFCRM, const QString &pDtEmissReceita);
+
+protected:
+    void FormShow() override;
+
+private:
+    void montaTela();
+    void defineTbTempMed();
+    // Empties the item list (row numbers start again).
+    void recriaTbTempMed();
+    // Puts the focus back into a field from its exit handler without
+    // running the exit handler of the control the focus was going to.
+    void voltaFoco(QWidget *campo);
+    bool m_voltandoFoco = false;
+
+    void LimpaTela();
+    void LimpaRetorno();
+    void ProcessaPreAutorizacao();
+    void CarregaUltimaAutorizacao();
+    // The question asked when the pharmacy's settings are missing; Yes
+    // opens the settings window.
+    void perguntaConfiguracao();
+};
+
+extern TFrmFarmaciaPopular *FrmFarmaciaPopular;
