@@ -1,0 +1,421 @@
+#include "platform/nfe/CertStore.h"
+
+#include "platform/nfe/NFeTypes.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/ui/Guard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <mutex>
+#include <openssl/asn1.h>
+#include <openssl/bn.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pkcs12.h>
+#include <openssl/provider.h>
+
+namespace nfe {
+
+void CarregarProvedoresOpenSSL()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Loading any provider explicitly stops the default one from loading
+        // by itself, so both are loaded; a missing legacy module only means
+        // old files cannot be read.
+        OSSL_PROVIDER_load(nullptr, "default");
+        OSSL_PROVIDER_load(nullptr, "legacy");
+        ERR_clear_error();
+    });
+}
+
+namespace {
+
+QString nameEntry(X509_NAME *name, int nid)
+{
+    const int index = X509_NAME_get_index_by_NID(name, nid, -1);
+    if (index < 0)
+        return QString();
+    ASN1_STRING *data = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index));
+    unsigned char *utf8 = nullptr;
+    const int length = ASN1_STRING_to_UTF8(&utf8, data);
+    if (length < 0)
+        return QString();
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(utf8), length);
+    OPENSSL_free(utf8);
+    return text;
+}
+
+QString oneLine(X509_NAME *name)
+{
+    BIO *bio = BIO_new(BIO_s_mem());
+    X509_NAME_print_ex(bio, name, 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB);
+    char *data = nullptr;
+    const long length = BIO_get_mem_data(bio, &data);
+    const QString text = QString::fromUtf8(data, int(length));
+    BIO_free(bio);
+    return text;
+}
+
+QDateTime asn1Time(const ASN1_TIME *time)
+{
+    struct tm tm = {};
+    if (!time || ASN1_TIME_to_tm(time, &tm) != 1)
+        return QDateTime();
+    return QDateTime(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday),
+        QTime(tm.tm_hour, tm.tm_min, tm.tm_sec), Qt::UTC);
+}
+
+QString serialOf(X509 *cert)
+{
+    BIGNUM *bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert), nullptr);
+    char *hex = BN_bn2hex(bn);
+    const QString text = NormalizarNumeroSerie(QString::fromLatin1(hex));
+    OPENSSL_free(hex);
+    BN_free(bn);
+    return text;
+}
+
+TCertificadoInfo infoOf(X509 *cert, const QString &arquivo)
+{
+    TCertificadoInfo info;
+    info.Arquivo = arquivo;
+    info.Subject = oneLine(X509_get_subject_name(cert));
+    info.NomeComum = nameEntry(X509_get_subject_name(cert), NID_commonName);
+    info.Emissor = nameEntry(X509_get_issuer_name(cert), NID_commonName);
+    info.NumeroSerie = serialOf(cert);
+    info.ValidoDe = asn1Time(X509_get0_notBefore(cert));
+    info.ValidoAte = asn1Time(X509_get0_notAfter(cert));
+    // e-CNPJ certificates name the company as "RAZAO SOCIAL:CNPJ".
+    const int colon = info.NomeComum.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        const QString digits = info.NomeComum.mid(colon + 1).trimmed();
+        if (digits.size() == 14 && OnlyDigits(digits) == digits)
+            info.CNPJ = digits;
+    }
+    info.Lido = true;
+    return info;
+}
+
+QString opensslError()
+{
+    const unsigned long code = ERR_peek_last_error();
+    char buffer[256] = {};
+    if (code)
+        ERR_error_string_n(code, buffer, sizeof buffer);
+    ERR_clear_error();
+    return QString::fromLatin1(buffer);
+}
+
+// Password failures are told apart from other failures so that the
+// operator is told which of the two to fix.
+class EWrongPassword : public ENFeException
+{
+public:
+    using ENFeException::ENFeException;
+};
+
+QStringList pkcs12Files(const QString &pasta)
+{
+    QDir dir(pasta);
+    QStringList files;
+    const QStringList names = dir.entryList({QStringLiteral("*.pfx"), QStringLiteral("*.p12"),
+                                                QStringLiteral("*.PFX"), QStringLiteral("*.P12")},
+        QDir::Files | QDir::Readable, QDir::Name);
+    for (const QString &name : names)
+        if (!files.contains(dir.filePath(name)))
+            files << dir.filePath(name);
+    return files;
+}
+
+} // namespace
+
+TCertificado::TCertificado(EVP_PKEY *key, X509 *cert, STACK_OF(X509) * chain, TCertificadoInfo info)
+    : m_key(key)
+    , m_cert(cert)
+    , m_chain(chain)
+    , m_info(std::move(info))
+{ }
+
+TCertificado::~TCertificado()
+{
+    EVP_PKEY_free(m_key);
+    X509_free(m_cert);
+    if (m_chain)
+        sk_X509_pop_free(m_chain, X509_free);
+}
+
+QByteArray TCertificado::CertificadoBase64() const
+{
+    unsigned char *der = nullptr;
+    const int length = i2d_X509(m_cert, &der);
+    if (length <= 0)
+        return QByteArray();
+    const QByteArray out = QByteArray(reinterpret_cast<const char *>(der), length).toBase64();
+    OPENSSL_free(der);
+    return out;
+}
+
+bool TCertificado::Vencido(const QDateTime &agora) const
+{
+    return m_info.ValidoAte.isValid() && agora > m_info.ValidoAte;
+}
+
+QString NormalizarNumeroSerie(const QString &numeroSerie)
+{
+    QString hex;
+    for (QChar c : numeroSerie) {
+        const QChar up = c.toUpper();
+        if ((up >= QLatin1Char('0') && up <= QLatin1Char('9'))
+            || (up >= QLatin1Char('A') && up <= QLatin1Char('F')))
+            hex.append(up);
+    }
+    while (hex.size() > 1 && hex.startsWith(QLatin1Char('0')))
+        hex.remove(0, 1);
+    return hex;
+}
+
+QString PastaCertificados()
+{
+    return QDir(sys::ProgramFolder()).filePath(QStringLiteral("Certificados"));
+}
+
+std::shared_ptr<TCertificado> CarregarPKCS12(const QString &arquivo, const QString &senha)
+{
+    CarregarProvedoresOpenSSL();
+    QFile file(arquivo);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ENFeException(
+            QStringLiteral("Não foi possível abrir o arquivo do certificado \"%1\".").arg(arquivo));
+    const QByteArray data = file.readAll();
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
+    PKCS12 *p12 = d2i_PKCS12(nullptr, &bytes, data.size());
+    if (!p12) {
+        ERR_clear_error();
+        throw ENFeException(
+            QStringLiteral("O arquivo \"%1\" não é um certificado PKCS#12 (.pfx/.p12) válido.")
+                .arg(arquivo));
+    }
+    const QByteArray pass = senha.toUtf8();
+    // An empty password may have been stored as "no password" or as "".
+    const char *passArg = pass.constData();
+    if (!PKCS12_verify_mac(p12, passArg, pass.size())) {
+        if (pass.isEmpty() && PKCS12_verify_mac(p12, nullptr, 0))
+            passArg = nullptr;
+        else {
+            PKCS12_free(p12);
+            ERR_clear_error();
+            throw EWrongPassword(
+                QStringLiteral("Senha do certificado incorreta (arquivo \"%1\").").arg(arquivo));
+        }
+    }
+    EVP_PKEY *key = nullptr;
+    X509 *cert = nullptr;
+    STACK_OF(X509) *chain = nullptr;
+    const int ok = PKCS12_parse(p12, passArg, &key, &cert, &chain);
+    PKCS12_free(p12);
+    if (!ok) {
+        throw ENFeException(QStringLiteral("Não foi possível ler o certificado \"%1\": %2")
+                                .arg(arquivo, opensslError()));
+    }
+    if (!key || !cert) {
+        EVP_PKEY_free(key);
+        X509_free(cert);
+        if (chain)
+            sk_X509_pop_free(chain, X509_free);
+        throw ENFeException(
+            QStringLiteral("O arquivo \"%1\" não contém o certificado com a sua chave privada.")
+                .arg(arquivo));
+    }
+    return std::make_shared<TCertificado>(key, cert, chain, infoOf(cert, arquivo));
+}
+
+QList<TCertificadoInfo> ListarCertificados(const QString &senha, const QString &pasta)
+{
+    QList<TCertificadoInfo> list;
+    for (const QString &file : pkcs12Files(pasta.isEmpty() ? PastaCertificados() : pasta)) {
+        try {
+            list << CarregarPKCS12(file, senha)->Info();
+        } catch (const ENFeException &e) {
+            TCertificadoInfo info;
+            info.Arquivo = file;
+            info.Erro = e.Message();
+            list << info;
+        }
+    }
+    return list;
+}
+
+std::shared_ptr<TCertificado> CarregarCertificado(
+    const QString &numeroSerie, const QString &senha, const QString &pasta)
+{
+    const QString wanted = NormalizarNumeroSerie(numeroSerie);
+    if (wanted.isEmpty())
+        throw ENFeException(QStringLiteral(
+            "Número de série do certificado digital não informado nas configurações."));
+    const QString folder = pasta.isEmpty() ? PastaCertificados() : pasta;
+    int wrongPassword = 0;
+    for (const QString &file : pkcs12Files(folder)) {
+        try {
+            auto cert = CarregarPKCS12(file, senha);
+            if (cert->Info().NumeroSerie == wanted)
+                return cert;
+        } catch (const EWrongPassword &) {
+            ++wrongPassword;
+        } catch (const ENFeException &) { }
+    }
+    if (wrongPassword)
+        throw ENFeException(QStringLiteral(
+            "Certificado digital de número de série %1 não encontrado: %2 arquivo(s) "
+            "da pasta \"%3\" não abriram com a senha informada (senha do certificado "
+            "incorreta?).")
+                                .arg(numeroSerie.trimmed())
+                                .arg(wrongPassword)
+                                .arg(QDir::toNativeSeparators(folder)));
+    throw ENFeException(
+        QStringLiteral("Certificado digital de número de série %1 não encontrado na pasta \"%2\".")
+            .arg(numeroSerie.trimmed(), QDir::toNativeSeparators(folder)));
+}
+
+// ---------------------------------------------------------------------------
+// The picker.
+
+TFrmSelecionarCertificado::TFrmSelecionarCertificado(const QString &senha, QWidget *parent)
+    : ui::TForm(parent)
+{
+    setObjectName(QStringLiteral("FrmSelecionarCertificado"));
+    SetCaption(QStringLiteral("Selecionar Certificado Digital"));
+    resize(760, 360);
+
+    LblPasta = new QLabel(this);
+    LblPasta->setObjectName(QStringLiteral("LblPasta"));
+    EdSenha = new QLineEdit(senha, this);
+    EdSenha->setObjectName(QStringLiteral("EdSenha"));
+    EdSenha->setEchoMode(QLineEdit::Password);
+    BtnAtualizar = new QPushButton(QStringLiteral("&Ler Certificados"), this);
+    BtnAtualizar->setObjectName(QStringLiteral("BtnAtualizar"));
+    GridCertificados = new QTableWidget(0, 5, this);
+    GridCertificados->setObjectName(QStringLiteral("GridCertificados"));
+    GridCertificados->setHorizontalHeaderLabels(
+        {QStringLiteral("Certificado"), QStringLiteral("Número de Série"),
+            QStringLiteral("Válido de"), QStringLiteral("Válido até"), QStringLiteral("Arquivo")});
+    GridCertificados->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GridCertificados->setSelectionMode(QAbstractItemView::SingleSelection);
+    GridCertificados->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridCertificados->verticalHeader()->hide();
+    GridCertificados->horizontalHeader()->setStretchLastSection(true);
+    BtnOK = new QPushButton(QStringLiteral("OK"), this);
+    BtnOK->setObjectName(QStringLiteral("BtnOK"));
+    BtnCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    BtnCancelar->setObjectName(QStringLiteral("BtnCancelar"));
+
+    auto *senhaRow = new QHBoxLayout;
+    senhaRow->addWidget(new QLabel(QStringLiteral("Senha do certificado:"), this));
+    senhaRow->addWidget(EdSenha, 1);
+    senhaRow->addWidget(BtnAtualizar);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BtnOK);
+    buttons->addWidget(BtnCancelar);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(LblPasta);
+    layout->addLayout(senhaRow);
+    layout->addWidget(GridCertificados, 1);
+    layout->addLayout(buttons);
+
+    SetDefaultButton(BtnOK);
+    SetCancelButton(BtnCancelar);
+    SetButtonModalResult(BtnCancelar, ui::mrCancel);
+    ui::On(BtnOK, &QPushButton::clicked, this, &TFrmSelecionarCertificado::BtnOKClick);
+    ui::On(BtnAtualizar, &QPushButton::clicked, this, &TFrmSelecionarCertificado::Atualizar);
+    QObject::connect(
+        GridCertificados, &QTableWidget::itemSelectionChanged, this, [this] { updateButtons(); });
+    QObject::connect(GridCertificados, &QTableWidget::cellDoubleClicked, this,
+        [this] { ui::Guard([this] { BtnOKClick(); }); });
+    Atualizar();
+}
+
+void TFrmSelecionarCertificado::FormShow()
+{
+    GridCertificados->setFocus();
+}
+
+void TFrmSelecionarCertificado::Atualizar()
+{
+    LblPasta->setText(QStringLiteral("Certificados da pasta: %1")
+                          .arg(QDir::toNativeSeparators(PastaCertificados())));
+    m_certificados = ListarCertificados(EdSenha->text());
+    GridCertificados->setRowCount(0);
+    GridCertificados->setRowCount(m_certificados.size());
+    const QString dateFormat = QStringLiteral("dd/MM/yyyy");
+    for (int row = 0; row < m_certificados.size(); ++row) {
+        const TCertificadoInfo &info = m_certificados.at(row);
+        const QString file = QFileInfo(info.Arquivo).fileName();
+        QStringList cells;
+        if (info.Lido)
+            cells = {info.NomeComum.isEmpty() ? info.Subject : info.NomeComum, info.NumeroSerie,
+                info.ValidoDe.toLocalTime().toString(dateFormat),
+                info.ValidoAte.toLocalTime().toString(dateFormat), file};
+        else
+            cells = {QStringLiteral("(não foi possível ler: senha incorreta ou arquivo inválido)"),
+                QString(), QString(), QString(), file};
+        for (int column = 0; column < cells.size(); ++column) {
+            auto *item = new QTableWidgetItem(cells.at(column));
+            if (!info.Lido)
+                item->setFlags(Qt::ItemIsEnabled);
+            item->setToolTip(info.Lido ? info.Subject : info.Erro);
+            GridCertificados->setItem(row, column, item);
+        }
+    }
+    GridCertificados->resizeColumnsToContents();
+    for (int row = 0; row < m_certificados.size(); ++row)
+        if (m_certificados.at(row).Lido) {
+            GridCertificados->selectRow(row);
+            break;
+        }
+    updateButtons();
+}
+
+QString TFrmSelecionarCertificado::NumeroSerieSelecionado() const
+{
+    const auto selected = GridCertificados->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return QString();
+    const int row = selected.first().row();
+    if (row < 0 || row >= m_certificados.size())
+        return QString();
+    return m_certificados.at(row).Lido ? m_certificados.at(row).NumeroSerie : QString();
+}
+
+void TFrmSelecionarCertificado::updateButtons()
+{
+    BtnOK->setEnabled(!NumeroSerieSelecionado().isEmpty());
+}
+
+void TFrmSelecionarCertificado::BtnOKClick()
+{
+    if (NumeroSerieSelecionado().isEmpty()) {
+        ui::MessageDlg(QStringLiteral("Selecione um certificado digital da lista."),
+            ui::Icon::Warning, ui::btOk);
+        return;
+    }
+    SetModalResult(ui::mrOk);
+}
+
+QString SelecionarCertificado(const QString &senha, QWidget *parent)
+{
+    TFrmSelecionarCertificado form(senha, parent);
+    if (form.ShowModal() != ui::mrOk)
+        return QString();
+    return form.NumeroSerieSelecionado();
+}
+
+} // namespace nfe

@@ -1,0 +1,663 @@
+#include "platform/nfe/NFe.h"
+
+#include "platform/nfe/Assinatura.h"
+#include "platform/nfe/CertStore.h"
+#include "platform/nfe/ChaveAcesso.h"
+#include "platform/nfe/DANFCe.h"
+#include "platform/nfe/NFeXml.h"
+#include "platform/nfe/QRCode.h"
+#include "platform/nfe/SefazHttp.h"
+#include "platform/nfe/Servicos.h"
+#include "platform/nfe/Validacao.h"
+#include "platform/sys/Installation.h"
+#include "platform/sys/ProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <zlib.h>
+
+namespace nfe {
+
+namespace {
+
+const QByteArray kXmlDecl = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+
+QByteArray escapeXml(const QString &text)
+{
+    return text.toHtmlEscaped().toUtf8();
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw ENFeException(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
+                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+// --- reading the service's answers (namespace prefixes ignored) ---
+
+struct XmlDoc
+{
+    xmlDocPtr doc = nullptr;
+    explicit XmlDoc(const QByteArray &data)
+    {
+        InicializarXmlSec();
+        doc = xmlReadMemory(data.constData(), data.size(), nullptr, "UTF-8",
+            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    }
+    ~XmlDoc()
+    {
+        if (doc)
+            xmlFreeDoc(doc);
+    }
+    xmlNodePtr root() const { return doc ? xmlDocGetRootElement(doc) : nullptr; }
+};
+
+bool named(xmlNodePtr node, const char *name)
+{
+    return node && node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0;
+}
+
+xmlNodePtr findDescendant(xmlNodePtr node, const char *name)
+{
+    for (xmlNodePtr child = node ? node->children : nullptr; child; child = child->next) {
+        if (named(child, name))
+            return child;
+        if (xmlNodePtr found = findDescendant(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QList<xmlNodePtr> children(xmlNodePtr node, const char *name)
+{
+    QList<xmlNodePtr> list;
+    for (xmlNodePtr child = node ? node->children : nullptr; child; child = child->next)
+        if (named(child, name))
+            list << child;
+    return list;
+}
+
+QString childText(xmlNodePtr node, const char *name)
+{
+    for (xmlNodePtr child = node ? node->children : nullptr; child; child = child->next)
+        if (named(child, name)) {
+            xmlChar *content = xmlNodeGetContent(child);
+            const QString text
+                = QString::fromUtf8(reinterpret_cast<const char *>(content)).trimmed();
+            xmlFree(content);
+            return text;
+        }
+    return QString();
+}
+
+QString nodeText(xmlNodePtr node)
+{
+    if (!node)
+        return QString();
+    xmlChar *content = xmlNodeGetContent(node);
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(content)).simplified();
+    xmlFree(content);
+    return text;
+}
+
+// The element serialised on its own, its namespaces declared on it.
+QByteArray standalone(xmlNodePtr node)
+{
+    xmlDocPtr copy = xmlNewDoc(BAD_CAST "1.0");
+    xmlNodePtr root = xmlDocCopyNode(node, copy, 1);
+    xmlDocSetRootElement(copy, root);
+    xmlReconciliateNs(copy, root);
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlNodeDump(buffer, copy, root, 0, 0);
+    const QByteArray out(
+        reinterpret_cast<const char *>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+    xmlBufferFree(buffer);
+    xmlFreeDoc(copy);
+    return out;
+}
+
+QDateTime parseDateTime(const QString &text)
+{
+    return QDateTime::fromString(text, Qt::ISODate);
+}
+
+QByteArray gzip(const QByteArray &data)
+{
+    z_stream stream = {};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY)
+        != Z_OK)
+        throw ENFeException(QStringLiteral("Não foi possível compactar o lote da NFC-e."));
+    QByteArray out(int(deflateBound(&stream, uLong(data.size()))) + 32, Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int rc = deflate(&stream, Z_FINISH);
+    out.resize(int(stream.total_out));
+    deflateEnd(&stream);
+    if (rc != Z_STREAM_END)
+        throw ENFeException(QStringLiteral("Não foi possível compactar o lote da NFC-e."));
+    return out;
+}
+
+struct Protocolo
+{
+    TProcNFe dados;
+    QByteArray xml; // protNFe element, standalone
+};
+
+struct Resposta
+{
+    int cStat = 0;
+    QString xMotivo;
+    QString verAplic;
+    QDateTime dhRecbto;
+    QString nRec;
+    int tMed = 0;
+    QList<Protocolo> protocolos;
+    QByteArray xml; // the answer element, standalone
+};
+
+// Reads retEnviNFe / retConsReciNFe out of a SOAP answer; throws on a fault
+// or an answer without the expected element.
+Resposta lerResposta(const TSefazHttpResposta &http, const char *elemento)
+{
+    XmlDoc doc(http.body);
+    if (!doc.root()) {
+        const QString snippet = QString::fromUtf8(http.body.left(200)).simplified();
+        throw ENFeException(QStringLiteral("Resposta inválida do serviço da SEFAZ (HTTP %1)%2")
+                                .arg(http.status)
+                                .arg(snippet.isEmpty() ? QStringLiteral(": resposta vazia.")
+                                                       : QStringLiteral(": ") + snippet));
+    }
+    if (xmlNodePtr fault = findDescendant(doc.root(), "Fault")) {
+        QString reason = nodeText(findDescendant(fault, "Text"));
+        if (reason.isEmpty())
+            reason = nodeText(findDescendant(fault, "faultstring"));
+        if (reason.isEmpty())
+            reason = nodeText(fault);
+        throw ENFeException(
+            QStringLiteral("O serviço da SEFAZ respondeu com uma falha: %1").arg(reason));
+    }
+    xmlNodePtr ret
+        = named(doc.root(), elemento) ? doc.root() : findDescendant(doc.root(), elemento);
+    if (!ret)
+        throw ENFeException(QStringLiteral(
+            "Resposta inesperada do serviço da SEFAZ (HTTP %1): o retorno \"%2\" não veio.")
+                                .arg(http.status)
+                                .arg(QLatin1String(elemento)));
+    Resposta r;
+    r.xml = standalone(ret);
+    bool ok = false;
+    r.cStat = childText(ret, "cStat").toInt(&ok);
+    if (!ok)
+        throw ENFeException(QStringLiteral("Resposta da SEFAZ sem código de situação (cStat)."));
+    r.xMotivo = childText(ret, "xMotivo");
+    r.verAplic = childText(ret, "verAplic");
+    r.dhRecbto = parseDateTime(childText(ret, "dhRecbto"));
+    r.nRec = childText(ret, "nRec");
+    if (xmlNodePtr infRec = findDescendant(ret, "infRec")) {
+        r.nRec = childText(infRec, "nRec");
+        r.tMed = childText(infRec, "tMed").toInt();
+    }
+    for (xmlNodePtr prot : children(ret, "protNFe")) {
+        xmlNodePtr inf = findDescendant(prot, "infProt");
+        if (!inf)
+            continue;
+        Protocolo p;
+        p.dados.tpAmb = childText(inf, "tpAmb") == QLatin1String("1") ? taProducao : taHomologacao;
+        p.dados.verAplic = childText(inf, "verAplic");
+        p.dados.chNFe = childText(inf, "chNFe");
+        p.dados.dhRecbto = parseDateTime(childText(inf, "dhRecbto"));
+        p.dados.nProt = childText(inf, "nProt");
+        p.dados.digVal = childText(inf, "digVal");
+        p.dados.cStat = childText(inf, "cStat").toInt();
+        p.dados.xMotivo = childText(inf, "xMotivo");
+        p.xml = standalone(prot);
+        r.protocolos << p;
+    }
+    return r;
+}
+
+bool autorizada(int cStat)
+{
+    return cStat == 100 || cStat == 150;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TNotaFiscal
+
+TNotaFiscal::TNotaFiscal(TNFe *owner)
+    : m_owner(owner)
+{ }
+
+QString TNotaFiscal::Chave() const
+{
+    return NFe.infNFe.ID.startsWith(QLatin1String("NFe")) ? NFe.infNFe.ID.mid(3) : QString();
+}
+
+bool TNotaFiscal::Confirmada() const
+{
+    return autorizada(NFe.procNFe.cStat);
+}
+
+QByteArray TNotaFiscal::GerarXML()
+{
+    TIde &ide = NFe.Ide;
+    NFe.infNFe.Versao = m_owner->Configuracoes.Geral.VersaoDF;
+    if (!ide.dEmi.isValid())
+        ide.dEmi = QDateTime::currentDateTime();
+    if (CUFtoUF(ide.cUF).isEmpty())
+        throw ENFeException(QStringLiteral("Código da UF do emitente inválido (%1): verifique a UF "
+                                           "nas configurações da farmácia.")
+                                .arg(ide.cUF));
+    if (ide.nNF <= 0 || ide.nNF > 999999999)
+        throw ENFeException(QStringLiteral("Número da NFC-e inválido: %1.").arg(ide.nNF));
+    if (ide.serie < 0 || ide.serie > 999)
+        throw ENFeException(QStringLiteral("Série da NFC-e inválida: %1.").arg(ide.serie));
+    if (NFe.Det.isEmpty())
+        throw ENFeException(QStringLiteral("A NFC-e nº %1 não tem itens.").arg(ide.nNF));
+    if (ide.cNF <= 0 || ide.cNF > 99999999)
+        ide.cNF = GerarCodigoNumerico(ide.nNF);
+    const QString chave = MontarChave(
+        ide.cUF, ide.dEmi, NFe.Emit.CNPJCPF, ide.modelo, ide.serie, ide.nNF, ide.tpEmis, ide.cNF);
+    ide.cDV = chave.right(1).toInt();
+    NFe.infNFe.ID = QStringLiteral("NFe") + chave;
+    NFe.procNFe.chNFe = chave;
+    return GerarXMLNFe(NFe, NFe.infNFe.Versao);
+}
+
+void TNotaFiscal::Assinar()
+{
+    const TConfiguracoes &conf = m_owner->Configuracoes;
+    std::shared_ptr<TCertificado> cert = m_owner->Certificado();
+    const QByteArray xml = GerarXML();
+    QByteArray assinado = AssinarXML(xml, NFe.infNFe.ID, *cert);
+
+    if (NFe.Ide.modelo == moNFCe) {
+        const QString uf = CUFtoUF(NFe.Ide.cUF);
+        const TpcnTipoAmbiente amb = NFe.Ide.tpAmb;
+        const TpcnVersaoDF versao = NFe.infNFe.Versao;
+        const QString digest = DigestValueXML(assinado);
+        const QString chave = Chave();
+        const QString urlQR = UrlQRCode(uf, amb, versao);
+        TInfNFeSupl &supl = NFe.infNFeSupl;
+        if (versao == ve400) {
+            supl.qrCode = NFe.Ide.tpEmis == teOffLine
+                ? QRCodeV2Offline(urlQR, chave, amb, NFe.Ide.dEmi.date().day(),
+                    NFe.Total.ICMSTot.vNF.ToDouble(), digest, conf.Geral.IdCSC, conf.Geral.CSC)
+                : QRCodeV2(urlQR, chave, amb, conf.Geral.IdCSC, conf.Geral.CSC);
+            supl.urlChave = UrlConsultaChave(uf, amb);
+        } else {
+            const QString cDest = OnlyDigits(NFe.Dest.CNPJCPF).isEmpty()
+                ? NFe.Dest.idEstrangeiro.trimmed()
+                : OnlyDigits(NFe.Dest.CNPJCPF);
+            supl.qrCode = QRCodeV1(urlQR, chave, amb, cDest, DateTimeTZ(NFe.Ide.dEmi),
+                NFe.Total.ICMSTot.vNF.ToDouble(), NFe.Total.ICMSTot.vICMS.ToDouble(), digest,
+                conf.Geral.IdCSC, conf.Geral.CSC);
+            supl.urlChave = UrlConsultaChave(uf, amb);
+        }
+        // The supplement sits outside the signed infNFe, before the signature.
+        QByteArray element = "<infNFeSupl><qrCode>" + escapeXml(supl.qrCode) + "</qrCode>";
+        if (versao == ve400)
+            element += "<urlChave>" + escapeXml(supl.urlChave) + "</urlChave>";
+        element += "</infNFeSupl>";
+        const int at = assinado.lastIndexOf("<Signature");
+        if (at < 0)
+            throw ENFeException(QStringLiteral("Assinatura não encontrada no XML da NFC-e."));
+        assinado.insert(at, element);
+    }
+
+    if (conf.Geral.ValidarDigest) {
+        QString erro;
+        if (!VerificarAssinaturaXML(assinado, NFe.infNFe.ID, &erro))
+            throw ENFeException(QStringLiteral("A assinatura da NFC-e não confere: %1").arg(erro));
+    }
+    m_xmlAssinado = assinado;
+    m_xmlAutorizado.clear();
+    m_nomeArq.clear();
+    NFe.procNFe = TProcNFe();
+    NFe.procNFe.chNFe = Chave();
+    if (conf.Geral.Salvar) {
+        const QString folder = TNFe::Pasta(conf.Arquivos.PathSalvar);
+        writeFile(QDir(folder.isEmpty() ? sys::ProgramFolder() : folder)
+                      .filePath(Chave() + QStringLiteral("-nfe.xml")),
+            kXmlDecl + m_xmlAssinado);
+    }
+}
+
+void TNotaFiscal::Validar()
+{
+    const TConfiguracoes &conf = m_owner->Configuracoes;
+    const QByteArray xml = Assinada() ? m_xmlAssinado : GerarXML();
+    const QString versao = VersaoDFToStr(NFe.infNFe.Versao);
+    QString folder = TNFe::Pasta(conf.Arquivos.PathSchemas);
+    if (folder.isEmpty())
+        folder = QDir(sys::ProgramFolder()).filePath(QStringLiteral("Schemas"));
+    const QString nome = QStringLiteral("nfe_v%1.xsd").arg(versao);
+    const QString schema = LocalizarSchema(folder, nome, versao);
+    if (schema.isEmpty())
+        throw ENFeException(
+            QStringLiteral("Arquivo de schema \"%1\" não encontrado na pasta \"%2\".")
+                .arg(nome, QDir::toNativeSeparators(folder)));
+    const QStringList errors = ValidarXMLSchema(xml, schema, conf.Geral.FormatoAlerta);
+    ErroValidacao = errors.join(QLatin1Char('\n'));
+    if (!errors.isEmpty())
+        throw ENFeException(
+            QStringLiteral("Falha na validação dos dados da NFC-e nº %1: %2 erro(s) no schema %3.")
+                .arg(NFe.Ide.nNF)
+                .arg(errors.size())
+                .arg(nome));
+}
+
+// ---------------------------------------------------------------------------
+// TNotasFiscais
+
+void TNotasFiscais::Clear()
+{
+    m_items.clear();
+}
+
+TNotaFiscal &TNotasFiscais::Add()
+{
+    auto nota = std::make_unique<TNotaFiscal>(m_owner);
+    const TConfiguracoes &conf = m_owner->Configuracoes;
+    nota->NFe.infNFe.Versao = conf.Geral.VersaoDF;
+    nota->NFe.Ide.modelo = conf.Geral.ModeloDF;
+    nota->NFe.Ide.tpImp = conf.Geral.ModeloDF == moNFCe ? tiNFCe : tiRetrato;
+    nota->NFe.Ide.tpEmis = conf.Geral.FormaEmissao;
+    nota->NFe.Ide.tpAmb = conf.WebServices.Ambiente;
+    nota->NFe.Ide.cUF = UFtoCUF(conf.WebServices.UF);
+    m_items.push_back(std::move(nota));
+    return *m_items.back();
+}
+
+TNotaFiscal &TNotasFiscais::Items(int index)
+{
+    if (index < 0 || index >= Count())
+        throw ENFeException(QStringLiteral("Nota fiscal %1 não existe na lista (%2 nota(s)).")
+                                .arg(index)
+                                .arg(Count()));
+    return *m_items[size_t(index)];
+}
+
+void TNotasFiscais::GerarNFe()
+{
+    for (auto &nota : m_items)
+        nota->GerarXML();
+}
+
+void TNotasFiscais::Assinar()
+{
+    for (auto &nota : m_items)
+        nota->Assinar();
+}
+
+void TNotasFiscais::Validar()
+{
+    for (auto &nota : m_items)
+        nota->Validar();
+}
+
+void TNotasFiscais::ImprimirPDF()
+{
+    if (!m_owner->DANFE)
+        throw ENFeException(QStringLiteral("Nenhum componente de impressão do DANFE associado."));
+    for (auto &nota : m_items)
+        m_owner->DANFE->ImprimirDANFEPDF(nota.get());
+}
+
+void TNotasFiscais::Imprimir()
+{
+    if (!m_owner->DANFE)
+        throw ENFeException(QStringLiteral("Nenhum componente de impressão do DANFE associado."));
+    for (auto &nota : m_items)
+        m_owner->DANFE->ImprimirDANFE(nota.get());
+}
+
+// ---------------------------------------------------------------------------
+// TSSL
+
+QString TSSL::SelecionarCertificado()
+{
+    return nfe::SelecionarCertificado(m_owner->Configuracoes.Certificados.Senha);
+}
+
+// ---------------------------------------------------------------------------
+// TNFe
+
+TNFe::TNFe(QObject *parent)
+    : QObject(parent)
+    , NotasFiscais(this)
+    , SSL(this)
+{
+    const sys::TInstallation &install = sys::Installation();
+    Configuracoes.WebServices.HostServico
+        = install.ReadString(QStringLiteral("NFCe"), QStringLiteral("HostServico"));
+    Configuracoes.WebServices.ArquivoCA
+        = install.ReadString(QStringLiteral("NFCe"), QStringLiteral("ArquivoCA"));
+    const int timeout = install.ReadInteger(QStringLiteral("NFCe"), QStringLiteral("TimeOut"), 0);
+    if (timeout > 0)
+        Configuracoes.WebServices.TimeOut = timeout * 1000;
+}
+
+TNFe::~TNFe() = default;
+
+QString TNFe::Pasta(const QString &path)
+{
+    QString folder = path.trimmed();
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+QString TNFe::PathNFeAutorizadas() const
+{
+    QString folder = Pasta(Configuracoes.Arquivos.PathNFe);
+    if (folder.isEmpty())
+        folder = sys::ProgramFolder();
+    if (Configuracoes.Arquivos.AdicionarLiteral)
+        folder
+            = QDir(folder).filePath(Configuracoes.Geral.ModeloDF == moNFCe ? QStringLiteral("NFCe")
+                                                                           : QStringLiteral("NFe"));
+    return folder;
+}
+
+std::shared_ptr<TCertificado> TNFe::Certificado()
+{
+    const TCertificadosConf &c = Configuracoes.Certificados;
+    const QString key = NormalizarNumeroSerie(c.NumeroSerie) + QLatin1Char('\n') + c.Senha
+        + QLatin1Char('\n') + c.PastaCertificados;
+    if (!m_certificado || key != m_certificadoChave) {
+        m_certificado.reset();
+        m_certificado = CarregarCertificado(c.NumeroSerie, c.Senha, c.PastaCertificados);
+        m_certificadoChave = key;
+    }
+    if (m_certificado->Vencido())
+        throw ENFeException(
+            QStringLiteral("O certificado digital de número de série %1 venceu em %2.")
+                .arg(m_certificado->Info().NumeroSerie,
+                    m_certificado->Info().ValidoAte.toLocalTime().toString(
+                        QStringLiteral("dd/MM/yyyy"))));
+    return m_certificado;
+}
+
+void TNFe::saveMessage(const QString &name, const QByteArray &data)
+{
+    if (!Configuracoes.WebServices.Salvar)
+        return;
+    QString folder = Pasta(Configuracoes.Arquivos.PathSalvar);
+    if (folder.isEmpty())
+        folder = sys::ProgramFolder();
+    if (Configuracoes.Arquivos.SepararPorMes)
+        folder = QDir(folder).filePath(QDate::currentDate().toString(QStringLiteral("yyyyMM")));
+    writeFile(QDir(folder).filePath(name), data);
+}
+
+QByteArray TNFe::soap(const QString &ns, const QByteArray &body, bool zip, int cUF) const
+{
+    QByteArray out = kXmlDecl
+        + "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+          "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+          "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">";
+    if (Configuracoes.Geral.VersaoDF == ve310)
+        out += "<soap12:Header><nfeCabecMsg xmlns=\"" + ns.toUtf8() + "\"><cUF>"
+            + QByteArray::number(cUF) + "</cUF><versaoDados>3.10</versaoDados></nfeCabecMsg>"
+            + "</soap12:Header>";
+    out += "<soap12:Body>";
+    if (zip)
+        out += "<nfeDadosMsgZip xmlns=\"" + ns.toUtf8() + "\">" + gzip(body).toBase64()
+            + "</nfeDadosMsgZip>";
+    else
+        out += "<nfeDadosMsg xmlns=\"" + ns.toUtf8() + "\">" + body + "</nfeDadosMsg>";
+    out += "</soap12:Body></soap12:Envelope>";
+    return out;
+}
+
+bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
+{
+    WebServices.Enviar = TEnviarRet();
+    TEnviarRet &ret = WebServices.Enviar;
+    if (NotasFiscais.Count() == 0)
+        throw ENFeException(QStringLiteral("Nenhuma NFC-e na lista para enviar."));
+    const QString idLote = lote.trimmed();
+    if (idLote.isEmpty() || idLote.size() > 15 || OnlyDigits(idLote) != idLote)
+        throw ENFeException(
+            QStringLiteral("Número do lote inválido: \"%1\" (até 15 dígitos).").arg(lote));
+    if (sincrono && NotasFiscais.Count() > 1)
+        throw ENFeException(QStringLiteral("O envio síncrono aceita uma só nota por lote."));
+    const TpcnVersaoDF versao = Configuracoes.Geral.VersaoDF;
+    if (zip && versao != ve400)
+        throw ENFeException(QStringLiteral("O envio compactado exige o leiaute 4.00."));
+    const QString versaoText = VersaoDFToStr(versao);
+
+    for (int i = 0; i < NotasFiscais.Count(); ++i) {
+        TNotaFiscal &nota = NotasFiscais.Items(i);
+        if (!nota.Assinada() || nota.NFe.infNFe.Versao != versao)
+            nota.Assinar();
+        nota.Validar();
+    }
+
+    const QString folder = Pasta(Configuracoes.Arquivos.PathNFe).isEmpty()
+        ? sys::ProgramFolder()
+        : Pasta(Configuracoes.Arquivos.PathNFe);
+    QByteArray envi = "<enviNFe xmlns=\"" + QByteArray(kNFeNamespace) + "\" versao=\""
+        + versaoText.toLatin1() + "\"><idLote>" + idLote.toLatin1() + "</idLote><indSinc>"
+        + (sincrono ? "1" : "0") + "</indSinc>";
+    for (int i = 0; i < NotasFiscais.Count(); ++i) {
+        TNotaFiscal &nota = NotasFiscais.Items(i);
+        envi += nota.XMLAssinado();
+        // Working copy of the note being sent; removed by the caller after the send.
+        writeFile(QDir(folder).filePath(nota.Chave() + QStringLiteral("-nfe.xml")),
+            kXmlDecl + nota.XMLAssinado());
+    }
+    envi += "</enviNFe>";
+    writeFile(QDir(folder).filePath(idLote + QStringLiteral("-env-lot.xml")), kXmlDecl + envi);
+
+    const QString uf = Configuracoes.WebServices.UF;
+    const TpcnTipoAmbiente ambiente = Configuracoes.WebServices.Ambiente;
+    const TEndpoint endpoint = Endpoint(
+        uf, ambiente, versao, TServico::Autorizacao, Configuracoes.WebServices.HostServico);
+    std::shared_ptr<TCertificado> cert = Certificado();
+    TSefazHttpOpcoes opcoes;
+    opcoes.arquivoCA = Configuracoes.WebServices.ArquivoCA;
+    opcoes.totalTimeoutMs = qMax(1000, Configuracoes.WebServices.TimeOut);
+    opcoes.connectTimeoutMs = qMin(30000, opcoes.totalTimeoutMs);
+
+    const QString action = zip ? endpoint.action + QStringLiteral("Zip") : endpoint.action;
+    const QByteArray contentType
+        = "application/soap+xml; charset=utf-8; action=\"" + action.toUtf8() + "\"";
+    ret.URL = endpoint.url;
+    ret.EnvioWS = soap(endpoint.ns, envi, zip, UFtoCUF(uf));
+    saveMessage(idLote + QStringLiteral("-env-lot-soap.xml"), ret.EnvioWS);
+    TSefazHttpResposta http = PostSefaz(endpoint.url, ret.EnvioWS, contentType, cert.get(), opcoes);
+    ret.RetornoWS = http.body;
+    saveMessage(idLote + QStringLiteral("-rec-soap.xml"), http.body);
+    Resposta resposta = lerResposta(http, "retEnviNFe");
+    writeFile(QDir(folder).filePath(idLote + QStringLiteral("-rec.xml")), kXmlDecl + resposta.xml);
+
+    // A batch taken for later processing: ask for its result.
+    if (resposta.cStat == 103 && !resposta.nRec.isEmpty()) {
+        ret.Recibo = resposta.nRec;
+        const TEndpoint consulta = Endpoint(
+            uf, ambiente, versao, TServico::RetAutorizacao, Configuracoes.WebServices.HostServico);
+        const QByteArray cons = "<consReciNFe xmlns=\"" + QByteArray(kNFeNamespace) + "\" versao=\""
+            + versaoText.toLatin1() + "\"><tpAmb>" + QByteArray::number(int(ambiente))
+            + "</tpAmb><nRec>" + resposta.nRec.toLatin1() + "</nRec></consReciNFe>";
+        const QByteArray consSoap = soap(consulta.ns, cons, false, UFtoCUF(uf));
+        const QByteArray consType
+            = "application/soap+xml; charset=utf-8; action=\"" + consulta.action.toUtf8() + "\"";
+        int wait = Configuracoes.WebServices.AguardarConsultaRet;
+        if (Configuracoes.WebServices.AjustaAguardaConsultaRet && resposta.tMed > 0)
+            wait = resposta.tMed * 1000;
+        const int tries = qMax(1, Configuracoes.WebServices.Tentativas);
+        for (int attempt = 0; attempt < tries; ++attempt) {
+            QThread::msleep(ulong(
+                qMax(0, attempt == 0 ? wait : Configuracoes.WebServices.IntervaloTentativas)));
+            TSefazHttpResposta answer
+                = PostSefaz(consulta.url, consSoap, consType, cert.get(), opcoes);
+            ret.RetornoWS = answer.body;
+            saveMessage(idLote + QStringLiteral("-pro-rec-soap.xml"), answer.body);
+            resposta = lerResposta(answer, "retConsReciNFe");
+            writeFile(QDir(folder).filePath(idLote + QStringLiteral("-rec.xml")),
+                kXmlDecl + resposta.xml);
+            if (resposta.cStat != 105) // 105: still being processed
+                break;
+        }
+    }
+
+    ret.cStatLote = resposta.cStat;
+    ret.xMotivoLote = resposta.xMotivo;
+    ret.verAplic = resposta.verAplic;
+    ret.dhRecbto = resposta.dhRecbto;
+    ret.cStat = resposta.cStat;
+    ret.xMotivo = resposta.xMotivo;
+
+    bool todas = true;
+    for (int i = 0; i < NotasFiscais.Count(); ++i) {
+        TNotaFiscal &nota = NotasFiscais.Items(i);
+        const Protocolo *found = nullptr;
+        for (const Protocolo &p : resposta.protocolos)
+            if (p.dados.chNFe == nota.Chave())
+                found = &p;
+        if (!found) {
+            todas = false;
+            continue;
+        }
+        nota.NFe.procNFe = found->dados;
+        if (i == 0) {
+            ret.cStat = found->dados.cStat;
+            ret.xMotivo = found->dados.xMotivo;
+            ret.Protocolo = found->dados.nProt;
+        }
+        if (!autorizada(found->dados.cStat)) {
+            todas = false;
+            continue;
+        }
+        nota.m_xmlAutorizado = kXmlDecl + "<nfeProc xmlns=\"" + QByteArray(kNFeNamespace)
+            + "\" versao=\"" + versaoText.toLatin1() + "\">" + nota.XMLAssinado() + found->xml
+            + "</nfeProc>";
+        nota.m_nomeArq
+            = QDir(PathNFeAutorizadas()).filePath(nota.Chave() + QStringLiteral("-nfe.xml"));
+        writeFile(nota.m_nomeArq, nota.m_xmlAutorizado);
+    }
+
+    if (imprimir && DANFE)
+        for (int i = 0; i < NotasFiscais.Count(); ++i)
+            if (NotasFiscais.Items(i).Confirmada())
+                DANFE->ImprimirDANFE(&NotasFiscais.Items(i));
+    return todas;
+}
+
+} // namespace nfe

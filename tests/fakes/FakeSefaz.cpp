@@ -1,0 +1,427 @@
+#include "tests/fakes/FakeSefaz.h"
+
+#include "platform/nfe/Assinatura.h"
+#include "platform/nfe/NFeTypes.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <httplib.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlschemas.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace testing_support {
+
+namespace {
+
+const char *kSoap12 = "http://www.w3.org/2003/05/soap-envelope";
+const char *kNFe = "http://www.portalfiscal.inf.br/nfe";
+
+QString str(const xmlChar *text)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(text));
+}
+
+xmlNodePtr firstElement(xmlNodePtr node)
+{
+    for (xmlNodePtr c = node ? node->children : nullptr; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE)
+            return c;
+    return nullptr;
+}
+
+QList<xmlNodePtr> elements(xmlNodePtr node, const char *name)
+{
+    QList<xmlNodePtr> out;
+    for (xmlNodePtr c = node ? node->children : nullptr; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && xmlStrcmp(c->name, BAD_CAST name) == 0)
+            out << c;
+    return out;
+}
+
+QString nsOf(xmlNodePtr node)
+{
+    return node && node->ns ? str(node->ns->href) : QString();
+}
+
+QString text(xmlNodePtr node, const char *name)
+{
+    for (xmlNodePtr c = node ? node->children : nullptr; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && xmlStrcmp(c->name, BAD_CAST name) == 0) {
+            xmlChar *t = xmlNodeGetContent(c);
+            const QString s = str(t);
+            xmlFree(t);
+            return s;
+        }
+    return QString();
+}
+
+QByteArray standalone(xmlNodePtr node)
+{
+    xmlDocPtr copy = xmlNewDoc(BAD_CAST "1.0");
+    xmlNodePtr root = xmlDocCopyNode(node, copy, 1);
+    xmlDocSetRootElement(copy, root);
+    xmlReconciliateNs(copy, root);
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlNodeDump(buffer, copy, root, 0, 0);
+    QByteArray out(
+        reinterpret_cast<const char *>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+    xmlBufferFree(buffer);
+    xmlFreeDoc(copy);
+    return out;
+}
+
+void collect(void *ctx, xmlErrorPtr error)
+{
+    if (error && error->message)
+        static_cast<QStringList *>(ctx)->append(QString::fromUtf8(error->message).trimmed());
+}
+
+QStringList validate(const QByteArray &xml, const QString &schemaFile)
+{
+    if (!QFile::exists(schemaFile))
+        return {QStringLiteral("schema %1 not found").arg(schemaFile)};
+    QStringList errors;
+    const QByteArray path = QFile::encodeName(schemaFile);
+    xmlSchemaParserCtxtPtr pctx = xmlSchemaNewParserCtxt(path.constData());
+    xmlSchemaPtr schema = xmlSchemaParse(pctx);
+    xmlSchemaFreeParserCtxt(pctx);
+    if (!schema)
+        return {QStringLiteral("schema %1 did not compile").arg(schemaFile)};
+    xmlDocPtr doc = xmlReadMemory(xml.constData(), xml.size(), nullptr, "UTF-8", XML_PARSE_NONET);
+    if (!doc) {
+        xmlSchemaFree(schema);
+        return {QStringLiteral("payload is not XML")};
+    }
+    xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema);
+    xmlSchemaSetValidStructuredErrors(vctx, collect, &errors);
+    if (xmlSchemaValidateDoc(vctx, doc) != 0 && errors.isEmpty())
+        errors << QStringLiteral("invalid");
+    xmlSchemaFreeValidCtxt(vctx);
+    xmlFreeDoc(doc);
+    xmlSchemaFree(schema);
+    return errors;
+}
+
+// Mod-11 check digit of an access key, written again here so that the fake
+// does not trust the component's own routine.
+bool keyDigitOk(const QString &key)
+{
+    if (key.size() != 44)
+        return false;
+    int sum = 0, weight = 2;
+    for (int i = 42; i >= 0; --i) {
+        if (!key.at(i).isDigit())
+            return false;
+        sum += key.at(i).digitValue() * weight;
+        weight = weight == 9 ? 2 : weight + 1;
+    }
+    const int rest = sum % 11;
+    return (rest < 2 ? 0 : 11 - rest) == key.at(43).digitValue();
+}
+
+struct Note
+{
+    QString key;
+    QString digest;
+    QString tpAmb;
+};
+
+} // namespace
+
+struct FakeSefaz::State
+{
+    std::unique_ptr<httplib::SSLServer> server;
+    std::thread thread;
+    int port = 0;
+    QString schemaFolder;
+
+    mutable std::mutex mutex;
+    Answer answer = Answer::Authorize;
+    int rejectStatus = 704;
+    QString rejectReason = QStringLiteral("Rejeição: NFC-e com Data-Hora de emissão atrasada");
+    QString protocol = QStringLiteral("143250000000042");
+    QList<FakeSefazRequest> requests;
+    QHash<QString, QList<Note>> pending; // nRec -> notes
+    QHash<QString, int> polls;
+
+    QByteArray envelope(const QString &ns, const QByteArray &ret) const
+    {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\""
+            + QByteArray(kSoap12)
+            + "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+              "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><soap:Body><nfeResultMsg xmlns=\""
+            + ns.toUtf8() + "\">" + ret + "</nfeResultMsg></soap:Body></soap:Envelope>";
+    }
+
+    QByteArray protocols(const QList<Note> &notes, const QString &versao, bool authorize) const
+    {
+        QByteArray out;
+        const QString now = nfe::DateTimeTZ(QDateTime::currentDateTime());
+        for (const Note &n : notes) {
+            out += "<protNFe versao=\"" + versao.toUtf8() + "\"><infProt><tpAmb>" + n.tpAmb.toUtf8()
+                + "</tpAmb><verAplic>FAKE-SEFAZ-1.0</verAplic><chNFe>" + n.key.toUtf8()
+                + "</chNFe><dhRecbto>" + now.toUtf8() + "</dhRecbto>";
+            if (authorize)
+                out += "<nProt>" + protocol.toUtf8() + "</nProt><digVal>" + n.digest.toUtf8()
+                    + "</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>";
+            else
+                out += "<digVal>" + n.digest.toUtf8() + "</digVal><cStat>"
+                    + QByteArray::number(rejectStatus) + "</cStat><xMotivo>"
+                    + rejectReason.toHtmlEscaped().toUtf8() + "</xMotivo>";
+            out += "</infProt></protNFe>";
+        }
+        return out;
+    }
+
+    QByteArray retHead(const char *element, const QString &versao, const QString &tpAmb, int cStat,
+        const QString &xMotivo) const
+    {
+        return "<" + QByteArray(element) + " xmlns=\"" + QByteArray(kNFe) + "\" versao=\""
+            + versao.toUtf8() + "\"><tpAmb>" + tpAmb.toUtf8()
+            + "</tpAmb><verAplic>FAKE-SEFAZ-1.0</verAplic><cStat>" + QByteArray::number(cStat)
+            + "</cStat><xMotivo>" + xMotivo.toHtmlEscaped().toUtf8()
+            + "</xMotivo><cUF>43</cUF><dhRecbto>"
+            + nfe::DateTimeTZ(QDateTime::currentDateTime()).toUtf8() + "</dhRecbto>";
+    }
+
+    void handle(const httplib::Request &req, httplib::Response &res)
+    {
+        FakeSefazRequest r;
+        r.path = QString::fromStdString(req.path);
+        r.contentType = QString::fromStdString(req.get_header_value("Content-Type"));
+        r.body = QByteArray::fromStdString(req.body);
+        const auto action
+            = QRegularExpression(QStringLiteral("action=\"([^\"]*)\"")).match(r.contentType);
+        r.action = action.hasMatch() ? action.captured(1) : QString();
+        if (req.ssl) {
+            if (X509 *peer = SSL_get1_peer_certificate(req.ssl)) {
+                r.clientCertificate = true;
+                char buffer[512] = {};
+                X509_NAME_oneline(X509_get_subject_name(peer), buffer, sizeof buffer);
+                r.clientSubject = QString::fromUtf8(buffer);
+                X509_free(peer);
+            }
+        }
+        if (!r.clientCertificate)
+            r.problems << QStringLiteral("no client certificate");
+        r.operation = r.path.contains(QLatin1String("RetAutorizacao"), Qt::CaseInsensitive)
+            ? QStringLiteral("retAutorizacao")
+            : QStringLiteral("autorizacao");
+        if (!r.contentType.startsWith(QLatin1String("application/soap+xml")))
+            r.problems << QStringLiteral("content type is not SOAP 1.2: ") + r.contentType;
+
+        QString versao = QStringLiteral("4.00");
+        QString tpAmb = QStringLiteral("2");
+        QString nRecAsked;
+        QList<Note> notes;
+        QString wsdlNs;
+        xmlDocPtr doc = xmlReadMemory(r.body.constData(), r.body.size(), nullptr, "UTF-8",
+            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr;
+        if (!root || xmlStrcmp(root->name, BAD_CAST "Envelope")
+            || nsOf(root) != QLatin1String(kSoap12)) {
+            r.problems << QStringLiteral("not a SOAP 1.2 envelope");
+        } else {
+            xmlNodePtr body = elements(root, "Body").value(0);
+            xmlNodePtr msg = firstElement(body);
+            if (!msg || xmlStrcmp(msg->name, BAD_CAST "nfeDadosMsg"))
+                r.problems << QStringLiteral("no nfeDadosMsg in the body");
+            wsdlNs = nsOf(msg);
+            const QString expectedMethod = r.operation == QLatin1String("autorizacao")
+                ? QStringLiteral("/nfeAutorizacaoLote")
+                : QStringLiteral("/nfeRetAutorizacaoLote");
+            if (!wsdlNs.startsWith(QLatin1String("http://www.portalfiscal.inf.br/nfe/wsdl/")))
+                r.problems << QStringLiteral("wrong message namespace: ") + wsdlNs;
+            if (r.action != wsdlNs + expectedMethod)
+                r.problems << QStringLiteral("wrong SOAP action: ") + r.action;
+            xmlNodePtr payload = firstElement(msg);
+            if (!payload) {
+                r.problems << QStringLiteral("empty nfeDadosMsg");
+            } else {
+                xmlChar *v = xmlGetProp(payload, BAD_CAST "versao");
+                versao = v ? str(v) : QString();
+                xmlFree(v);
+                const QByteArray xml = standalone(payload);
+                const QString element = str(payload->name);
+                const QString schema
+                    = QDir(schemaFolder)
+                          .filePath(QStringLiteral("%1_v%2.xsd").arg(element, versao));
+                for (const QString &e : validate(xml, schema))
+                    r.problems << QStringLiteral("schema: ") + e;
+                if (element == QLatin1String("enviNFe")) {
+                    r.idLote = text(payload, "idLote");
+                    for (xmlNodePtr nfeNode : elements(payload, "NFe")) {
+                        xmlNodePtr inf = elements(nfeNode, "infNFe").value(0);
+                        xmlChar *id = inf ? xmlGetProp(inf, BAD_CAST "Id") : nullptr;
+                        const QString idText = id ? str(id) : QString();
+                        xmlFree(id);
+                        Note note;
+                        note.key = idText.mid(3);
+                        note.tpAmb = text(elements(inf, "ide").value(0), "tpAmb");
+                        tpAmb = note.tpAmb;
+                        r.chaves << note.key;
+                        if (!keyDigitOk(note.key))
+                            r.problems << QStringLiteral("bad key check digit: ") + note.key;
+                        const QByteArray nfeXml = standalone(nfeNode);
+                        QString error;
+                        if (!nfe::VerificarAssinaturaXML(nfeXml, idText, &error))
+                            r.problems << QStringLiteral("signature: ") + error;
+                        note.digest = nfe::DigestValueXML(nfeXml);
+                        notes << note;
+                    }
+                } else if (element == QLatin1String("consReciNFe")) {
+                    nRecAsked = text(payload, "nRec");
+                    tpAmb = text(payload, "tpAmb");
+                } else {
+                    r.problems << QStringLiteral("unexpected payload ") + element;
+                }
+            }
+        }
+        if (doc)
+            xmlFreeDoc(doc);
+
+        std::lock_guard<std::mutex> lock(mutex);
+        requests << r;
+        const bool valid = r.problems.isEmpty();
+        res.status = 200;
+        const char *soapType = "application/soap+xml; charset=utf-8";
+        if (answer == Answer::Fault) {
+            res.status = 500;
+            res.set_content(
+                std::string(
+                    "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"")
+                    + kSoap12
+                    + "\"><soap:Body><soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value>"
+                      "</soap:Code><soap:Reason><soap:Text xml:lang=\"pt\">Servidor da SEFAZ em "
+                      "manutencao</soap:Text></soap:Reason></soap:Fault></soap:Body></"
+                      "soap:Envelope>",
+                soapType);
+            return;
+        }
+        if (answer == Answer::Garbage) {
+            res.set_content("<html><body>Erro interno", "text/html");
+            return;
+        }
+        QByteArray ret;
+        if (r.operation == QLatin1String("retAutorizacao")) {
+            const QList<Note> waiting = pending.value(nRecAsked);
+            const int poll = ++polls[nRecAsked];
+            if (!valid || waiting.isEmpty()) {
+                ret = retHead("retConsReciNFe", versao, tpAmb, 225,
+                          QStringLiteral("Rejeição: Falha no Schema XML"))
+                    + "</retConsReciNFe>";
+            } else if (poll == 1) {
+                ret = retHead("retConsReciNFe", versao, tpAmb, 105,
+                          QStringLiteral("Lote em processamento"))
+                    + "</retConsReciNFe>";
+            } else {
+                ret = retHead(
+                          "retConsReciNFe", versao, tpAmb, 104, QStringLiteral("Lote processado"))
+                    + protocols(waiting, versao, true) + "</retConsReciNFe>";
+            }
+        } else if (!valid) {
+            ret = retHead("retEnviNFe", versao, tpAmb, 225,
+                      QStringLiteral("Rejeição: Falha no Schema XML do lote de NFe"))
+                + "</retEnviNFe>";
+        } else if (answer == Answer::RefuseBatch) {
+            ret = retHead("retEnviNFe", versao, tpAmb, rejectStatus, rejectReason)
+                + "</retEnviNFe>";
+        } else if (answer == Answer::Async) {
+            const QString nRec
+                = QStringLiteral("431000000%1").arg(requests.size(), 6, 10, QLatin1Char('0'));
+            pending.insert(nRec, notes);
+            ret = retHead(
+                      "retEnviNFe", versao, tpAmb, 103, QStringLiteral("Lote recebido com sucesso"))
+                + "<infRec><nRec>" + nRec.toUtf8() + "</nRec><tMed>1</tMed></infRec></retEnviNFe>";
+        } else {
+            ret = retHead("retEnviNFe", versao, tpAmb, 104, QStringLiteral("Lote processado"))
+                + protocols(notes, versao, answer == Answer::Authorize) + "</retEnviNFe>";
+        }
+        res.set_content(envelope(wsdlNs, ret).toStdString(), soapType);
+    }
+};
+
+FakeSefaz::FakeSefaz(const QString &serverCertPem, const QString &serverKeyPem,
+    const QString &clientCaPem, const QString &schemaFolder)
+    : m_state(std::make_shared<State>())
+{
+    nfe::InicializarXmlSec();
+    m_state->schemaFolder = schemaFolder;
+    const QByteArray cert = QFile::encodeName(serverCertPem);
+    const QByteArray key = QFile::encodeName(serverKeyPem);
+    const QByteArray ca = QFile::encodeName(clientCaPem);
+    m_state->server
+        = std::make_unique<httplib::SSLServer>(cert.constData(), key.constData(), ca.constData());
+    if (!m_state->server->is_valid())
+        return;
+    State *s = m_state.get();
+    m_state->server->Post(
+        ".*", [s](const httplib::Request &req, httplib::Response &res) { s->handle(req, res); });
+    m_state->port = m_state->server->bind_to_any_port("127.0.0.1");
+    if (m_state->port <= 0)
+        return;
+    m_state->thread = std::thread([s] { s->server->listen_after_bind(); });
+    for (int i = 0; i < 500 && !m_state->server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+FakeSefaz::~FakeSefaz()
+{
+    if (m_state->server)
+        m_state->server->stop();
+    if (m_state->thread.joinable())
+        m_state->thread.join();
+}
+
+bool FakeSefaz::IsRunning() const
+{
+    return m_state->server && m_state->server->is_running();
+}
+
+QString FakeSefaz::BaseUrl() const
+{
+    return QStringLiteral("https://127.0.0.1:%1").arg(m_state->port);
+}
+
+void FakeSefaz::SetAnswer(Answer answer)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->answer = answer;
+}
+
+void FakeSefaz::SetRejection(int cStat, const QString &xMotivo)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->rejectStatus = cStat;
+    m_state->rejectReason = xMotivo;
+}
+
+void FakeSefaz::SetProtocol(const QString &nProt)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->protocol = nProt;
+}
+
+QList<FakeSefazRequest> FakeSefaz::Requests() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->requests;
+}
+
+int FakeSefaz::Count() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return int(m_state->requests.size());
+}
+
+} // namespace testing_support

@@ -1,0 +1,76 @@
+#pragma once
+// The state tax authority's NFC-e authorisation service, faked on
+// 127.0.0.1 for tests. Over HTTPS it requires a client certificate issued
+// by the CA it is given. It checks what it receives (SOAP 1.2 envelope and
+// action, the batch against the official enviNFe schema, the notes'
+// signatures and access-key check digits) and records every request with
+// the problems found; then it answers from its script: authorised (100), a
+// rejection with a reason, a batch refusal, a SOAP fault, a broken answer,
+// or a batch taken for later processing (103, then 105, then the result).
+//
+//   testing_support::FakeSefaz sefaz(serverCert, serverKey, clientCa, schemas400);
+//   sefaz.SetAnswer(testing_support::FakeSefaz::Answer::Authorize);
+//   nfe.Configuracoes.WebServices.HostServico = sefaz.BaseUrl();
+//   ... nfe.Enviar("42", false, true) ...
+//   EXPECT_TRUE(sefaz.Requests().last().problems.isEmpty());
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace testing_support {
+
+struct FakeSefazRequest
+{
+    QString path;
+    QString contentType;
+    QString action; // from the Content-Type's action parameter
+    QByteArray body;
+    bool clientCertificate = false;
+    QString clientSubject; // subject of the TLS client certificate
+    QString operation; // "autorizacao" or "retAutorizacao"
+    QString idLote;
+    QStringList chaves; // access keys of the notes received
+    QStringList problems; // what did not conform (empty: all good)
+};
+
+class FakeSefaz
+{
+public:
+    enum class Answer {
+        Authorize, // 104 + protNFe 100 for every note
+        Reject, // 104 + protNFe with the rejection status and reason
+        RefuseBatch, // the batch's own status (no protNFe)
+        Fault, // HTTP 500 with a SOAP 1.2 fault
+        Garbage, // HTTP 200 with a body that is not XML
+        Async, // 103 with a receipt, 105 once, then 104 + 100
+    };
+
+    // HTTPS with the given server certificate and key (PEM files), asking
+    // for a client certificate issued by `clientCaPem`. `schemaFolder` holds
+    // the 4.00 or 3.10 schemas used to check the batch.
+    FakeSefaz(const QString &serverCertPem, const QString &serverKeyPem, const QString &clientCaPem,
+        const QString &schemaFolder);
+    ~FakeSefaz();
+    FakeSefaz(const FakeSefaz &) = delete;
+    FakeSefaz &operator=(const FakeSefaz &) = delete;
+
+    bool IsRunning() const;
+    // "https://127.0.0.1:<port>"
+    QString BaseUrl() const;
+
+    void SetAnswer(Answer answer);
+    // Status and reason of Reject (note) and RefuseBatch (batch).
+    void SetRejection(int cStat, const QString &xMotivo);
+    // Protocol number given to the next authorised note.
+    void SetProtocol(const QString &nProt);
+
+    QList<FakeSefazRequest> Requests() const;
+    int Count() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace testing_support
