@@ -1,9 +1,6 @@
 #include "platform/remotedb/Firebird.h"
 
-#if __has_include("platform/sys/Installation.h")
 #include "platform/sys/Installation.h"
-#define TRAMELA_HAS_INSTALLATION 1
-#endif
 
 #include <QDate>
 #include <QDateTime>
@@ -137,6 +134,35 @@ int metaTypeOf(const XSQLVAR &var)
     }
 }
 
+db::TFieldType fieldTypeOf(const XSQLVAR &var)
+{
+    switch (baseType(var)) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+        return (var.sqlsubtype & 0xFF) == kOctetsCharsetId ? db::ftMemo : db::ftString;
+    case SQL_SHORT:
+        return var.sqlscale < 0 ? db::ftFloat : db::ftSmallint;
+    case SQL_LONG:
+        return var.sqlscale < 0 ? db::ftFloat : db::ftInteger;
+    // No 64-bit integer field: a double holds them exactly up to 2^53.
+    case SQL_INT64:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return db::ftFloat;
+    case SQL_TYPE_DATE:
+        return db::ftDate;
+    case SQL_TIMESTAMP:
+        return db::ftDateTime;
+    case SQL_BOOLEAN:
+        return db::ftBoolean;
+    case SQL_BLOB:
+        return db::ftMemo;
+    default:
+        return db::ftString; // times: "hh:mm:ss"
+    }
+}
+
 double scaled(qint64 value, int scale)
 {
     double result = double(value);
@@ -174,7 +200,6 @@ ISC_DATE encodeDate(const QDate &date)
 ConnectionSettings InstallationConnectionSettings()
 {
     ConnectionSettings s;
-#ifdef TRAMELA_HAS_INSTALLATION
     const auto &ini = sys::Installation();
     const QString section = QStringLiteral("BancoRemoto");
     s.host = ini.ReadString(section, QStringLiteral("Servidor"), QString()).trimmed();
@@ -182,7 +207,6 @@ ConnectionSettings InstallationConnectionSettings()
     s.database = ini.ReadString(section, QStringLiteral("Banco"), QString()).trimmed();
     s.user = ini.ReadString(section, QStringLiteral("Usuario"), QString());
     s.password = ini.ReadString(section, QStringLiteral("Senha"), QString());
-#endif
     return s;
 }
 
@@ -204,8 +228,8 @@ TConnection::~TConnection()
     try {
         Disconnect();
     } catch (...) { }
-    for (TQuery *query : m_queries)
-        query->m_connection = nullptr;
+    for (TStatement *statement : m_statements)
+        statement->m_connection = nullptr;
 }
 
 void TConnection::SetHostName(const QString &host)
@@ -324,10 +348,8 @@ void TConnection::Connect()
 
 void TConnection::Disconnect()
 {
-    for (TQuery *query : m_queries) {
-        query->Close();
-        query->Unprepare();
-    }
+    for (TStatement *statement : m_statements)
+        statement->Unprepare();
     if (!Connected())
         return;
     ISC_STATUS_ARRAY status;
@@ -371,15 +393,16 @@ void TConnection::CreateDatabase(const QString &path, const QString &user, const
     isc_detach_database(status, &db);
 }
 
-void TConnection::attachQuery(TQuery *query)
+void TConnection::attachStatement(TStatement *statement)
 {
-    if (std::find(m_queries.begin(), m_queries.end(), query) == m_queries.end())
-        m_queries.push_back(query);
+    if (std::find(m_statements.begin(), m_statements.end(), statement) == m_statements.end())
+        m_statements.push_back(statement);
 }
 
-void TConnection::detachQuery(TQuery *query)
+void TConnection::detachStatement(TStatement *statement)
 {
-    m_queries.erase(std::remove(m_queries.begin(), m_queries.end(), query), m_queries.end());
+    m_statements.erase(
+        std::remove(m_statements.begin(), m_statements.end(), statement), m_statements.end());
 }
 
 // ---------------------------------------------------------------------------
@@ -439,9 +462,9 @@ QString TranslateNamedParams(const QString &sql, QStringList *order)
 }
 
 // ---------------------------------------------------------------------------
-// Query
+// Statement
 
-struct TQuery::Statement
+struct TStatement::Handle
 {
     isc_stmt_handle handle = 0;
     SqldaPtr out;
@@ -450,45 +473,42 @@ struct TQuery::Statement
     std::vector<short> outNulls;
     bool isSelect = true;
 
-    ~Statement() { free(); }
-    void free()
+    ~Handle()
     {
         if (handle) {
             ISC_STATUS_ARRAY status;
             isc_dsql_free_statement(status, &handle, DSQL_drop);
-            handle = 0;
         }
     }
 };
 
-TQuery::TQuery(QObject *parent)
-    : QObject(parent)
-{ }
+TStatement::TStatement() = default;
 
-TQuery::~TQuery()
+TStatement::~TStatement()
 {
-    m_statement.reset();
+    m_handle.reset();
     if (m_connection)
-        m_connection->detachQuery(this);
+        m_connection->detachStatement(this);
 }
 
-void TQuery::SetConnection(TConnection *connection)
+void TStatement::SetConnection(TConnection *connection)
 {
     if (connection == m_connection)
         return;
-    Close();
     Unprepare();
+    m_rows.clear();
     if (m_connection)
-        m_connection->detachQuery(this);
+        m_connection->detachStatement(this);
     m_connection = connection;
     if (m_connection)
-        m_connection->attachQuery(this);
+        m_connection->attachStatement(this);
 }
 
-void TQuery::SetSQL(const QString &sql)
+void TStatement::SetSQL(const QString &sql)
 {
-    Close();
     Unprepare();
+    m_rows.clear();
+    m_columns.clear();
     m_sql = sql;
     QStringList order;
     m_serverSql = TranslateNamedParams(sql, &order);
@@ -508,7 +528,7 @@ void TQuery::SetSQL(const QString &sql)
     m_paramValues.assign(m_paramNames.size(), QVariant());
 }
 
-void TQuery::SetParam(const QString &name, const QVariant &value)
+void TStatement::SetParam(const QString &name, const QVariant &value)
 {
     for (int k = 0; k < m_paramNames.size(); ++k) {
         if (m_paramNames.at(k).compare(name, Qt::CaseInsensitive) == 0) {
@@ -519,7 +539,7 @@ void TQuery::SetParam(const QString &name, const QVariant &value)
     throw EDatabaseError(QStringLiteral("Parâmetro \"%1\" não encontrado na consulta.").arg(name));
 }
 
-QVariant TQuery::Param(const QString &name) const
+QVariant TStatement::Param(const QString &name) const
 {
     for (int k = 0; k < m_paramNames.size(); ++k)
         if (m_paramNames.at(k).compare(name, Qt::CaseInsensitive) == 0)
@@ -527,17 +547,24 @@ QVariant TQuery::Param(const QString &name) const
     return {};
 }
 
-bool TQuery::Prepared() const
+bool TStatement::Prepared() const
 {
-    return m_statement && m_statement->handle;
+    return m_handle && m_handle->handle;
 }
 
-void TQuery::Unprepare()
+void TStatement::Unprepare()
 {
-    m_statement.reset();
+    m_handle.reset();
 }
 
-void TQuery::Prepare()
+int TStatement::ColumnIndex(const QString &name) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+void TStatement::Prepare()
 {
     if (Prepared())
         return;
@@ -548,7 +575,7 @@ void TQuery::Prepare()
     m_connection->Connect();
     isc_db_handle *db = &m_connection->d()->db;
 
-    auto statement = std::make_unique<Statement>();
+    auto statement = std::make_unique<Handle>();
     ISC_STATUS_ARRAY status;
     isc_tr_handle tr = 0;
     isc_start_transaction(status, &tr, 1, db, 0, nullptr);
@@ -617,18 +644,20 @@ void TQuery::Prepare()
         if (column.type == QMetaType::QString && baseType(var) != SQL_BLOB)
             column.size = charCount(var);
         column.required = (var.sqltype & 1) == 0;
+        column.fieldType = fieldTypeOf(var);
+        if (column.fieldType == db::ftString && column.size == 0)
+            column.size = column.type == QMetaType::QString ? 1 : 12;
         m_columns.push_back(column);
     }
-    m_statement = std::move(statement);
+    m_handle = std::move(statement);
 }
 
-void TQuery::Open()
+void TStatement::Execute()
 {
-    if (m_active)
-        return;
     Prepare();
+    m_rows.clear();
     isc_db_handle *db = &m_connection->d()->db;
-    Statement &st = *m_statement;
+    Handle &st = *m_handle;
 
     // Parameters: texts travel as UTF-8 text, the server converts them to
     // the type it expects.
@@ -847,120 +876,6 @@ void TQuery::Open()
     check(status, queryFailed);
 
     m_rows = std::move(rows);
-    m_active = true;
-    m_current = 0;
-    m_bof = true;
-    m_eof = m_rows.empty();
-    emit DataChanged();
-    emit CurrentChanged();
-}
-
-void TQuery::Close()
-{
-    if (!m_active)
-        return;
-    m_active = false;
-    m_rows.clear();
-    m_current = 0;
-    m_bof = m_eof = true;
-    emit DataChanged();
-    emit CurrentChanged();
-}
-
-void TQuery::requireActive() const
-{
-    if (!m_active)
-        throw EDatabaseError(QStringLiteral("A consulta não está aberta."));
-}
-
-void TQuery::moveTo(int row)
-{
-    const int old = m_current;
-    m_current = std::clamp(row, 0, std::max(0, RecordCount() - 1));
-    if (old != m_current)
-        emit CurrentChanged();
-}
-
-void TQuery::SetRecNo(int recNo)
-{
-    requireActive();
-    m_bof = m_eof = false;
-    moveTo(recNo - 1);
-}
-
-void TQuery::First()
-{
-    requireActive();
-    moveTo(0);
-    m_bof = true;
-    m_eof = m_rows.empty();
-}
-
-void TQuery::Last()
-{
-    requireActive();
-    moveTo(RecordCount() - 1);
-    m_eof = true;
-    m_bof = m_rows.empty();
-}
-
-void TQuery::Next()
-{
-    requireActive();
-    m_bof = false;
-    if (m_current + 1 >= RecordCount()) {
-        m_eof = true;
-        return;
-    }
-    m_eof = false;
-    moveTo(m_current + 1);
-}
-
-void TQuery::Prior()
-{
-    requireActive();
-    m_eof = false;
-    if (m_current <= 0) {
-        m_bof = true;
-        return;
-    }
-    m_bof = false;
-    moveTo(m_current - 1);
-}
-
-int TQuery::ColumnIndex(const QString &name) const
-{
-    for (size_t i = 0; i < m_columns.size(); ++i)
-        if (m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
-    return -1;
-}
-
-QVariant TQuery::Value(int row, int column) const
-{
-    if (row < 0 || row >= RecordCount() || column < 0 || column >= int(m_columns.size()))
-        return {};
-    return m_rows[row][column];
-}
-
-QVariant TQuery::Value(int column) const
-{
-    if (!m_active)
-        return {};
-    return Value(m_current, column);
-}
-
-QVariant TQuery::Value(const QString &name) const
-{
-    const int column = ColumnIndex(name);
-    if (column < 0)
-        throw EDatabaseError(QStringLiteral("Campo \"%1\" não encontrado na consulta.").arg(name));
-    return Value(column);
-}
-
-QString TQuery::AsString(const QString &name) const
-{
-    return Value(name).toString();
 }
 
 } // namespace remotedb

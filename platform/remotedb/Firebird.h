@@ -2,6 +2,7 @@
 // Queries of a remote Firebird server through the Firebird client library:
 // a connection that attaches on demand and a parameterised query whose rows
 // are held as a read-only data set.
+#include "platform/db/ClientDataSet.h"
 #include "platform/sys/Exception.h"
 
 #include <QObject>
@@ -43,7 +44,7 @@ struct ConnectionSettings
 };
 ConnectionSettings InstallationConnectionSettings();
 
-class TQuery;
+class TStatement;
 
 class TConnection : public QObject
 {
@@ -97,39 +98,43 @@ public:
     Private *d() const { return m_d.get(); }
 
 private:
-    friend class TQuery;
-    void attachQuery(TQuery *query);
-    void detachQuery(TQuery *query);
+    friend class TStatement;
+    void attachStatement(TStatement *statement);
+    void detachStatement(TStatement *statement);
 
     ConnectionSettings m_settings;
     bool m_explicit = false;
     bool m_useMetadata = true;
     int m_connectTimeout = 15;
     std::unique_ptr<Private> m_d;
-    std::vector<TQuery *> m_queries;
+    std::vector<TStatement *> m_statements;
 };
 
-// A column of a query's result.
+// A column of a statement's result.
 struct TColumn
 {
     QString name; // alias as the statement names it
     int type = 0; // QMetaType id of the values
     int size = 0; // characters for texts, 0 otherwise
     bool required = false;
+    db::TFieldType fieldType = db::ftString; // the table engine's type for it
 };
 
-class TQuery : public QObject
+// A prepared statement with named parameters (":NAME") whose Execute keeps
+// every row of the result.
+class TStatement
 {
-    Q_OBJECT
 public:
-    explicit TQuery(QObject *parent = nullptr);
-    ~TQuery() override;
+    TStatement();
+    ~TStatement();
+    TStatement(const TStatement &) = delete;
+    TStatement &operator=(const TStatement &) = delete;
 
     TConnection *Connection() const { return m_connection; }
     void SetConnection(TConnection *connection);
 
-    // Statement with named parameters (":NAME"); setting it closes the
-    // query and forgets the prepared statement and the parameter values.
+    // Setting the statement forgets the prepared one, the parameter values
+    // and the rows.
     QString SQL() const { return m_sql; }
     void SetSQL(const QString &sql);
     // Parameter names in order of first appearance.
@@ -143,43 +148,16 @@ public:
     bool Prepared() const;
     void Unprepare();
 
-    // Runs the statement and keeps every row; the first row is current.
-    void Open();
-    void Close();
-    bool Active() const { return m_active; }
-
-    // Navigation over the rows held.
-    int RecordCount() const { return int(m_rows.size()); }
-    int RecNo() const { return m_active && !m_rows.empty() ? m_current + 1 : 0; }
-    void SetRecNo(int recNo);
-    void First();
-    void Last();
-    void Next();
-    void Prior();
-    bool Eof() const { return m_eof; }
-    bool Bof() const { return m_bof; }
-    bool IsEmpty() const { return m_rows.empty(); }
-
+    // Runs the statement in a read-only transaction and keeps every row.
+    void Execute();
+    void ClearRows() { m_rows.clear(); }
     const std::vector<TColumn> &Columns() const { return m_columns; }
+    const std::vector<std::vector<QVariant>> &Rows() const { return m_rows; }
     int ColumnIndex(const QString &name) const; // -1 when unknown
-    // Value of a column in the current row (null QVariant when none).
-    QVariant Value(int column) const;
-    QVariant Value(const QString &name) const;
-    QString AsString(const QString &name) const;
-    // Value of any row (for grids).
-    QVariant Value(int row, int column) const;
-
-signals:
-    // The rows were replaced (open, close).
-    void DataChanged();
-    // The current row moved.
-    void CurrentChanged();
 
 private:
     friend class TConnection;
-    struct Statement;
-    void requireActive() const;
-    void moveTo(int row);
+    struct Handle;
 
     TConnection *m_connection = nullptr;
     QString m_sql;
@@ -187,13 +165,48 @@ private:
     QStringList m_paramNames;
     std::vector<int> m_paramOrder; // position -> index in m_paramNames
     std::vector<QVariant> m_paramValues;
-    std::unique_ptr<Statement> m_statement;
-    bool m_active = false;
+    std::unique_ptr<Handle> m_handle;
     std::vector<TColumn> m_columns;
     std::vector<std::vector<QVariant>> m_rows;
-    int m_current = 0;
-    bool m_eof = true;
-    bool m_bof = true;
+};
+
+// The query component: a statement whose rows are a read-only data set of
+// the table engine (grids, Locate, FieldByName, navigation). Fields made
+// with AddField before the first Open are persistent: they take the
+// result's column of the same name and keep their display settings; the
+// other columns are then left out. Without them every column is a field.
+class TQuery : public db::TClientDataSet
+{
+public:
+    explicit TQuery(QObject *owner = nullptr);
+    ~TQuery() override;
+
+    QString DisplayName() const override;
+
+    TConnection *Connection() const { return m_statement.Connection(); }
+    void SetConnection(TConnection *connection);
+
+    // Setting the statement closes the query.
+    QString SQL() const { return m_statement.SQL(); }
+    void SetSQL(const QString &sql);
+    QStringList ParamNames() const { return m_statement.ParamNames(); }
+    void SetParam(const QString &name, const QVariant &value);
+    QVariant Param(const QString &name) const { return m_statement.Param(name); }
+
+    void Prepare() { m_statement.Prepare(); }
+    bool Prepared() const { return m_statement.Prepared(); }
+    void Unprepare() { m_statement.Unprepare(); }
+
+    // Runs the statement and presents its rows, the first one current.
+    // (Close is the data set's.)
+    void Open();
+
+private:
+    void load();
+    void refuseChange(db::TDataSet *);
+
+    TStatement m_statement;
+    bool m_loading = false;
 };
 
 // Replaces each ":NAME" outside quotes and comments by "?"; `order`

@@ -10,7 +10,7 @@
 
 using remotedb::EDatabaseError;
 using remotedb::TConnection;
-using remotedb::TQuery;
+using remotedb::TStatement;
 using testing_support::EmbeddedMunicipios;
 
 namespace {
@@ -19,12 +19,18 @@ const QString kLookupSql = QStringLiteral(
     "select * from MUNICIPIOS where CAST(MUNICIPIO AS VARCHAR(60) CHARACTER SET ISO8859_1) "
     "COLLATE PT_BR like :BUSCA ");
 
-QStringList names(TQuery &query)
+QStringList column(const TStatement &statement, const QString &name)
 {
     QStringList out;
-    for (query.First(); !query.Eof(); query.Next())
-        out << query.AsString(QStringLiteral("MUNICIPIO"));
+    const int c = statement.ColumnIndex(name);
+    for (const auto &row : statement.Rows())
+        out << row.at(c).toString();
     return out;
+}
+
+QVariant value(const TStatement &statement, int row, const QString &name)
+{
+    return statement.Rows().at(row).at(statement.ColumnIndex(name));
 }
 
 } // namespace
@@ -47,7 +53,7 @@ class FirebirdTest : public ::testing::Test
 protected:
     EmbeddedMunicipios db;
     TConnection conn;
-    TQuery query;
+    TStatement query;
     void SetUp() override
     {
         conn.SetDatabase(db.Path());
@@ -63,7 +69,7 @@ TEST_F(FirebirdTest, CollatedLikeFindsNamesRegardlessOfAccentsAndCase)
     query.Prepare();
     ASSERT_TRUE(conn.Connected());
 
-    // (typed text, names expected in the server's order)
+    // (typed text, names expected)
     const std::vector<std::pair<QString, QStringList>> cases = {
         {"SAO", {"SÃO PAULO", "SÃO BERNARDO DO CAMPO", "São José do Rio Preto"}},
         {"são", {"SÃO PAULO", "SÃO BERNARDO DO CAMPO", "São José do Rio Preto"}},
@@ -72,10 +78,9 @@ TEST_F(FirebirdTest, CollatedLikeFindsNamesRegardlessOfAccentsAndCase)
         {"ZZZ", {}},
     };
     for (const auto &[typed, expected] : cases) {
-        query.Close();
         query.SetParam(QStringLiteral("BUSCA"), QStringLiteral("%") + typed + QStringLiteral("%"));
-        query.Open();
-        QStringList got = names(query);
+        query.Execute();
+        QStringList got = column(query, "MUNICIPIO");
         QStringList want = expected;
         got.sort();
         want.sort();
@@ -88,11 +93,11 @@ TEST_F(FirebirdTest, CharPaddingIsTrimmedAndColumnsDescribed)
     query.SetSQL(
         QStringLiteral("select COD_IBGE, MUNICIPIO, UF from MUNICIPIOS where COD_IBGE = :C"));
     query.SetParam(QStringLiteral("C"), QStringLiteral("4314902"));
-    query.Open();
-    ASSERT_EQ(query.RecordCount(), 1);
-    EXPECT_EQ(query.AsString("COD_IBGE"), QStringLiteral("4314902"));
-    EXPECT_EQ(query.AsString("UF"), QStringLiteral("RS"));
-    EXPECT_EQ(query.AsString("MUNICIPIO"), QStringLiteral("PORTO ALEGRE"));
+    query.Execute();
+    ASSERT_EQ(query.Rows().size(), 1u);
+    EXPECT_EQ(value(query, 0, "COD_IBGE"), QStringLiteral("4314902"));
+    EXPECT_EQ(value(query, 0, "UF"), QStringLiteral("RS"));
+    EXPECT_EQ(value(query, 0, "MUNICIPIO"), QStringLiteral("PORTO ALEGRE"));
 
     ASSERT_EQ(query.Columns().size(), 3u);
     EXPECT_EQ(query.Columns()[0].name, QStringLiteral("COD_IBGE"));
@@ -101,31 +106,8 @@ TEST_F(FirebirdTest, CharPaddingIsTrimmedAndColumnsDescribed)
     EXPECT_EQ(query.Columns()[1].size, 60);
     EXPECT_FALSE(query.Columns()[1].required);
     EXPECT_EQ(query.Columns()[2].size, 2);
-}
-
-TEST_F(FirebirdTest, NavigationAndReopenWithNewParameter)
-{
-    query.SetSQL(
-        QStringLiteral("select MUNICIPIO from MUNICIPIOS where UF = :UF order by COD_IBGE"));
-    query.SetParam("UF", QStringLiteral("SP"));
-    query.Open();
-    EXPECT_EQ(query.RecordCount(), 3);
-    EXPECT_EQ(query.RecNo(), 1);
-    EXPECT_TRUE(query.Bof());
-    query.Last();
-    EXPECT_TRUE(query.Eof());
-    EXPECT_EQ(query.AsString("MUNICIPIO"), QStringLiteral("SÃO PAULO"));
-    query.Prior();
-    EXPECT_EQ(query.RecNo(), 2);
-
-    query.Close();
-    EXPECT_FALSE(query.Active());
-    EXPECT_EQ(query.RecordCount(), 0);
-    query.SetParam("UF", QStringLiteral("XX"));
-    query.Open();
-    EXPECT_TRUE(query.IsEmpty());
-    EXPECT_TRUE(query.Eof());
-    EXPECT_FALSE(query.Value("MUNICIPIO").isValid());
+    for (const auto &c : query.Columns())
+        EXPECT_EQ(c.fieldType, db::ftString);
 }
 
 TEST_F(FirebirdTest, ValuesOfOtherTypesAndNulls)
@@ -137,35 +119,38 @@ TEST_F(FirebirdTest, ValuesOfOtherTypesAndNulls)
     conn.ExecuteDirect(QStringLiteral("INSERT INTO T VALUES (NULL, NULL, NULL, NULL, NULL)"));
     query.SetSQL(QStringLiteral("select * from T where I = :I or (I is null and :I is null) "));
     query.SetParam("I", 42);
-    query.Open();
-    ASSERT_EQ(query.RecordCount(), 1);
-    EXPECT_EQ(query.Value("I").toLongLong(), 42);
-    EXPECT_DOUBLE_EQ(query.Value("N").toDouble(), 12.34);
-    EXPECT_EQ(query.Value("D").toDate(), QDate(2024, 2, 29));
-    EXPECT_EQ(query.AsString("S"), QStringLiteral("ção"));
-    EXPECT_EQ(query.AsString("B"), QStringLiteral("texto longo é"));
+    query.Execute();
+    ASSERT_EQ(query.Rows().size(), 1u);
+    EXPECT_EQ(value(query, 0, "I").toLongLong(), 42);
+    EXPECT_DOUBLE_EQ(value(query, 0, "N").toDouble(), 12.34);
+    EXPECT_EQ(value(query, 0, "D").toDate(), QDate(2024, 2, 29));
+    EXPECT_EQ(value(query, 0, "S"), QStringLiteral("ção"));
+    EXPECT_EQ(value(query, 0, "B"), QStringLiteral("texto longo é"));
+    const std::vector<db::TFieldType> types
+        = {db::ftInteger, db::ftFloat, db::ftDate, db::ftString, db::ftMemo};
+    for (size_t i = 0; i < types.size(); ++i)
+        EXPECT_EQ(query.Columns()[i].fieldType, types[i]) << i;
 
-    query.Close();
     query.SetParam("I", QVariant());
-    query.Open();
-    ASSERT_EQ(query.RecordCount(), 1);
-    EXPECT_TRUE(query.Value("I").isNull());
-    EXPECT_TRUE(query.Value("S").isNull());
+    query.Execute();
+    ASSERT_EQ(query.Rows().size(), 1u);
+    EXPECT_TRUE(value(query, 0, "I").isNull());
+    EXPECT_TRUE(value(query, 0, "S").isNull());
 }
 
 TEST_F(FirebirdTest, ParameterTextIsNeverPartOfTheStatement)
 {
     query.SetSQL(kLookupSql);
     query.SetParam("BUSCA", QStringLiteral("%' or 1=1 --%"));
-    query.Open();
-    EXPECT_TRUE(query.IsEmpty());
+    query.Execute();
+    EXPECT_TRUE(query.Rows().empty());
 }
 
 TEST_F(FirebirdTest, ErrorsNameWhatFailed)
 {
     query.SetSQL(QStringLiteral("select * from NAO_EXISTE"));
     try {
-        query.Open();
+        query.Execute();
         FAIL() << "no error";
     } catch (const EDatabaseError &e) {
         EXPECT_TRUE(e.Message().startsWith(
@@ -176,18 +161,17 @@ TEST_F(FirebirdTest, ErrorsNameWhatFailed)
     EXPECT_THROW(query.SetParam("NADA", 1), EDatabaseError);
 }
 
-TEST_F(FirebirdTest, DisconnectClosesQueriesAndReconnectsOnDemand)
+TEST_F(FirebirdTest, DisconnectUnpreparesAndReconnectsOnDemand)
 {
     query.SetSQL(kLookupSql);
     query.SetParam("BUSCA", QStringLiteral("%RECIFE%"));
-    query.Open();
-    EXPECT_EQ(query.RecordCount(), 1);
+    query.Execute();
+    EXPECT_EQ(query.Rows().size(), 1u);
     conn.Disconnect();
-    EXPECT_FALSE(query.Active());
     EXPECT_FALSE(query.Prepared());
-    query.Open();
+    query.Execute();
     EXPECT_TRUE(conn.Connected());
-    EXPECT_EQ(query.RecordCount(), 1);
+    EXPECT_EQ(query.Rows().size(), 1u);
 }
 
 TEST(FirebirdConnection, ConnectFailuresAreClearPortugueseErrors)
