@@ -319,6 +319,8 @@ bool Cursor::First()
     const bool found = runLive(sql, m_where.Params, +1);
     if (found)
         m_recNo = 1;
+    else
+        ClearCurrent();
     return found;
 }
 
@@ -329,6 +331,8 @@ bool Cursor::Last()
     const bool found = runLive(sql, m_where.Params, -1);
     if (found && m_count >= 0)
         m_recNo = m_count;
+    if (!found)
+        ClearCurrent();
     return found;
 }
 

@@ -278,30 +278,40 @@ inline char AsciiFold(unsigned char c)
 
 int CompareCi(const char *a, int na, const char *b, int nb)
 {
-    auto *pa = reinterpret_cast<const unsigned char *>(a);
-    auto *pb = reinterpret_cast<const unsigned char *>(b);
-    const unsigned char *ea = pa + na;
-    const unsigned char *eb = pb + nb;
-    while (pa < ea && pb < eb) {
-        if (*pa < 0x80 && *pb < 0x80) {
-            const char x = AsciiFold(*pa++);
-            const char y = AsciiFold(*pb++);
+    // First the letters without accents, then, between texts equal so far,
+    // the accents: "AGUA" < "ÁGUA" = "água" < "AGUAS" (dictionary order).
+    const auto pass = [&](bool accents, bool *sawNonAscii) -> int {
+        auto *pa = reinterpret_cast<const unsigned char *>(a);
+        auto *pb = reinterpret_cast<const unsigned char *>(b);
+        const unsigned char *ea = pa + na;
+        const unsigned char *eb = pb + nb;
+        while (pa < ea && pb < eb) {
+            if (*pa < 0x80 && *pb < 0x80) {
+                const char x = AsciiFold(*pa++);
+                const char y = AsciiFold(*pb++);
+                if (x != y)
+                    return (unsigned char)x < (unsigned char)y ? -1 : 1;
+                continue;
+            }
+            *sawNonAscii = true;
+            const Letter la = LetterOf(Decode(pa, ea));
+            const Letter lb = LetterOf(Decode(pb, eb));
+            const char32_t x = accents ? la.fold : la.base;
+            const char32_t y = accents ? lb.fold : lb.base;
             if (x != y)
-                return (unsigned char)x < (unsigned char)y ? -1 : 1;
-            continue;
+                return x < y ? -1 : 1;
         }
-        const Letter la = LetterOf(Decode(pa, ea));
-        const Letter lb = LetterOf(Decode(pb, eb));
-        if (la.base != lb.base)
-            return la.base < lb.base ? -1 : 1;
-        if (la.fold != lb.fold)
-            return la.fold < lb.fold ? -1 : 1;
-    }
-    if (pa < ea)
-        return 1;
-    if (pb < eb)
-        return -1;
-    return 0;
+        if (pa < ea)
+            return 1;
+        if (pb < eb)
+            return -1;
+        return 0;
+    };
+    bool nonAscii = false;
+    const int primary = pass(false, &nonAscii);
+    if (primary != 0 || !nonAscii)
+        return primary;
+    return pass(true, &nonAscii);
 }
 
 QString FoldCase(const QString &text)

@@ -81,9 +81,10 @@ private:
 };
 
 // ---- texts ----
-// Case-insensitive, accent-aware comparison of UTF-8 texts: letters compare
-// by base letter, then by the folded letter ("a" < "á" < "b"), so "ÁGUA"
-// equals "água" and follows "AGUA". Prefix-preserving.
+// Case-insensitive, accent-aware comparison of UTF-8 texts in dictionary
+// order: texts compare by their letters without accents, and texts equal
+// so are ordered by their accents ("AGUA" < "ÁGUA" = "água" < "AGUAS").
+// Equal exactly when the case-folded texts are equal.
 int CompareCi(const char *a, int na, const char *b, int nb);
 // Case-folded text (accents kept): equal folds <=> CompareCi == 0.
 QString FoldCase(const QString &text);
