@@ -92,6 +92,9 @@ void InicializarXmlSec()
         // One line for every base64 value: the authorities' parsers and the
         // signature itself do not expect line breaks inside the values.
         xmlSecBase64SetDefaultLineSize(1 << 20);
+        // No line feeds between the signature's elements or around its values
+        // either: the authorities refuse formatting characters between tags.
+        xmlSecSetDefaultLineFeed(BAD_CAST "");
         xmlSecErrorsSetCallback(errorCallback);
     });
 }

@@ -312,7 +312,7 @@ void TNotaFiscal::Assinar()
         if (versao == ve400)
             element += "<urlChave>" + escapeXml(supl.urlChave) + "</urlChave>";
         element += "</infNFeSupl>";
-        const int at = assinado.lastIndexOf("<Signature");
+        const int at = assinado.lastIndexOf("<Signature xmlns=");
         if (at < 0)
             throw ENFeException(QStringLiteral("Assinatura não encontrada no XML da NFC-e."));
         assinado.insert(at, element);
