@@ -81,9 +81,10 @@ TPorta::TPorta(const TConexao &conexao)
                             .arg(descricao));
 
     const bool dispositivo = existe && S_ISCHR(st.st_mode);
-    // A device is opened non-blocking so a printer that holds the line
-    // (flow control) ends in a time-out instead of hanging the program.
-    const int flags = dispositivo ? (O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)
+    // A device is opened write-only (a USB printer node may allow nothing
+    // else) and non-blocking, so a printer that holds the line ends in a
+    // time-out instead of hanging the program.
+    const int flags = dispositivo ? (O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)
                                   : (O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC);
     m_fd = ::open(native.constData(), flags, 0644);
     if (m_fd < 0) {
@@ -109,6 +110,7 @@ TPorta::TPorta(const TConexao &conexao)
         throw EECFPorta(QStringLiteral("Não foi possível reservar a porta da impressora %1: %2.")
                             .arg(descricao, errnoText(error)));
     }
+    m_dispositivo = dispositivo;
     m_terminal = dispositivo && ::isatty(m_fd);
     if (m_terminal) {
         try {

@@ -20,8 +20,10 @@ public:
     TPorta(const TPorta &) = delete;
     TPorta &operator=(const TPorta &) = delete;
 
-    // True for a terminal device (a printer on a serial line), false for a
-    // plain file.
+    // True for a device (a printer on a serial line or a USB printer
+    // node), false for a plain file.
+    bool Dispositivo() const { return m_dispositivo; }
+    // True for a serial line (termios applies).
     bool Terminal() const { return m_terminal; }
     QString Caminho() const { return m_caminho; }
 
@@ -36,6 +38,7 @@ private:
     void aguarda(qint64 inicio, int &segundosAvisados);
 
     int m_fd = -1;
+    bool m_dispositivo = false;
     bool m_terminal = false;
     QString m_nome;
     QString m_caminho;

@@ -590,9 +590,9 @@ void TTextDriver::imprime(const QStringList &linhas)
     QString texto;
     for (const QString &l : linhas)
         texto += l + QLatin1Char('\n');
-    // A printer on a serial line gets plain ASCII (no code page is set);
-    // a file keeps the text as written.
-    m_porta->Escreve(m_porta->Terminal() ? semAcentos(texto).toLatin1() : texto.toUtf8());
+    // A printer device gets plain ASCII (no code page is set); a file
+    // keeps the text as written.
+    m_porta->Escreve(m_porta->Dispositivo() ? semAcentos(texto).toLatin1() : texto.toUtf8());
 }
 
 TACBrECFEstado TTextDriver::Estado()
@@ -1096,8 +1096,8 @@ void TTextDriver::LinhaCupomVinculado(const QString &Linha)
 void TTextDriver::CortaPapel(bool CorteParcial)
 {
     checkAtivo();
-    if (m_porta->Terminal()) {
-        // Receipt printers on a serial line take the ESC/POS cut (after a
+    if (m_porta->Dispositivo()) {
+        // Receipt printers take the ESC/POS cut (after a
         // short feed so the last line clears the blade).
         m_porta->Escreve(QByteArray("\n\n\n\x1d\x56", 5) + char(CorteParcial ? 1 : 0));
         return;

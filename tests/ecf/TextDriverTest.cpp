@@ -416,3 +416,36 @@ TEST_F(TextDriver, MoneyIsRoundedToCentsOnce)
     EXPECT_TRUE(QString::fromUtf8(Impresso())
                     .contains(Linha48(QStringLiteral("TROCO R$"), QStringLiteral("87,95"))));
 }
+
+// The receipt failed half-way (linked coupon open); the program starts the
+// printer again and cancels the sale, as the confirmation's failure path
+// does.
+TEST_F(TextDriver, CancellingAfterAFailedReceiptClosesItAndCancelsTheSale)
+{
+    ProgramaFormaDaVenda(ecf);
+    ecf.Ativar();
+    ecf.AbreCupom();
+    const QString coo = ecf.NumCupom();
+    ecf.VendeItem(QStringLiteral("1"), QStringLiteral("ITEM"), QStringLiteral("FF"), 1, 7);
+    ecf.SubtotalizaCupom();
+    ecf.EfetuaPagamento(QStringLiteral("02"), 7);
+    ecf.FechaCupom();
+    ecf.AbreCupomVinculado(coo, QStringLiteral("02"), 7);
+    ecf.LinhaCupomVinculado(QStringLiteral("linha 1"));
+    ecf.Desativar();
+
+    ecf.Ativar();
+    EXPECT_EQ(ecf.Estado(), ecf::estRelatorio);
+    ecf.CancelaCupom();
+    EXPECT_EQ(ecf.Estado(), ecf::estLivre);
+    const QString papel = QString::fromUtf8(Impresso());
+    EXPECT_TRUE(papel.contains(Linha48(QStringLiteral("COO do cupom cancelado:"), coo)));
+    EXPECT_TRUE(
+        papel.contains(Linha48(QStringLiteral("VALOR CANCELADO R$"), QStringLiteral("7,00"))));
+    const qint64 antes = Impresso().size();
+    ecf.LeituraX();
+    const QString x = QString::fromUtf8(Impresso().mid(antes));
+    EXPECT_TRUE(x.contains(Linha48(QStringLiteral("VENDA LÍQUIDA"), QStringLiteral("0,00"))))
+        << x.toStdString();
+    EXPECT_TRUE(x.contains(Linha48(QStringLiteral("02 DINHEIRO FP"), QStringLiteral("0,00"))));
+}
