@@ -27,7 +27,7 @@
 #include "shell/Aguarde.h"
 #include "shell/VekEnterTab.h"
 
-#include <QGridLayout>
+#include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -101,7 +101,7 @@ void somenteLeitura(ui::TEdit *edit, bool negrito = false)
 {
     edit->setReadOnly(true);
     edit->SetColor(kSilver);
-    edit->setFocusPolicy(Qt::NoFocus);
+    edit->SetTabStop(false);
     if (negrito) {
         QFont f = edit->font();
         f.setBold(true);
@@ -113,7 +113,7 @@ void somenteLeitura(ui::TNumEdit *edit)
 {
     edit->setReadOnly(true);
     edit->SetColor(kSilver);
-    edit->setFocusPolicy(Qt::NoFocus);
+    edit->SetTabStop(false);
     QFont f = edit->font();
     f.setBold(true);
     edit->setFont(f);
@@ -146,6 +146,12 @@ TFrmFarmaciaPopular::TFrmFarmaciaPopular(QWidget *parent)
 
 TFrmFarmaciaPopular::~TFrmFarmaciaPopular()
 {
+    // A field that still holds the focus would lose it while the controls
+    // are being destroyed, and its exit handler would run on a window that
+    // is half gone: take the focus away while the window is whole.
+    m_voltandoFoco = true;
+    if (QWidget *foco = QApplication::focusWidget(); foco && isAncestorOf(foco))
+        foco->clearFocus();
     delete ACBrValidador1;
     if (FrmFarmaciaPopular == this)
         FrmFarmaciaPopular = nullptr;
@@ -164,6 +170,7 @@ void TFrmFarmaciaPopular::defineTbTempMed()
     };
     TbTempMedCodigo = add("Codigo", db::ftAutoInc, 0, nullptr);
     TbTempMedEAN = add("EAN", db::ftString, 13, nullptr);
+    TbTempMedEAN->SetDisplayWidth(15);
     TbTempMedNome_Medicamento = add("Nome_Medicamento", db::ftString, 65, "Nome Medicamento");
     TbTempMedNome_Medicamento->SetDisplayWidth(45);
     TbTempMedValor_Apresentacao
@@ -240,7 +247,7 @@ void TFrmFarmaciaPopular::montaTela()
     DBNavigator1->SetConfirmDelete(false);
     DbGridMedicamentos = named(new ui::TDBGrid, "DbGridMedicamentos");
     DbGridMedicamentos->SetDataSource(DsTempMed);
-    DbGridMedicamentos->setFocusPolicy(Qt::NoFocus);
+    DbGridMedicamentos->setFocusPolicy(Qt::ClickFocus);
     for (const char *coluna :
         {"EAN", "Nome_Medicamento", "Valor_Apresentacao", "Qtd_Solicitada", "Qtd_Diaria_Presc",
             "Qtd_Autorizada", "Valor_MS", "Valor_Paciente", "Status_Transm_Medic", "NCM"})
@@ -248,7 +255,7 @@ void TFrmFarmaciaPopular::montaTela()
     BtnLimpaDadosMedic
         = named(new QPushButton(QStringLiteral("Limpar Dados")), "BtnLimpaDadosMedic");
     BtnLimpaDadosMedic->setToolTip(QStringLiteral("Limpar os dados dos Medicamentos registrados"));
-    BtnLimpaDadosMedic->setFocusPolicy(Qt::NoFocus);
+    BtnLimpaDadosMedic->setFocusPolicy(Qt::ClickFocus);
     BtnLimpaDadosMedic->setAutoDefault(false);
 
     EdCPFVendedor = named(new ui::TMaskEdit, "EdCPFVendedor");
@@ -411,7 +418,7 @@ void TFrmFarmaciaPopular::montaTela()
     ui::On(BtnProcessaPreAut, &QPushButton::clicked, this,
         &TFrmFarmaciaPopular::BtnProcessaPreAutClick);
 
-    resize(900, 700);
+    resize(1180, 720);
 }
 
 // ---------------------------------------------------------------------------

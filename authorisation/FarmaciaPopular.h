@@ -2,6 +2,7 @@
 // The counter window: one sale under the programme is prepared here
 // (patient, doctor, prescription, seller and the item list), pre-authorised
 // by the programme's service and then confirmed.
+#include "platform/soap/HTTPRIO.h"
 #include "platform/ui/Form.h"
 
 #include <QString>
@@ -17,10 +18,6 @@ class TClientDataSet;
 class TDataSet;
 class TField;
 } // namespace db
-
-namespace soap {
-class THTTPRIO;
-}
 
 namespace ui {
 class TDataSource;
@@ -106,6 +103,8 @@ public:
     // The one client of the authorisation service in the program; the main
     // window sets its address and the reversal windows call through it.
     soap::THTTPRIO *HR1;
+    // Transport settings laid out beside HR1 and used by nothing.
+    soap::THTTPReqResp HTTPReqResp1;
     ui::TValidador *ACBrValidador1;
     TVekEnterTab *VekEnterTab1;
 

@@ -1,0 +1,304 @@
+#pragma once
+// The counter window on real tables in a temporary program folder, with the
+// wait window, the find windows and the fake authorisation service; the
+// helpers type into fields and leave them the way an operator does.
+#include "authorisation/FarmaciaPopular.h"
+#include "authorisation/ServicoSolicitacaoWS1.h"
+#include "datastore/Dados.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/DbGrid.h"
+#include "platform/ui/DbNavigator.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/NumEdit.h"
+#include "platform/ui/Validador.h"
+#include "records/Config.h"
+#include "records/LocalizarMedicamentos.h"
+#include "records/LocalizarMedico.h"
+#include "records/LocalizarPaciente.h"
+#include "records/LocalizarVendedor.h"
+#include "shell/Aguarde.h"
+#include "tests/fakes/FakeAuthService.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/Fixtures.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+// Readable texts in failure output.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace counter_test {
+
+using namespace testing_support;
+
+// Valid documents for the checks by check digits.
+inline const QString kCpfPaciente = QStringLiteral("12345678909");
+inline const QString kCpfPaciente2 = QStringLiteral("11144477735");
+inline const QString kCpfVendedor = QStringLiteral("52998224725");
+inline const QString kCnpj = QStringLiteral("11222333000181");
+
+// An EAN-13 with its right check digit, from a 12-digit base.
+inline QString Ean(const QString &base12)
+{
+    return base12 + ui::TValidador::DigitoGTIN(base12);
+}
+
+class CounterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterServicoSolicitacaoWS();
+        // The fingerprint tool every request runs.
+        Ferramenta(QStringLiteral("printf 'DNA-%s' \"$2\"\n"));
+        dm = std::make_unique<TDm>();
+        ASSERT_EQ(Dm, dm.get());
+        GravaConfig(QStringLiteral("Produção"), QStringLiteral("N"), kCnpj, 41);
+
+        aguarde = std::make_unique<TFrmAguarde>();
+        FrmAguarde = aguarde.get();
+        locPaciente = std::make_unique<TFrmLocalizarPaciente>();
+        FrmLocalizarPaciente = locPaciente.get();
+        locMedico = std::make_unique<TFrmLocalizarMedico>();
+        FrmLocalizarMedico = locMedico.get();
+        locMedicamentos = std::make_unique<TFrmLocalizarMedicamentos>();
+        FrmLocalizarMedicamentos = locMedicamentos.get();
+        locVendedor = std::make_unique<TFrmLocalizarVendedor>();
+        FrmLocalizarVendedor = locVendedor.get();
+        config = std::make_unique<TFrmConfig>();
+        FrmConfig = config.get();
+
+        janela = std::make_unique<TFrmFarmaciaPopular>();
+        FrmFarmaciaPopular = janela.get();
+        janela->HR1->SetURL(svc.Url());
+    }
+
+    void TearDown() override
+    {
+        if (janela)
+            janela->hide();
+        janela.reset();
+        FrmFarmaciaPopular = nullptr;
+        config.reset();
+        FrmConfig = nullptr;
+        locVendedor.reset();
+        FrmLocalizarVendedor = nullptr;
+        locMedicamentos.reset();
+        FrmLocalizarMedicamentos = nullptr;
+        locMedico.reset();
+        FrmLocalizarMedico = nullptr;
+        locPaciente.reset();
+        FrmLocalizarPaciente = nullptr;
+        aguarde.reset();
+        FrmAguarde = nullptr;
+        dm.reset();
+    }
+
+    // ---- set-up of data ----
+
+    void Ferramenta(const QString &corpo)
+    {
+        QFile f(pasta.File(QStringLiteral("vazavez")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("#!/bin/sh\n");
+        f.write(corpo.toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // The one settings record (created or rewritten).
+    void GravaConfig(
+        const QString &ambiente, const QString &nfce, const QString &cnpj, int controle)
+    {
+        db::TTable *t = Dm->TbConfig;
+        t->First();
+        if (t->IsEmpty())
+            t->Append();
+        else
+            t->Edit();
+        Dm->TbConfigCNPJ_Farmacia->SetAsString(cnpj);
+        Dm->TbConfigUsuario_FP->SetAsString(QStringLiteral("farm01"));
+        Dm->TbConfigSenha_FP->SetAsString(QStringLiteral("senhaFP"));
+        Dm->TbConfigControle_Interno_FP->SetAsInteger(controle);
+        Dm->TbConfigAmbiente->SetAsString(ambiente);
+        Dm->TbConfigImprimir_Cupom_Eletronico->SetAsString(nfce);
+        t->Post();
+    }
+
+    int Controle()
+    {
+        Dm->TbConfig->First();
+        return Dm->TbConfigControle_Interno_FP->AsInteger();
+    }
+
+    void Paciente(const QString &cpf, const QString &nome)
+    {
+        Dm->TbPacientes->Append();
+        Dm->TbPacientesCPF->SetAsString(cpf);
+        Dm->TbPacientesNome->SetAsString(nome);
+        Dm->TbPacientes->Post();
+    }
+
+    void Medico(const QString &crm, const QString &nome, const QString &uf)
+    {
+        Dm->TbMedicos->Append();
+        Dm->TbMedicosCRM->SetAsString(crm);
+        Dm->TbMedicosNome->SetAsString(nome);
+        Dm->TbMedicosUF->SetAsString(uf);
+        Dm->TbMedicos->Post();
+    }
+
+    void Medicamento(const QString &ean, const QString &nome, const QString &preco,
+        const QString &ncm = {}, const QString &cest = {})
+    {
+        Dm->TbMedicamentos->Append();
+        Dm->TbMedicamentosEAN->SetAsString(ean);
+        Dm->TbMedicamentosNome->SetAsString(nome);
+        Dm->TbMedicamentosValor_Venda->SetAsCurrency(Currency::FromString(preco));
+        Dm->TbMedicamentosNCM->SetAsString(ncm);
+        Dm->TbMedicamentosCEST->SetAsString(cest);
+        Dm->TbMedicamentos->Post();
+    }
+
+    void Vendedor(const QString &cpf, const QString &nome, const QString &senha)
+    {
+        Dm->TbVendedores->Append();
+        Dm->TbVendedoresCPF->SetAsString(cpf);
+        Dm->TbVendedoresNome->SetAsString(nome);
+        Dm->TbVendedoresSenha_Vendedor->SetAsString(senha);
+        Dm->TbVendedores->Post();
+    }
+
+    // ---- the window ----
+
+    // Shows the window as the menu would (FormShow runs) and makes it the
+    // active window so focus moves as for an operator.
+    void Abre()
+    {
+        janela->show();
+        Ativa();
+    }
+
+    void Ativa()
+    {
+        QApplication::setActiveWindow(janela.get());
+        ProcessEvents();
+    }
+
+    QWidget *Foco() const { return janela->focusWidget(); }
+
+    // Puts the focus in the field, replaces its text by typing, and leaves
+    // it with Tab (its exit handler runs).
+    void Digita(QWidget *campo, const QString &texto)
+    {
+        Entra(campo);
+        if (auto *e = qobject_cast<QLineEdit *>(campo)) {
+            e->selectAll();
+            QTest::keyClick(e, Qt::Key_Delete);
+            e->home(false);
+        }
+        QTest::keyClicks(campo, texto);
+        Sai(campo);
+    }
+
+    void Entra(QWidget *campo)
+    {
+        campo->setFocus(Qt::MouseFocusReason);
+        ProcessEvents(1);
+    }
+
+    void Sai(QWidget *campo)
+    {
+        QTest::keyClick(campo, Qt::Key_Tab);
+        ProcessEvents(1);
+    }
+
+    // Patient, doctor and date typed, leaving each field.
+    void Cabecalho(const QString &cpf = kCpfPaciente)
+    {
+        Digita(janela->EdPreCPFPaciente, cpf);
+        Digita(janela->EdPreCRMMedico, QStringLiteral("123456"));
+        Digita(janela->EdPreUFMedico, QStringLiteral("sp"));
+        Digita(janela->EdPreDtPrescricao, QStringLiteral("05/03/2024"));
+    }
+
+    void Item(const QString &ean, const QString &preco, const QString &qtd, const QString &qtdPresc)
+    {
+        Digita(janela->EdPreCodEANMedicamento, ean);
+        if (!preco.isEmpty())
+            Digita(janela->EdPrePrecoVenda, preco);
+        Digita(janela->EdPreQtdSol, qtd);
+        Digita(janela->EdPreQtdPrescrita, qtdPresc);
+        janela->BtnRegistraItem->click();
+        ProcessEvents(1);
+    }
+
+    void VendedorDigitado(const QString &cpf = kCpfVendedor, const QString &senha = "abc123")
+    {
+        Digita(janela->EdCPFVendedor, cpf);
+        Digita(janela->EdSenhaVendedor, senha);
+    }
+
+    // Rows of the item list as "EAN|name|price|qtd|presc|aut|ms|pac|status|ncm|cest",
+    // money with two decimals, empty for a null field.
+    QStringList Itens()
+    {
+        QStringList linhas;
+        db::TClientDataSet *t = janela->TbTempMed;
+        t->First();
+        while (!t->Eof()) {
+            QStringList v;
+            for (db::TField *f : {janela->TbTempMedEAN, janela->TbTempMedNome_Medicamento,
+                     janela->TbTempMedValor_Apresentacao, janela->TbTempMedQtd_Solicitada,
+                     janela->TbTempMedQtd_Diaria_Presc, janela->TbTempMedQtd_Autorizada,
+                     janela->TbTempMedValor_MS, janela->TbTempMedValor_Paciente,
+                     janela->TbTempMedStatus_Transm_Medic, janela->TbTempMedNCM,
+                     janela->TbTempMedCEST}) {
+                if (f->IsNull())
+                    v << QString();
+                else if (f->DataType() == db::ftCurrency)
+                    v << f->AsCurrency().ToString(2);
+                else if (f->DataType() == db::ftFloat)
+                    v << QString::number(f->AsFloat());
+                else
+                    v << f->AsString();
+            }
+            linhas << v.join(QLatin1Char('|'));
+            t->Next();
+        }
+        return linhas;
+    }
+
+    QList<int> Codigos()
+    {
+        QList<int> c;
+        db::TClientDataSet *t = janela->TbTempMed;
+        for (t->First(); !t->Eof(); t->Next())
+            c << janela->TbTempMedCodigo->AsInteger();
+        return c;
+    }
+
+    TempProgramFolder pasta;
+    FakeAuthService svc;
+    std::unique_ptr<TDm> dm;
+    std::unique_ptr<TFrmAguarde> aguarde;
+    std::unique_ptr<TFrmLocalizarPaciente> locPaciente;
+    std::unique_ptr<TFrmLocalizarMedico> locMedico;
+    std::unique_ptr<TFrmLocalizarMedicamentos> locMedicamentos;
+    std::unique_ptr<TFrmLocalizarVendedor> locVendedor;
+    std::unique_ptr<TFrmConfig> config;
+    std::unique_ptr<TFrmFarmaciaPopular> janela;
+};
+
+} // namespace counter_test
