@@ -9,6 +9,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace dbtest {
 

@@ -1,0 +1,86 @@
+// Export to delimited text with the consultation window's parameters.
+#include "platform/db/Export.h"
+#include "tests/db/DbTestUtil.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace dbtest;
+
+TEST(Export, AutorizacoesWithTheConsultationParameters)
+{
+    Folder f;
+    db::TTable *t = f.Table("Autorizacoes", DefAutorizacoes);
+    t->Open();
+    t->Append();
+    t->FieldByName("Nro_Autorizacao")->SetAsString("123456789012345");
+    t->FieldByName("Nome_Paciente")->SetAsString("ANA | \"ZEZA\"");
+    t->FieldByName("Data_Autorizacao")->SetAsDate(QDate(2024, 1, 5));
+    t->FieldByName("Tipo")->SetAsString(QStringLiteral("Autorização"));
+    t->FieldByName("Qtd_Autorizada")->SetAsInteger(30);
+    t->FieldByName("Valor_MS")->SetAsCurrency(Currency::FromString("12.3"));
+    t->FieldByName("Valor_Paciente")->SetAsCurrency(Currency::FromString("0.0025"));
+    t->Post();
+    t->Append();
+    t->FieldByName("Nro_Autorizacao")->SetAsString("2");
+    t->Post();
+    t->SetFilter("Nro_Autorizacao <> '999'");
+    t->SetFiltered(true);
+    t->Locate("Nro_Autorizacao", "2");
+
+    db::TExportOptions o;
+    o.Delimiter = '|';
+    o.WithHeaders = false;
+    o.DateFormat = "yyyymmdd";
+    o.TimeFormat = "hh:mm:ss.zzz ampm";
+    o.DecimalSeparator = '.';
+    const QString out = f.Path("Autorizacoes.txt");
+    t->ExportTable(out, o);
+    EXPECT_EQ(t->FieldByName("Nro_Autorizacao")->AsString(), "2"); // cursor back
+
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n");
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[0].count('|') - 1, 23); // 24 fields (a bar inside the quoted name)
+    EXPECT_EQ(lines[0],
+        QStringLiteral("123456789012345|||\"ANA | "
+                       "\"\"ZEZA\"\"\"|20240105|Autorização|||30||12.30|0.0025||||||||||||"));
+    EXPECT_EQ(lines[1], "2|||||||||||||||||||||||"); // 24 fields, empty ones empty
+}
+
+TEST(Export, HeadersFieldsAndFormats)
+{
+    Folder f;
+    db::TTable *t = f.Table("Autorizacoes", DefAutorizacoes);
+    t->Open();
+    t->Append();
+    t->FieldByName("Nro_Autorizacao")->SetAsString("1");
+    t->FieldByName("Data_Autorizacao")->SetAsDate(QDate(2024, 12, 25));
+    t->FieldByName("Valor_MS")->SetAsCurrency(Currency::FromString("1234.5"));
+    t->Post();
+    db::TExportOptions o;
+    o.Delimiter = ';';
+    o.WithHeaders = true;
+    o.Fields = QStringList {"Nro_Autorizacao", "Data_Autorizacao", "Valor_MS"};
+    o.DateFormat = "dd/mm/yyyy";
+    o.DecimalSeparator = ',';
+    const QString out = f.Path("x.csv");
+    db::ExportDataSet(*t, out, o);
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()),
+        "Nro_Autorizacao;Data_Autorizacao;Valor_MS\r\n1;25/12/2024;1234,50\r\n");
+
+    EXPECT_EQ(db::FormatDelphiDateTime(
+                  "hh:mm:ss.zzz ampm", QDateTime(QDate(2024, 1, 1), QTime(13, 5, 9, 7))),
+        "01:05:09.007 PM");
+    EXPECT_EQ(
+        db::FormatDelphiDateTime("yyyymmdd hh:nn", QDateTime(QDate(2024, 3, 9), QTime(0, 30))),
+        "20240309 00:30");
+    EXPECT_EQ(db::FormatDelphiDateTime("d/m/yy", QDateTime(QDate(2024, 3, 9), QTime())), "9/3/24");
+
+    // A folder that cannot be written: a clear error, no file.
+    EXPECT_THROW(db::ExportDataSet(*t, f.Path("nao/existe/x.txt"), o), sys::EInOutError);
+}
