@@ -108,19 +108,33 @@ QString nodeText(xmlNodePtr node)
     return text;
 }
 
-// The element serialised on its own, its namespaces declared on it.
+// The element serialised on its own: the namespace of its name is declared
+// on it when it came from an ancestor (a copy plus xmlReconciliateNs would
+// invent prefixes for nested default namespaces and so break signatures).
 QByteArray standalone(xmlNodePtr node)
 {
-    xmlDocPtr copy = xmlNewDoc(BAD_CAST "1.0");
-    xmlNodePtr root = xmlDocCopyNode(node, copy, 1);
-    xmlDocSetRootElement(copy, root);
-    xmlReconciliateNs(copy, root);
     xmlBufferPtr buffer = xmlBufferCreate();
-    xmlNodeDump(buffer, copy, root, 0, 0);
-    const QByteArray out(
+    xmlNodeDump(buffer, node->doc, node, 0, 0);
+    QByteArray out(
         reinterpret_cast<const char *>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
     xmlBufferFree(buffer);
-    xmlFreeDoc(copy);
+    if (node->ns) {
+        bool declared = false;
+        for (xmlNsPtr ns = node->nsDef; ns; ns = ns->next)
+            if (xmlStrEqual(ns->prefix, node->ns->prefix))
+                declared = true;
+        if (!declared) {
+            const QByteArray prefix = node->ns->prefix
+                ? QByteArray(":") + reinterpret_cast<const char *>(node->ns->prefix)
+                : QByteArray();
+            const QByteArray decl = " xmlns" + prefix + "=\""
+                + QByteArray(reinterpret_cast<const char *>(node->ns->href)) + "\"";
+            int at = 1;
+            while (at < out.size() && out.at(at) != ' ' && out.at(at) != '>' && out.at(at) != '/')
+                ++at;
+            out.insert(at, decl);
+        }
+    }
     return out;
 }
 

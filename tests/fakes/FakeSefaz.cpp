@@ -14,6 +14,7 @@
 #include <libxml/xmlschemas.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <mutex>
@@ -65,18 +66,33 @@ QString text(xmlNodePtr node, const char *name)
     return QString();
 }
 
+// The element serialised on its own: the namespace of its name is declared
+// on it when it came from an ancestor (a copy plus xmlReconciliateNs would
+// invent prefixes for nested default namespaces and so break signatures).
 QByteArray standalone(xmlNodePtr node)
 {
-    xmlDocPtr copy = xmlNewDoc(BAD_CAST "1.0");
-    xmlNodePtr root = xmlDocCopyNode(node, copy, 1);
-    xmlDocSetRootElement(copy, root);
-    xmlReconciliateNs(copy, root);
     xmlBufferPtr buffer = xmlBufferCreate();
-    xmlNodeDump(buffer, copy, root, 0, 0);
+    xmlNodeDump(buffer, node->doc, node, 0, 0);
     QByteArray out(
         reinterpret_cast<const char *>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
     xmlBufferFree(buffer);
-    xmlFreeDoc(copy);
+    if (node->ns) {
+        bool declared = false;
+        for (xmlNsPtr ns = node->nsDef; ns; ns = ns->next)
+            if (xmlStrEqual(ns->prefix, node->ns->prefix))
+                declared = true;
+        if (!declared) {
+            const QByteArray prefix = node->ns->prefix
+                ? QByteArray(":") + reinterpret_cast<const char *>(node->ns->prefix)
+                : QByteArray();
+            const QByteArray decl = " xmlns" + prefix + "=\""
+                + QByteArray(reinterpret_cast<const char *>(node->ns->href)) + "\"";
+            int at = 1;
+            while (at < out.size() && out.at(at) != ' ' && out.at(at) != '>' && out.at(at) != '/')
+                ++at;
+            out.insert(at, decl);
+        }
+    }
     return out;
 }
 
@@ -127,6 +143,26 @@ bool keyDigitOk(const QString &key)
     }
     const int rest = sum % 11;
     return (rest < 2 ? 0 : 11 - rest) == key.at(43).digitValue();
+}
+
+QByteArray gunzip(const QByteArray &data)
+{
+    z_stream z = {};
+    if (inflateInit2(&z, 15 + 32) != Z_OK)
+        return QByteArray();
+    QByteArray out;
+    char buffer[16384];
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef *>(buffer);
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, int(sizeof buffer - z.avail_out));
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END ? out : QByteArray();
 }
 
 struct Note
@@ -228,23 +264,37 @@ struct FakeSefaz::State
         xmlDocPtr doc = xmlReadMemory(r.body.constData(), r.body.size(), nullptr, "UTF-8",
             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr;
+        xmlDocPtr zipDoc = nullptr;
         if (!root || xmlStrcmp(root->name, BAD_CAST "Envelope")
             || nsOf(root) != QLatin1String(kSoap12)) {
             r.problems << QStringLiteral("not a SOAP 1.2 envelope");
         } else {
             xmlNodePtr body = elements(root, "Body").value(0);
             xmlNodePtr msg = firstElement(body);
-            if (!msg || xmlStrcmp(msg->name, BAD_CAST "nfeDadosMsg"))
+            const bool zipped = msg && !xmlStrcmp(msg->name, BAD_CAST "nfeDadosMsgZip");
+            if (!msg || (xmlStrcmp(msg->name, BAD_CAST "nfeDadosMsg") && !zipped))
                 r.problems << QStringLiteral("no nfeDadosMsg in the body");
             wsdlNs = nsOf(msg);
-            const QString expectedMethod = r.operation == QLatin1String("autorizacao")
+            QString expectedMethod = r.operation == QLatin1String("autorizacao")
                 ? QStringLiteral("/nfeAutorizacaoLote")
                 : QStringLiteral("/nfeRetAutorizacaoLote");
+            if (zipped) {
+                expectedMethod += QStringLiteral("Zip");
+                xmlChar *content = xmlNodeGetContent(msg);
+                const QByteArray unzipped = gunzip(
+                    QByteArray::fromBase64(QByteArray(reinterpret_cast<const char *>(content))));
+                xmlFree(content);
+                zipDoc = xmlReadMemory(unzipped.constData(), unzipped.size(), nullptr, "UTF-8",
+                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                if (!zipDoc)
+                    r.problems << QStringLiteral("compressed message does not inflate to XML");
+            }
             if (!wsdlNs.startsWith(QLatin1String("http://www.portalfiscal.inf.br/nfe/wsdl/")))
                 r.problems << QStringLiteral("wrong message namespace: ") + wsdlNs;
             if (r.action != wsdlNs + expectedMethod)
                 r.problems << QStringLiteral("wrong SOAP action: ") + r.action;
-            xmlNodePtr payload = firstElement(msg);
+            xmlNodePtr payload
+                = zipped ? (zipDoc ? xmlDocGetRootElement(zipDoc) : nullptr) : firstElement(msg);
             if (!payload) {
                 r.problems << QStringLiteral("empty nfeDadosMsg");
             } else {
@@ -287,6 +337,8 @@ struct FakeSefaz::State
                 }
             }
         }
+        if (zipDoc)
+            xmlFreeDoc(zipDoc);
         if (doc)
             xmlFreeDoc(doc);
 

@@ -1,0 +1,292 @@
+// The synchronous authorisation request against the fake tax authority on
+// 127.0.0.1 (HTTPS, client certificate required): what the service
+// receives, its answers (authorised, rejected, refused, fault, broken, late
+// processing), and the files left where the counter's road finds them.
+#include "platform/nfe/Validacao.h"
+#include "tests/fakes/FakeSefaz.h"
+#include "tests/nfe/NFeTestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace nfe;
+using namespace nfetest;
+using testing_support::FakeSefaz;
+
+namespace {
+
+QString schemaDir(TpcnVersaoDF versao)
+{
+    return SchemasDir() + (versao == ve400 ? QStringLiteral("/v4.00") : QStringLiteral("/v3.10"));
+}
+
+struct Road
+{
+    explicit Road(TpcnVersaoDF versao = ve400)
+        : c(station, versao)
+        , sefaz(
+              TestPki().serverPem(), TestPki().serverKeyPem(), TestPki().caPem(), schemaDir(versao))
+    {
+        c.nfe.Configuracoes.WebServices.HostServico = sefaz.BaseUrl();
+        c.nfe.Configuracoes.WebServices.ArquivoCA = TestPki().caPem();
+    }
+    QString xml(const QString &name) const { return station.File(QStringLiteral("Xml/") + name); }
+
+    Station station;
+    Component c;
+    FakeSefaz sefaz;
+};
+
+} // namespace
+
+TEST(Enviar, AuthorisedNoteIsFiledWithItsProtocol)
+{
+    Road road;
+    ASSERT_TRUE(road.sefaz.IsRunning());
+    TNotaFiscal &nota = AddSampleNote(road.c.nfe, 42);
+    nota.Assinar();
+    nota.Validar();
+    const bool ok = road.c.nfe.Enviar(QStringLiteral("42"), false, true, false);
+
+    // What the service received and checked.
+    ASSERT_EQ(road.sefaz.Count(), 1);
+    const auto request = road.sefaz.Requests().first();
+    EXPECT_TRUE(request.problems.isEmpty())
+        << request.problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(request.clientCertificate);
+    EXPECT_TRUE(
+        request.clientSubject.contains(QStringLiteral("FARMACIA TESTE LTDA:11222333000181")));
+    EXPECT_EQ(request.path, QStringLiteral("/ws/NfeAutorizacao/NFeAutorizacao4.asmx"));
+    EXPECT_EQ(request.idLote, QStringLiteral("42"));
+    EXPECT_EQ(request.chaves, QStringList {nota.Chave()});
+
+    // The answer as the road reads it.
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(road.c.nfe.WebServices.Enviar.cStat, 100);
+    EXPECT_EQ(road.c.nfe.WebServices.Enviar.xMotivo, QStringLiteral("Autorizado o uso da NF-e"));
+    EXPECT_EQ(road.c.nfe.WebServices.Enviar.cStatLote, 104);
+    EXPECT_EQ(road.c.nfe.NotasFiscais.Items(0).NFe.procNFe.chNFe, nota.Chave());
+    EXPECT_EQ(
+        road.c.nfe.NotasFiscais.Items(0).NFe.procNFe.nProt, QStringLiteral("143250000000042"));
+    EXPECT_TRUE(nota.NFe.procNFe.dhRecbto.isValid());
+    EXPECT_TRUE(nota.Confirmada());
+
+    // The working files, and the authorised note at Xml/NFCe/<key>-nfe.xml.
+    const QString key = nota.Chave();
+    EXPECT_TRUE(QFileInfo::exists(road.xml(key + QStringLiteral("-nfe.xml"))));
+    EXPECT_TRUE(QFileInfo::exists(road.xml(QStringLiteral("42-env-lot.xml"))));
+    EXPECT_TRUE(QFileInfo::exists(road.xml(QStringLiteral("42-rec.xml"))));
+    const QString filed = road.xml(QStringLiteral("NFCe/") + key + QStringLiteral("-nfe.xml"));
+    ASSERT_TRUE(QFileInfo::exists(filed));
+    EXPECT_EQ(QFileInfo(nota.NomeArq()).canonicalFilePath(), QFileInfo(filed).canonicalFilePath());
+    const QByteArray proc = ReadFile(filed);
+    EXPECT_TRUE(proc.contains("<nProt>143250000000042</nProt>"));
+    EXPECT_TRUE(
+        ValidarXMLSchema(proc, schemaDir(ve400) + QStringLiteral("/procNFe_v4.00.xsd")).isEmpty());
+    EXPECT_TRUE(ValidarXMLSchema(ReadFile(road.xml(QStringLiteral("42-env-lot.xml"))),
+        schemaDir(ve400) + QStringLiteral("/enviNFe_v4.00.xsd"))
+                    .isEmpty());
+    EXPECT_TRUE(ValidarXMLSchema(ReadFile(road.xml(QStringLiteral("42-rec.xml"))),
+        schemaDir(ve400) + QStringLiteral("/retEnviNFe_v4.00.xsd"))
+                    .isEmpty());
+    // Nothing is saved in the component's own folder while Salvar is off.
+    EXPECT_FALSE(QFileInfo::exists(road.station.File(QStringLiteral("tmpTramela"))));
+}
+
+TEST(Enviar, Layout310GoesToIts310ServiceAndIsFiled)
+{
+    Road road(ve310);
+    TNotaFiscal &nota = AddSampleNote(road.c.nfe, 7);
+    road.c.nfe.Enviar(QStringLiteral("7"), false, true, false); // signs and validates by itself
+    ASSERT_EQ(road.sefaz.Count(), 1);
+    const auto request = road.sefaz.Requests().first();
+    EXPECT_TRUE(request.problems.isEmpty())
+        << request.problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(request.path, QStringLiteral("/ws/NfeAutorizacao/NfeAutorizacao.asmx"));
+    EXPECT_TRUE(request.body.contains("<versaoDados>3.10</versaoDados>"));
+    EXPECT_EQ(road.c.nfe.WebServices.Enviar.cStat, 100);
+    const QByteArray proc
+        = ReadFile(road.xml(QStringLiteral("NFCe/") + nota.Chave() + QStringLiteral("-nfe.xml")));
+    EXPECT_TRUE(
+        ValidarXMLSchema(proc, schemaDir(ve310) + QStringLiteral("/procNFe_v3.10.xsd")).isEmpty());
+}
+
+TEST(Enviar, RejectionsAreAStatusNotAnError)
+{
+    struct Case
+    {
+        FakeSefaz::Answer answer;
+        int cStat;
+        QString xMotivo;
+    };
+    const Case cases[] = {
+        {FakeSefaz::Answer::Reject, 704,
+            QStringLiteral("Rejeição: NFC-e com Data-Hora de emissão atrasada")},
+        {FakeSefaz::Answer::Reject, 464,
+            QStringLiteral("Rejeição: Código de Hash no QR-Code difere do calculado")},
+        {FakeSefaz::Answer::RefuseBatch, 656, QStringLiteral("Rejeição: Consumo Indevido")},
+    };
+    for (const Case &k : cases) {
+        Road road;
+        road.sefaz.SetAnswer(k.answer);
+        road.sefaz.SetRejection(k.cStat, k.xMotivo);
+        TNotaFiscal &nota = AddSampleNote(road.c.nfe, 43);
+        bool ok = true;
+        ASSERT_NO_THROW(ok = road.c.nfe.Enviar(QStringLiteral("43"), false, true, false));
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(road.c.nfe.WebServices.Enviar.cStat, k.cStat);
+        EXPECT_EQ(road.c.nfe.WebServices.Enviar.xMotivo, k.xMotivo);
+        EXPECT_FALSE(nota.Confirmada());
+        // The key is known whatever the answer, so the road can delete the
+        // working note; nothing is filed as authorised.
+        EXPECT_EQ(nota.NFe.procNFe.chNFe, nota.Chave());
+        EXPECT_TRUE(nota.NFe.procNFe.nProt.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(road.xml(nota.Chave() + QStringLiteral("-nfe.xml"))));
+        EXPECT_TRUE(QFileInfo::exists(road.xml(QStringLiteral("43-env-lot.xml"))));
+        EXPECT_TRUE(QFileInfo::exists(road.xml(QStringLiteral("43-rec.xml"))));
+        EXPECT_FALSE(QFileInfo::exists(
+            road.xml(QStringLiteral("NFCe/") + nota.Chave() + QStringLiteral("-nfe.xml"))));
+    }
+}
+
+TEST(Enviar, NoValidAnswerIsAnError)
+{
+    struct Case
+    {
+        FakeSefaz::Answer answer;
+        QString expected;
+    };
+    const Case cases[] = {
+        {FakeSefaz::Answer::Fault,
+            QStringLiteral(
+                "O serviço da SEFAZ respondeu com uma falha: Servidor da SEFAZ em manutencao")},
+        {FakeSefaz::Answer::Garbage,
+            QStringLiteral("Resposta inválida do serviço da SEFAZ (HTTP 200)")},
+    };
+    for (const Case &k : cases) {
+        Road road;
+        road.sefaz.SetAnswer(k.answer);
+        AddSampleNote(road.c.nfe, 44);
+        try {
+            road.c.nfe.Enviar(QStringLiteral("44"), false, true, false);
+            ADD_FAILURE() << "no error";
+        } catch (const ENFeException &e) {
+            EXPECT_TRUE(e.Message().startsWith(k.expected)) << e.Message().toStdString();
+        }
+        EXPECT_EQ(road.c.nfe.WebServices.Enviar.cStat, 0);
+    }
+}
+
+TEST(Enviar, UnreachableOrUntrustedServiceIsAnError)
+{
+    Station station;
+    {
+        // Nobody listens on this port.
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+        socklen_t len = sizeof a;
+        ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+        ::close(s);
+        const int port = ntohs(a.sin_port);
+        Component c(station);
+        c.nfe.Configuracoes.WebServices.HostServico
+            = QStringLiteral("https://127.0.0.1:%1").arg(port);
+        c.nfe.Configuracoes.WebServices.ArquivoCA = TestPki().caPem();
+        AddSampleNote(c.nfe);
+        try {
+            c.nfe.Enviar(QStringLiteral("1"), false, true);
+            ADD_FAILURE();
+        } catch (const ENFeException &e) {
+            EXPECT_TRUE(e.Message().startsWith(
+                QStringLiteral("Não foi possível conectar ao serviço da SEFAZ")))
+                << e.Message().toStdString();
+        }
+    }
+    {
+        // The service's certificate is not trusted without the CA file.
+        FakeSefaz sefaz(
+            TestPki().serverPem(), TestPki().serverKeyPem(), TestPki().caPem(), schemaDir(ve400));
+        Component c(station);
+        c.nfe.Configuracoes.WebServices.HostServico = sefaz.BaseUrl();
+        AddSampleNote(c.nfe);
+        try {
+            c.nfe.Enviar(QStringLiteral("2"), false, true);
+            ADD_FAILURE();
+        } catch (const ENFeException &e) {
+            EXPECT_TRUE(e.Message().startsWith(
+                QStringLiteral("Falha na conexão segura com o serviço da SEFAZ")))
+                << e.Message().toStdString();
+        }
+        EXPECT_EQ(sefaz.Count(), 0);
+    }
+}
+
+TEST(Enviar, BatchProcessedLaterIsAskedForItsResult)
+{
+    Road road;
+    road.sefaz.SetAnswer(FakeSefaz::Answer::Async);
+    road.c.nfe.Configuracoes.WebServices.AguardarConsultaRet = 10;
+    road.c.nfe.Configuracoes.WebServices.AjustaAguardaConsultaRet = false;
+    road.c.nfe.Configuracoes.WebServices.IntervaloTentativas = 10;
+    TNotaFiscal &nota = AddSampleNote(road.c.nfe, 45);
+    EXPECT_TRUE(road.c.nfe.Enviar(QStringLiteral("45"), false, false, false));
+    const auto requests = road.sefaz.Requests();
+    ASSERT_EQ(requests.size(), 3); // batch, "still processing", result
+    EXPECT_EQ(requests[1].operation, QStringLiteral("retAutorizacao"));
+    for (const auto &r : requests)
+        EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(road.c.nfe.WebServices.Enviar.Recibo.isEmpty());
+    EXPECT_EQ(road.c.nfe.WebServices.Enviar.cStat, 100);
+    EXPECT_TRUE(QFileInfo::exists(
+        road.xml(QStringLiteral("NFCe/") + nota.Chave() + QStringLiteral("-nfe.xml"))));
+}
+
+TEST(Enviar, CompressedBatchAndSavedMessages)
+{
+    Road road;
+    road.c.nfe.Configuracoes.WebServices.Salvar = true;
+    TNotaFiscal &nota = AddSampleNote(road.c.nfe, 46);
+    EXPECT_TRUE(road.c.nfe.Enviar(QStringLiteral("46"), false, true, true));
+    const auto request = road.sefaz.Requests().first();
+    EXPECT_TRUE(request.problems.isEmpty())
+        << request.problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(request.body.contains("<nfeDadosMsgZip"));
+    EXPECT_EQ(request.chaves, QStringList {nota.Chave()});
+    // PathSalvar is "<tmp>Tramela\" (no separator between the two), with
+    // month folders.
+    const QString saved = road.station.File(QStringLiteral("tmpTramela/"))
+        + QDate::currentDate().toString(QStringLiteral("yyyyMM"));
+    EXPECT_TRUE(QFileInfo::exists(saved + QStringLiteral("/46-env-lot-soap.xml")));
+    EXPECT_TRUE(QFileInfo::exists(saved + QStringLiteral("/46-rec-soap.xml")));
+}
+
+TEST(Enviar, BadRequestsFailBeforeAnythingIsSent)
+{
+    Road road;
+    try {
+        road.c.nfe.Enviar(QStringLiteral("1"), false, true);
+        ADD_FAILURE();
+    } catch (const ENFeException &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Nenhuma NFC-e na lista para enviar."));
+    }
+    AddSampleNote(road.c.nfe);
+    EXPECT_THROW(road.c.nfe.Enviar(QStringLiteral("12A"), false, true), ENFeException);
+    AddSampleNote(road.c.nfe, 43);
+    EXPECT_THROW(road.c.nfe.Enviar(QStringLiteral("1"), false, true),
+        ENFeException); // two notes, synchronous
+    road.c.nfe.NotasFiscais.Clear();
+    TNotaFiscal &invalid = AddSampleNote(road.c.nfe);
+    invalid.NFe.Det[0].Prod.NCM = QStringLiteral("3004");
+    EXPECT_THROW(road.c.nfe.Enviar(QStringLiteral("1"), false, true), ENFeException);
+    EXPECT_FALSE(invalid.ErroValidacao.isEmpty());
+    EXPECT_EQ(road.sefaz.Count(), 0);
+}
