@@ -1,0 +1,818 @@
+#include "datastore/Dados.h"
+
+#include "platform/nfe/DANFCe.h"
+#include "platform/nfe/NFe.h"
+#include "platform/sys/Environment.h"
+#include "platform/sys/Exception.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/Aguarde.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScreen>
+#include <optional>
+#include <span>
+
+TDm *Dm = nullptr;
+
+namespace {
+
+// The one password of the engine session: every table file is encrypted
+// with it from its creation on.
+const QString kSenhaSessao = QStringLiteral("QUENTRAVOLISK");
+
+const QString kMascaraCPF = QStringLiteral("999\\.999\\.999\\-99;0;_");
+const QString kMascaraCEP = QStringLiteral("99\\.999\\-999;0;_");
+
+struct DefCampo
+{
+    const char *nome;
+    db::TFieldType tipo;
+    int tamanho;
+    bool obrigatorio;
+};
+
+struct DefIndice
+{
+    const char *nome; // empty: the primary index
+    const char *campos;
+    db::TIndexOptions opcoes;
+};
+
+struct DefTabelaLocal
+{
+    const char *tabela;
+    std::span<const DefCampo> campos;
+    std::span<const DefIndice> indices;
+};
+
+// Every table's fields (in field-number order) and indexes: what each table
+// file is created and restructured to.
+const DefCampo kCamposPacientes[] = {
+    {"CPF", db::ftString, 11, true},
+    {"Nome", db::ftString, 65, true},
+    {"Endereco", db::ftString, 45, false},
+    {"Bairro", db::ftString, 35, false},
+    {"Cidade", db::ftString, 35, false},
+    {"UF", db::ftString, 2, false},
+    {"CEP", db::ftString, 8, false},
+    {"Telefone", db::ftString, 20, false},
+    {"Observacoes", db::ftMemo, 0, false},
+    {"Email", db::ftString, 100, false},
+    {"TelefoneCel", db::ftString, 20, false},
+};
+const DefIndice kIndicesPacientes[] = {
+    {"", "CPF", db::ixPrimary | db::ixUnique},
+    {"IndNomePaciente", "Nome", db::ixCaseInsensitive},
+};
+const DefCampo kCamposMedicos[] = {
+    {"CRM", db::ftString, 10, true},
+    {"Nome", db::ftString, 65, true},
+    {"Endereco", db::ftString, 45, false},
+    {"Bairro", db::ftString, 35, false},
+    {"Cidade", db::ftString, 35, false},
+    {"UF", db::ftString, 2, false},
+    {"CEP", db::ftString, 8, false},
+    {"Telefone", db::ftString, 20, false},
+    {"Observacoes", db::ftMemo, 0, false},
+    {"Email", db::ftString, 100, false},
+};
+const DefIndice kIndicesMedicos[] = {
+    {"", "CRM", db::ixPrimary | db::ixUnique},
+    {"IndNomeMedico", "Nome", db::ixCaseInsensitive},
+};
+const DefCampo kCamposMedicamentos[] = {
+    {"EAN", db::ftString, 13, true},
+    {"Nome", db::ftString, 65, true},
+    {"Valor_Venda", db::ftCurrency, 0, false},
+    {"NCM", db::ftString, 10, false},
+    {"CEST", db::ftString, 7, false},
+};
+const DefIndice kIndicesMedicamentos[] = {
+    {"", "EAN", db::ixPrimary | db::ixUnique},
+    {"IndNomeMedicamento", "Nome", db::ixCaseInsensitive},
+};
+const DefCampo kCamposConfig[] = {
+    {"CNPJ_Farmacia", db::ftString, 14, false},
+    {"Razao_Social_Farmacia", db::ftString, 65, false},
+    {"Usuario_FP", db::ftString, 8, false},
+    {"Senha_FP", db::ftString, 8, false},
+    {"Controle_Interno_FP", db::ftInteger, 0, false},
+    {"Ambiente", db::ftString, 15, false},
+    {"Modelo_ECF", db::ftString, 15, false},
+    {"Porta_ECF", db::ftString, 20, false},
+    {"Forma_PG_ECF", db::ftString, 2, false},
+    {"CNF_ECF", db::ftString, 2, false},
+    {"Mensagem_Cupom", db::ftString, 48, false},
+    {"Responsavel_Legal", db::ftString, 65, false},
+    {"Nome_Fantasia", db::ftString, 65, false},
+    {"Escanear_Receita", db::ftString, 1, false},
+    {"Imprimir_Cupom_Eletronico", db::ftString, 1, false},
+    {"NUMSERIE_CERTIFICADO", db::ftString, 100, false},
+    {"SENHA_CERTIFICADO", db::ftString, 15, false},
+    {"SERIE_NFCE", db::ftString, 5, false},
+    {"NOTA_NFCE", db::ftInteger, 0, false},
+    {"IMPRESSORA_CUPOM", db::ftString, 100, false},
+    {"ID_CSC", db::ftString, 10, false},
+    {"CSC", db::ftString, 100, false},
+    {"UsuarioSMS", db::ftString, 10, false},
+    {"SenhaSMS", db::ftString, 20, false},
+    {"Ambiente_NFCe", db::ftString, 15, false},
+    {"Baud_Rate_ECF", db::ftInteger, 0, false},
+    {"CNPJ_NFCe", db::ftString, 14, false},
+    {"Versao_Layout_NFe", db::ftString, 20, false},
+    {"Versao_WS", db::ftString, 20, false},
+    {"Endereco", db::ftString, 80, false},
+    {"Bairro", db::ftString, 50, false},
+    {"Cidade", db::ftString, 50, false},
+    {"UF", db::ftString, 2, false},
+    {"CEP", db::ftString, 8, false},
+    {"Fone", db::ftString, 20, false},
+    {"E_Mail", db::ftString, 80, false},
+    {"IE", db::ftString, 40, false},
+    {"Cod_IBGE", db::ftString, 20, false},
+};
+const DefIndice kIndicesConfig[] = {
+    {"", "CNPJ_Farmacia", db::ixPrimary | db::ixUnique},
+};
+const DefCampo kCamposAutorizacoes[] = {
+    {"Nro_Autorizacao", db::ftString, 19, false},
+    {"Cupom_Fiscal", db::ftString, 6, false},
+    {"CPF_Paciente", db::ftString, 11, false},
+    {"Nome_Paciente", db::ftString, 65, false},
+    {"Data_Autorizacao", db::ftDate, 0, false},
+    {"Tipo", db::ftString, 20, false},
+    {"EAN", db::ftString, 13, false},
+    {"Medicamento", db::ftString, 45, false},
+    {"Qtd_Autorizada", db::ftInteger, 0, false},
+    {"Valor_Apresentacao", db::ftCurrency, 0, false},
+    {"Valor_MS", db::ftCurrency, 0, false},
+    {"Valor_Paciente", db::ftCurrency, 0, false},
+    {"Valor_Estorno_MS", db::ftCurrency, 0, false},
+    {"CRM_Medico", db::ftString, 10, false},
+    {"Nome_Medico", db::ftString, 45, false},
+    {"UF_Medico", db::ftString, 2, false},
+    {"Data_Prescricao", db::ftDate, 0, false},
+    {"Qtd_Solicitada", db::ftInteger, 0, false},
+    {"Qtd_Diaria_Presc", db::ftInteger, 0, false},
+    {"CPF_Vendedor", db::ftString, 11, false},
+    {"Senha_Vendedor", db::ftString, 8, false},
+    {"Nome_Vendedor", db::ftString, 45, false},
+    {"Chave", db::ftString, 44, false},
+    {"Protocolo", db::ftString, 15, false},
+};
+const DefIndice kIndicesAutorizacoes[] = {
+    {"IndData", "Data_Autorizacao", db::ixCaseInsensitive},
+    {"IndNome", "Nome_Paciente", db::ixCaseInsensitive},
+    {"IndNroAut", "Nro_Autorizacao", db::ixCaseInsensitive},
+    {"IndCPFPac", "CPF_Paciente", db::ixCaseInsensitive},
+};
+const DefCampo kCamposImagens[] = {
+    {"Nro_Autorizacao_Img", db::ftString, 19, false},
+    {"Sequencia_Img", db::ftSmallint, 0, false},
+    {"Path_Img", db::ftString, 200, false},
+};
+const DefIndice kIndicesImagens[] = {
+    {"", "Nro_Autorizacao_Img;Sequencia_Img;", db::ixPrimary | db::ixUnique},
+};
+const DefCampo kCamposVendedores[] = {
+    {"CPF", db::ftString, 11, true},
+    {"Nome", db::ftString, 65, true},
+    {"Endereco", db::ftString, 45, false},
+    {"Bairro", db::ftString, 35, false},
+    {"Cidade", db::ftString, 35, false},
+    {"UF", db::ftString, 2, false},
+    {"CEP", db::ftString, 8, false},
+    {"Telefone", db::ftString, 20, false},
+    {"Observacoes", db::ftMemo, 0, false},
+    {"Email", db::ftString, 100, false},
+    {"Senha_Vendedor", db::ftString, 20, false},
+};
+const DefIndice kIndicesVendedores[] = {
+    {"", "CPF", db::ixPrimary | db::ixUnique},
+    {"IndNomeVendedor", "Nome", db::ixCaseInsensitive},
+};
+const DefCampo kCamposComprovantesFP[] = {
+    {"Nro_Autorizacao", db::ftString, 19, false},
+    {"Comprovante", db::ftMemo, 0, false},
+};
+const DefIndice kIndicesComprovantesFP[] = {
+    {"", "Nro_Autorizacao", db::ixPrimary | db::ixUnique},
+};
+const DefTabelaLocal kTabelas[] = {
+    {"Pacientes", kCamposPacientes, kIndicesPacientes},
+    {"Medicos", kCamposMedicos, kIndicesMedicos},
+    {"Medicamentos", kCamposMedicamentos, kIndicesMedicamentos},
+    {"Config", kCamposConfig, kIndicesConfig},
+    {"Autorizacoes", kCamposAutorizacoes, kIndicesAutorizacoes},
+    {"Imagens", kCamposImagens, kIndicesImagens},
+    {"Vendedores", kCamposVendedores, kIndicesVendedores},
+    {"Comprovantes_FP", kCamposComprovantesFP, kIndicesComprovantesFP},
+};
+
+// Names compare exactly, case and all.
+const DefTabelaLocal *definicao(const QString &tabela)
+{
+    for (const DefTabelaLocal &d : kTabelas)
+        if (tabela == QLatin1String(d.tabela))
+            return &d;
+    return nullptr;
+}
+
+std::optional<QStringList> &argumentos()
+{
+    static std::optional<QStringList> lista;
+    return lista;
+}
+
+// The repair bar of the running Reorganiza, for ProgressoReparo.
+QPointer<QProgressBar> gBarraReparo;
+
+// The progress windows of the maintenance operations: a plain window on
+// top of the others, no close box, a group box whose red bold caption names
+// the table being worked on.
+struct JanelaProgresso
+{
+    std::unique_ptr<QWidget> janela;
+    QGroupBox *grupo = nullptr;
+    QProgressBar *barra = nullptr;
+};
+
+JanelaProgresso criaJanelaProgresso(const QString &titulo, const QRect &grupo, int total)
+{
+    JanelaProgresso p;
+    p.janela = std::make_unique<QWidget>(nullptr,
+        Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+            | Qt::MSWindowsFixedSizeDialogHint);
+    p.janela->setObjectName(QStringLiteral("FrmProgresso"));
+    p.janela->setWindowTitle(titulo);
+    p.janela->setFixedSize(400, 130);
+    if (QScreen *tela = QApplication::primaryScreen())
+        p.janela->move(tela->availableGeometry().center() - p.janela->rect().center());
+
+    p.grupo = new QGroupBox(p.janela.get());
+    p.grupo->setObjectName(QStringLiteral("GrpArquivo"));
+    p.grupo->setGeometry(grupo);
+    QFont fonte = p.grupo->font();
+    fonte.setBold(true);
+    p.grupo->setFont(fonte);
+    QPalette paleta = p.grupo->palette();
+    paleta.setColor(QPalette::WindowText, Qt::red);
+    paleta.setColor(QPalette::Text, Qt::red);
+    p.grupo->setPalette(paleta);
+
+    p.barra = new QProgressBar(p.grupo);
+    p.barra->setObjectName(QStringLiteral("BarraProgresso"));
+    p.barra->setTextVisible(false);
+    p.barra->setGeometry(5, 25, 360, 17);
+    p.barra->setRange(0, total);
+    p.barra->setValue(0);
+    return p;
+}
+
+void mostraJanela(QWidget *janela)
+{
+    janela->show();
+    janela->raise();
+    // Paint now: the work that follows blocks the thread.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    janela->repaint();
+}
+
+void mostraAguarde(const QString &texto)
+{
+    if (FrmAguarde)
+        FrmAguarde->Mostra(texto);
+}
+
+void escondeAguarde()
+{
+    if (FrmAguarde)
+        FrmAguarde->Esconde();
+}
+
+} // namespace
+
+TDm::TDm(QObject *parent)
+    : QObject(parent)
+{
+    setObjectName(QStringLiteral("Dm"));
+    if (!Dm)
+        Dm = this;
+
+    Db = new db::TDatabase(this);
+    Db->setObjectName(QStringLiteral("Db"));
+    Db->SetDatabaseName(QStringLiteral("Db"));
+    registra(QStringLiteral("Db"), Db);
+
+    TbPacientes = tabela("Pacientes");
+    TbPacientesCPF = campo(TbPacientes, "CPF", u"CPF Paciente", kMascaraCPF);
+    TbPacientesNome = campo(TbPacientes, "Nome");
+    TbPacientesEndereco = campo(TbPacientes, "Endereco", u"Endereço");
+    TbPacientesBairro = campo(TbPacientes, "Bairro");
+    TbPacientesCidade = campo(TbPacientes, "Cidade");
+    TbPacientesUF = campo(TbPacientes, "UF");
+    TbPacientesCEP = campo(TbPacientes, "CEP", {}, kMascaraCEP);
+    TbPacientesTelefone = campo(TbPacientes, "Telefone");
+    TbPacientesObservacoes = campo(TbPacientes, "Observacoes", u"Observações");
+    TbPacientesEmail = campo(TbPacientes, "Email", u"E-mail");
+    TbPacientesTelefoneCel = campo(TbPacientes, "TelefoneCel");
+    DsPacientes = fonte("DsPacientes", TbPacientes);
+
+    TbMedicos = tabela("Medicos");
+    TbMedicosCRM = campo(TbMedicos, "CRM");
+    TbMedicosNome = campo(TbMedicos, "Nome");
+    TbMedicosUF = campo(TbMedicos, "UF");
+    TbMedicosEndereco = campo(TbMedicos, "Endereco", u"Endereço", {}, false);
+    TbMedicosBairro = campo(TbMedicos, "Bairro", {}, {}, false);
+    TbMedicosCidade = campo(TbMedicos, "Cidade", {}, {}, false);
+    TbMedicosCEP = campo(TbMedicos, "CEP", {}, {}, false);
+    TbMedicosTelefone = campo(TbMedicos, "Telefone", {}, {}, false);
+    TbMedicosObservacoes = campo(TbMedicos, "Observacoes", u"Observações", {}, false);
+    TbMedicosEmail = campo(TbMedicos, "Email", u"E-mail");
+    DsMedicos = fonte("DsMedicos", TbMedicos);
+
+    TbMedicamentos = tabela("Medicamentos");
+    TbMedicamentosEAN = campo(TbMedicamentos, "EAN", u"Cód. EAN");
+    TbMedicamentosNome = campo(TbMedicamentos, "Nome", u"Nome Medicamento");
+    TbMedicamentosValor_Venda = campo(TbMedicamentos, "Valor_Venda", u"Valor Venda");
+    TbMedicamentosNCM = campo(TbMedicamentos, "NCM");
+    TbMedicamentosCEST = campo(TbMedicamentos, "CEST");
+    DsMedicamentos = fonte("DsMedicamentos", TbMedicamentos);
+
+    TbConfig = tabela("Config");
+    TbConfigCNPJ_Farmacia = campo(TbConfig, "CNPJ_Farmacia");
+    TbConfigRazao_Social_Farmacia = campo(TbConfig, "Razao_Social_Farmacia");
+    TbConfigUsuario_FP = campo(TbConfig, "Usuario_FP");
+    TbConfigSenha_FP = campo(TbConfig, "Senha_FP");
+    TbConfigControle_Interno_FP = campo(TbConfig, "Controle_Interno_FP");
+    TbConfigAmbiente = campo(TbConfig, "Ambiente");
+    TbConfigModelo_ECF = campo(TbConfig, "Modelo_ECF");
+    TbConfigPorta_ECF = campo(TbConfig, "Porta_ECF");
+    TbConfigForma_PG_ECF = campo(TbConfig, "Forma_PG_ECF");
+    TbConfigCNF_ECF = campo(TbConfig, "CNF_ECF");
+    TbConfigMensagem_Cupom = campo(TbConfig, "Mensagem_Cupom");
+    TbConfigResponsavel_Legal = campo(TbConfig, "Responsavel_Legal");
+    TbConfigNome_Fantasia = campo(TbConfig, "Nome_Fantasia");
+    tbConfigEscanear_Receita = campo(TbConfig, "Escanear_Receita");
+    TbConfigImprimir_Cupom_Eletronico = campo(TbConfig, "Imprimir_Cupom_Eletronico");
+    TbConfigNUMSERIE_CERTIFICADO = campo(TbConfig, "NUMSERIE_CERTIFICADO");
+    TbConfigSENHA_CERTIFICADO = campo(TbConfig, "SENHA_CERTIFICADO");
+    TbConfigSERIE_NFCE = campo(TbConfig, "SERIE_NFCE");
+    TbConfigNOTA_NFCE = campo(TbConfig, "NOTA_NFCE");
+    TbConfigIMPRESSORA_CUPOM = campo(TbConfig, "IMPRESSORA_CUPOM");
+    TbConfigID_CSC = campo(TbConfig, "ID_CSC");
+    TbConfigCSC = campo(TbConfig, "CSC");
+    TbConfigUsuarioSMS = campo(TbConfig, "UsuarioSMS");
+    TbConfigSenhaSMS = campo(TbConfig, "SenhaSMS");
+    TbConfigAmbiente_NFCe = campo(TbConfig, "Ambiente_NFCe");
+    TbConfigBaud_Rate_ECF = campo(TbConfig, "Baud_Rate_ECF");
+    TbConfigCNPJ_NFCe = campo(TbConfig, "CNPJ_NFCe");
+    TbConfigVersao_Layout_NFe = campo(TbConfig, "Versao_Layout_NFe");
+    TbConfigVersao_WS = campo(TbConfig, "Versao_WS");
+    TbConfigEndereco = campo(TbConfig, "Endereco");
+    TbConfigBairro = campo(TbConfig, "Bairro");
+    TbConfigCidade = campo(TbConfig, "Cidade");
+    TbConfigUF = campo(TbConfig, "UF");
+    TbConfigCEP = campo(TbConfig, "CEP");
+    TbConfigFone = campo(TbConfig, "Fone");
+    TbConfigE_Mail = campo(TbConfig, "E_Mail");
+    TbConfigIE = campo(TbConfig, "IE");
+    TbConfigCod_IBGE = campo(TbConfig, "Cod_IBGE");
+    DsConfig = fonte("DsConfig", TbConfig);
+
+    TbAutorizacoes = tabela("Autorizacoes");
+    TbAutorizacoesNro_Autorizacao = campo(TbAutorizacoes, "Nro_Autorizacao", u"Nº Autorização");
+    TbAutorizacoesNome_Paciente = campo(TbAutorizacoes, "Nome_Paciente", u"Nome Paciente");
+    TbAutorizacoesData_Autorizacao = campo(TbAutorizacoes, "Data_Autorizacao", u"Data Aut.");
+    TbAutorizacoesTipo = campo(TbAutorizacoes, "Tipo");
+    TbAutorizacoesEAN = campo(TbAutorizacoes, "EAN");
+    TbAutorizacoesCupom_Fiscal = campo(TbAutorizacoes, "Cupom_Fiscal", u"Cupom Fiscal", {}, false);
+    TbAutorizacoesCPF_Paciente
+        = campo(TbAutorizacoes, "CPF_Paciente", u"CPF Paciente", kMascaraCPF, false);
+    TbAutorizacoesMedicamento = campo(TbAutorizacoes, "Medicamento", {}, {}, false);
+    TbAutorizacoesQtd_Autorizada = campo(TbAutorizacoes, "Qtd_Autorizada", u"Qtd.Aut.", {}, false);
+    TbAutorizacoesValor_Apresentacao
+        = campo(TbAutorizacoes, "Valor_Apresentacao", u"Vlr. Apres.", {}, false);
+    TbAutorizacoesValor_MS = campo(TbAutorizacoes, "Valor_MS", u"Vlr. Min.Saúde", {}, false);
+    TbAutorizacoesValor_Paciente
+        = campo(TbAutorizacoes, "Valor_Paciente", u"Vlr.Paciente", {}, false);
+    TbAutorizacoesCRM_Medico = campo(TbAutorizacoes, "CRM_Medico", u"CRM", {}, false);
+    TbAutorizacoesNome_Medico = campo(TbAutorizacoes, "Nome_Medico", u"Nome Médico", {}, false);
+    TbAutorizacoesUF_Medico = campo(TbAutorizacoes, "UF_Medico", u"UF", {}, false);
+    TbAutorizacoesData_Prescricao
+        = campo(TbAutorizacoes, "Data_Prescricao", u"Data Prescrição", {}, false);
+    TbAutorizacoesQtd_Solicitada = campo(TbAutorizacoes, "Qtd_Solicitada", u"Qtd.Sol.", {}, false);
+    TbAutorizacoesQtd_Diaria_Presc
+        = campo(TbAutorizacoes, "Qtd_Diaria_Presc", u"Qtd.Diar.Prescrita", {}, false);
+    TbAutorizacoesValor_Estorno_MS
+        = campo(TbAutorizacoes, "Valor_Estorno_MS", u"Vlr.Estorno MS", {}, false);
+    TbAutorizacoesCPF_Vendedor
+        = campo(TbAutorizacoes, "CPF_Vendedor", u"CPF Vendedor", kMascaraCPF, false);
+    TbAutorizacoesSenha_Vendedor
+        = campo(TbAutorizacoes, "Senha_Vendedor", u"Senha Vendedor", {}, false);
+    TbAutorizacoesNome_Vendedor = campo(TbAutorizacoes, "Nome_Vendedor", u"Nome Vendedor");
+    TbAutorizacoesChave = campo(TbAutorizacoes, "Chave");
+    TbAutorizacoesProtocolo = campo(TbAutorizacoes, "Protocolo");
+    DsAutorizacoes = fonte("DsAutorizacoes", TbAutorizacoes);
+
+    ECF = new ecf::TECF(this);
+    ECF->setObjectName(QStringLiteral("ECF"));
+    registra(QStringLiteral("ECF"), ECF);
+
+    // Connected on demand by the municipality lookup; host, database and
+    // user come from the installation settings.
+    Coneccao = new remotedb::TConnection(this);
+    Coneccao->setObjectName(QStringLiteral("Coneccao"));
+    registra(QStringLiteral("Coneccao"), Coneccao);
+
+    TbImagens = tabela("Imagens");
+    tbImagensNro_Autorizacao_Img = campo(TbImagens, "Nro_Autorizacao_Img", u"Nº da Imagem");
+    tbImagensSequencia_Img = campo(TbImagens, "Sequencia_Img", u"Sequência");
+    tbImagensPath_Img = campo(TbImagens, "Path_Img", u"Caminho Imagem (Path)");
+    DsImagens = fonte("DsImagens", TbImagens);
+
+    ACBrNFe1 = new nfe::TNFe(this);
+    ACBrNFe1->setObjectName(QStringLiteral("ACBrNFe1"));
+    registra(QStringLiteral("ACBrNFe1"), ACBrNFe1);
+    ACBrNFeDANFCeFortes1 = new nfe::TDANFCe(this);
+    ACBrNFeDANFCeFortes1->setObjectName(QStringLiteral("ACBrNFeDANFCeFortes1"));
+    registra(QStringLiteral("ACBrNFeDANFCeFortes1"), ACBrNFeDANFCeFortes1);
+    nfe::ApplyDesignSettings(ACBrNFe1, ACBrNFeDANFCeFortes1);
+
+    TbVendedores = tabela("Vendedores");
+    TbVendedoresCPF = campo(TbVendedores, "CPF", {}, kMascaraCPF);
+    TbVendedoresNome = campo(TbVendedores, "Nome");
+    TbVendedoresEndereco = campo(TbVendedores, "Endereco", u"Endereço", {}, false);
+    TbVendedoresBairro = campo(TbVendedores, "Bairro", {}, {}, false);
+    TbVendedoresCidade = campo(TbVendedores, "Cidade", {}, {}, false);
+    TbVendedoresUF = campo(TbVendedores, "UF", {}, {}, false);
+    TbVendedoresCEP = campo(TbVendedores, "CEP", {}, {}, false);
+    TbVendedoresTelefone = campo(TbVendedores, "Telefone", {}, {}, false);
+    TbVendedoresObservacoes = campo(TbVendedores, "Observacoes", u"Observações", {}, false);
+    TbVendedoresEmail = campo(TbVendedores, "Email", u"E-mail", {}, false);
+    TbVendedoresSenha_Vendedor
+        = campo(TbVendedores, "Senha_Vendedor", u"Senha Vendedor", {}, false);
+    DsVendedores = fonte("DsVendedores", TbVendedores);
+
+    TbComprovantes_FP = tabela("Comprovantes_FP");
+    TbComprovantes_FPNro_Autorizacao = campo(TbComprovantes_FP, "Nro_Autorizacao");
+    TbComprovantes_FPComprovante = campo(TbComprovantes_FP, "Comprovante");
+    DsComprovantes_FP = fonte("DsComprovantes_FP", TbComprovantes_FP);
+
+    // Each authorised item and stored receipt is on disk before the writer's
+    // next step.
+    TbAutorizacoes->AfterPost = [this](db::TDataSet *ds) { TbAutorizacoesAfterPost(ds); };
+    TbComprovantes_FP->AfterPost = [this](db::TDataSet *ds) { TbComprovantes_FPAfterPost(ds); };
+
+    // The receipt of the current authorisation only.
+    TbComprovantes_FP->SetMasterSource(TbAutorizacoes);
+    TbComprovantes_FP->SetMasterFields(QStringLiteral("Nro_Autorizacao"));
+    TbComprovantes_FP->SetIndexFieldNames(QStringLiteral("Nro_Autorizacao"));
+
+    try {
+        DataModuleCreate();
+    } catch (...) {
+        destroiComponentes();
+        if (Dm == this)
+            Dm = nullptr;
+        throw;
+    }
+}
+
+void TDm::destroiComponentes()
+{
+    // Tables go before the database they name.
+    for (auto it = m_components.crbegin(); it != m_components.crend(); ++it)
+        delete it->object;
+    m_components.clear();
+}
+
+TDm::~TDm()
+{
+    try {
+        FechaTabelas();
+    } catch (...) {
+        // Closing never loses posted rows; nothing to report at exit.
+    }
+    destroiComponentes();
+    if (Dm == this)
+        Dm = nullptr;
+}
+
+db::TTable *TDm::tabela(const char *name)
+{
+    auto *t = new db::TTable(this);
+    const QString nome = QLatin1String(name);
+    t->setObjectName(QStringLiteral("Tb") + nome);
+    t->SetDatabase(Db);
+    t->SetTableName(nome);
+    registra(t->objectName(), t);
+    return t;
+}
+
+ui::TDataSource *TDm::fonte(const char *name, db::TTable *table)
+{
+    auto *ds = new ui::TDataSource(table, this);
+    ds->setObjectName(QLatin1String(name));
+    registra(ds->objectName(), ds);
+    return ds;
+}
+
+db::TField *TDm::campo(
+    db::TTable *table, const char *fieldName, QStringView label, QStringView mask, bool visible)
+{
+    const DefTabelaLocal *def = definicao(table->TableName());
+    Q_ASSERT(def);
+    const QString nome = QLatin1String(fieldName);
+    for (const DefCampo &c : def->campos) {
+        if (nome != QLatin1String(c.nome))
+            continue;
+        db::TField *f = table->AddField(nome, c.tipo, c.tamanho);
+        // The settings flag and the image fields were named with a small
+        // "tb"; windows reach them by these names.
+        const bool minuscula = table->TableName() == QLatin1String("Imagens")
+            || (table->TableName() == QLatin1String("Config")
+                && nome == QLatin1String("Escanear_Receita"));
+        f->SetName(
+            (minuscula ? QStringLiteral("tb") : QStringLiteral("Tb")) + table->TableName() + nome);
+        f->SetRequired(c.obrigatorio);
+        if (!label.isEmpty())
+            f->SetDisplayLabel(label.toString());
+        f->SetEditMask(mask.toString());
+        f->SetVisible(visible);
+        m_components.append({f->Name(), nullptr, f});
+        return f;
+    }
+    Q_ASSERT_X(false, "TDm::campo", fieldName);
+    return nullptr;
+}
+
+void TDm::registra(const QString &name, QObject *object)
+{
+    m_components.append({name, object, nullptr});
+}
+
+QList<db::TTable *> TDm::Tables() const
+{
+    QList<db::TTable *> tabelas;
+    for (const Component &c : m_components)
+        if (auto *t = qobject_cast<db::TTable *>(c.object))
+            tabelas.append(t);
+    return tabelas;
+}
+
+QStringList TDm::TableNames() const
+{
+    QStringList nomes;
+    for (db::TTable *t : Tables())
+        nomes.append(t->TableName());
+    return nomes;
+}
+
+QStringList TDm::Arguments()
+{
+    if (argumentos())
+        return *argumentos();
+    return QCoreApplication::arguments().mid(1);
+}
+
+void TDm::SetArguments(const QStringList &arguments)
+{
+    argumentos() = arguments;
+}
+
+void TDm::ResetArguments()
+{
+    argumentos().reset();
+}
+
+void TDm::DataModuleCreate()
+{
+    clrFundo = QColor(0xC0, 0xDC, 0xC0); // money green
+    clrRow = QColor(0xC0, 0xC0, 0xC0); // silver
+    AbreTabelas();
+}
+
+void TDm::AbreTabelas()
+{
+    // Leaving the session closes every table, also those left open by a
+    // failed backup.
+    Db->Close();
+    m_privateDir = sys::TempFolder();
+    Db->Close();
+    const QString pasta = sys::ProgramFolder() + QLatin1Char('/') + QStringLiteral("Dados");
+    Db->SetDirectory(pasta);
+    if (!QDir(pasta).exists() && !QDir().mkpath(pasta))
+        throw sys::EInOutError(
+            QStringLiteral("Erro de entrada/saída: não foi possível criar a pasta %1.")
+                .arg(QDir::toNativeSeparators(pasta)));
+    Db->SetPassword(kSenhaSessao);
+    Db->Open();
+
+    const bool atualiza = Arguments().value(0) == QLatin1String("/atualiza");
+    for (db::TTable *t : Tables()) {
+        if (!t->Exists())
+            CriaTabela(t);
+        if (atualiza) {
+            DefTabela(t);
+            AtuTabela(t);
+        }
+        t->Open();
+    }
+}
+
+void TDm::FechaTabelas()
+{
+    Db->Close();
+    for (db::TTable *t : Tables())
+        t->SetActive(false);
+}
+
+void TDm::CriaTabela(db::TTable *pTabela)
+{
+    const QString pasta = Db->Directory();
+    if (!QDir(pasta).exists() && !QDir().mkpath(pasta))
+        throw sys::Exception(QStringLiteral("Não foi possível criar o Diretório ") + pasta);
+    DefTabela(pTabela);
+    pTabela->CreateTable();
+    AtuTabela(pTabela);
+}
+
+void TDm::AtuTabela(db::TTable *pTabela)
+{
+    pTabela->Close();
+    pTabela->UpgradeTable();
+    pTabela->AlterTable();
+}
+
+void TDm::DefTabela(db::TTable *pTabela)
+{
+    const DefTabelaLocal *def = definicao(pTabela->TableName());
+    if (!def)
+        return;
+    pTabela->FieldDefs().Clear();
+    for (const DefCampo &c : def->campos)
+        pTabela->FieldDefs().Add(QLatin1String(c.nome), c.tipo, c.tamanho, c.obrigatorio);
+    pTabela->IndexDefs().Clear();
+    for (const DefIndice &i : def->indices)
+        pTabela->IndexDefs().Add(QLatin1String(i.nome), QLatin1String(i.campos), i.opcoes);
+}
+
+void TDm::TbAutorizacoesAfterPost(db::TDataSet *DataSet)
+{
+    Q_UNUSED(DataSet)
+    TbAutorizacoes->FlushBuffers();
+}
+
+void TDm::TbComprovantes_FPAfterPost(db::TDataSet *DataSet)
+{
+    Q_UNUSED(DataSet)
+    TbComprovantes_FP->FlushBuffers();
+}
+
+void TDm::Atualiza()
+{
+    const int total = ComponentCount();
+    JanelaProgresso p = criaJanelaProgresso(
+        QStringLiteral("Aguarde - Atualizando arquivos de dados"), QRect(10, 25, 375, 50), total);
+    mostraJanela(p.janela.get());
+
+    for (int i = 0; i < total; ++i) {
+        p.barra->setValue(p.barra->value() + 1);
+        auto *t = qobject_cast<db::TTable *>(m_components.at(i).object);
+        if (!t)
+            continue;
+        p.grupo->setTitle(QStringLiteral("Atualizando arquivo ") + t->TableName());
+        p.grupo->repaint();
+        const bool aberta = t->Active();
+        t->Close();
+        DefTabela(t);
+        if (t->Exists())
+            AtuTabela(t);
+        else
+            CriaTabela(t);
+        if (aberta)
+            t->Open();
+        if (m_maintenanceObserver)
+            m_maintenanceObserver(p.janela.get());
+    }
+}
+
+void TDm::Reorganiza()
+{
+    const int total = ComponentCount();
+    JanelaProgresso p = criaJanelaProgresso(
+        QStringLiteral("Aguarde - Reorganizando arquivos de dados"), QRect(10, 15, 375, 70), total);
+    p.barra->move(5, 20);
+    auto *reparo = new QProgressBar(p.grupo);
+    reparo->setObjectName(QStringLiteral("BarraReparo"));
+    reparo->setTextVisible(false);
+    reparo->setGeometry(5, 45, 360, 17);
+    reparo->setRange(0, 100);
+    reparo->setValue(0);
+    gBarraReparo = reparo;
+    mostraJanela(p.janela.get());
+
+    for (int i = 0; i < total; ++i) {
+        p.barra->setValue(p.barra->value() + 1);
+        auto *t = qobject_cast<db::TTable *>(m_components.at(i).object);
+        if (!t)
+            continue;
+        p.grupo->setTitle(QStringLiteral("Reorganizando arquivo ") + t->TableName());
+        p.grupo->repaint();
+        const bool aberta = t->Active();
+        t->Close();
+        DefTabela(t);
+        // A missing table is left for AbreTabelas to create.
+        if (t->Exists()) {
+            t->OnRepairProgress = [this, t](const QString &step, int percent) {
+                ProgressoReparo(t, step, percent);
+            };
+            t->RepairTable(true);
+            QApplication::processEvents();
+        }
+        if (aberta)
+            t->Open();
+        if (m_maintenanceObserver)
+            m_maintenanceObserver(p.janela.get());
+    }
+}
+
+void TDm::ProgressoReparo(QObject *Sender, const QString &Step, int PercentDone)
+{
+    Q_UNUSED(Sender)
+    Q_UNUSED(Step)
+    if (gBarraReparo)
+        gBarraReparo->setValue(PercentDone);
+}
+
+void TDm::CopiaSeg()
+{
+    ui::FileRequest pedido;
+    pedido.kind = ui::FileDialogKind::Save;
+    pedido.caption = QStringLiteral("Gravar Cópia de Segurança");
+    pedido.initialDir = QDir::currentPath();
+    pedido.fileName = QStringLiteral("Tramela.bkp");
+    pedido.filter = QStringLiteral("Copia Segurança (*.bkp)");
+    pedido.defaultExt = QStringLiteral("bkp");
+    const QString escolhido = ui::SaveFileName(pedido);
+    if (escolhido.isEmpty()) {
+        ui::ShowMessage(QStringLiteral("Cópia de Segurança não foi realizada."));
+        return;
+    }
+    const QString arquivo = QDir::toNativeSeparators(QFileInfo(escolhido).absoluteFilePath());
+    try {
+        mostraAguarde(QStringLiteral("Gravando Cópia de Segurança..."));
+        const QStringList tabelas = TableNames();
+        FechaTabelas();
+        Db->Open();
+        Db->Backup(arquivo, QStringLiteral("Cópia Segurança Tramela"), 6, tabelas);
+        AbreTabelas();
+        escondeAguarde();
+        ui::ShowMessage(QStringLiteral("Copia de Segurança gravada com sucesso em ") + arquivo);
+    } catch (const std::exception &e) {
+        escondeAguarde();
+        AbreTabelas();
+        ui::ShowMessage(QStringLiteral("Ocorreu um Erro na gravação da Cópia de Segurança. Erro : ")
+            + sys::MessageOf(e));
+    }
+}
+
+void TDm::RestCopiaSeg()
+{
+    ui::FileRequest pedido;
+    pedido.kind = ui::FileDialogKind::Open;
+    pedido.caption = QStringLiteral("Abrir Cópia de Segurança");
+    pedido.initialDir = QDir::currentPath();
+    pedido.fileName = QStringLiteral("Tramela.bkp");
+    pedido.filter = QStringLiteral("Copia Segurança (*.bkp)");
+    pedido.defaultExt = QStringLiteral("bkp");
+    const QString escolhido = ui::OpenFileName(pedido);
+    if (escolhido.isEmpty()) {
+        ui::ShowMessage(QStringLiteral("Restauração da Cópia de Segurança não foi realizada."));
+        return;
+    }
+    const QString arquivo = QDir::toNativeSeparators(QFileInfo(escolhido).absoluteFilePath());
+    try {
+        mostraAguarde(QStringLiteral("Restaurando Cópia de Segurança..."));
+        const QStringList tabelas = TableNames();
+        FechaTabelas();
+        Db->Open();
+        Db->Restore(arquivo, tabelas);
+        AbreTabelas();
+        escondeAguarde();
+        ui::ShowMessage(QStringLiteral("Restauração da Copia de Segurança concluida."));
+    } catch (const std::exception &e) {
+        escondeAguarde();
+        AbreTabelas();
+        ui::ShowMessage(
+            QStringLiteral("Ocorreu um Erro na Restauração da Cópia de Segurança. Erro : ")
+            + sys::MessageOf(e));
+    }
+}
