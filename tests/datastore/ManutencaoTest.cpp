@@ -176,3 +176,34 @@ TEST_F(ManutencaoTest, ProgressWindowsPng)
     EXPECT_TRUE(QFileInfo::exists(reorganiza));
     EXPECT_EQ(QImage(reorganiza).size(), QSize(400, 130));
 }
+
+TEST_F(ManutencaoTest, RepairRecoversADamagedTableAndTouchesNoOther)
+{
+    Inicia();
+    IncluiPaciente(dm.get(), QStringLiteral("11111111111"), QStringLiteral("ANA"));
+    dm->TbAutorizacoes->DisableControls();
+    for (int i = 0; i < 3000; ++i)
+        IncluiAutorizacao(dm.get(), QStringLiteral("%1").arg(i, 15, 10, QLatin1Char('0')),
+            QStringLiteral("PACIENTE %1").arg(i));
+    dm->TbAutorizacoes->EnableControls();
+    dm->FechaTabelas();
+    const QString arquivo = ArquivoTabela(QStringLiteral("Autorizacoes"));
+    const qint64 tamanho = QFileInfo(arquivo).size();
+    ASSERT_GT(tamanho, 40 * 4096);
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek((tamanho / 4096 / 2) * 4096 + 100);
+        f.write(QByteArray(3 * 4096, '\x5a'));
+    }
+
+    dm->Reorganiza(); // as the menu command: tables closed, then reopened
+    dm->AbreTabelas();
+
+    const int recuperadas = dm->TbAutorizacoes->RecordCount();
+    EXPECT_GT(recuperadas, 2000);
+    EXPECT_LT(recuperadas, 3000);
+    dm->TbAutorizacoes->SetIndexFieldNames(QStringLiteral("Nome_Paciente"));
+    EXPECT_EQ(Nomes(dm->TbAutorizacoes, QStringLiteral("Nome_Paciente")).size(), recuperadas);
+    EXPECT_EQ(Nomes(dm->TbPacientes, QStringLiteral("Nome")), QStringList({"ANA"}));
+}
