@@ -372,9 +372,14 @@ void TDBGrid::followDataSet()
     if (ds && ds->State() != db::dsInsert && m_model->rows > 0)
         row = ds->RecNo() - 1;
     if (row >= m_model->rows) {
-        // Rows came or went without a DataChanged (a post): count again.
-        dataChanged();
-        return;
+        // Rows came without a DataChanged: count again, once.
+        if (!m_recounting) {
+            m_recounting = true;
+            dataChanged();
+            m_recounting = false;
+            return;
+        }
+        row = -1;
     }
     m_model->setCurrentRow(row);
     m_following = true;

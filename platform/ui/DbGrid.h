@@ -94,6 +94,7 @@ private:
     KeyPressHandler m_onKeyPress;
     bool m_following = false;
     int m_lastColumn = 0;
+    bool m_recounting = false;
 };
 
 } // namespace ui
