@@ -262,8 +262,6 @@ qreal TDANFCe::paint(QPainter *painter, const TNotaFiscal &nota, qreal dpi)
         l.text(QStringLiteral("Fone: ") + e.fone.trimmed(), normal);
     l.separator();
     l.text(QStringLiteral("Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica"), bold);
-    if (n.Ide.tpAmb == taHomologacao)
-        l.text(QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"), bold);
     l.separator();
 
     // Items.
@@ -311,7 +309,10 @@ qreal TDANFCe::paint(QPainter *painter, const TNotaFiscal &nota, qreal dpi)
     }
     l.text(QStringLiteral("Consulte pela Chave de Acesso em"), bold);
     l.text(url, normal);
-    l.text(FormatarChave(nota.Chave()), itemBold);
+    // The key on one line: eleven groups of four in a narrower fixed font.
+    QFont keyFont = itemBold;
+    keyFont.setPointSizeF(qMin<qreal>(itemBold.pointSizeF(), 6.0));
+    l.text(FormatarChave(nota.Chave()), keyFont);
     l.separator();
 
     // Consumer.

@@ -1,0 +1,124 @@
+// The certificate store: the PKCS#12 files of "Certificados" beside the
+// program, listed with subject, serial number and validity, found by serial
+// number, and the picker window driven through a modal hook.
+#include "platform/nfe/CertStore.h"
+#include "tests/nfe/NFeTestSupport.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+using namespace nfe;
+using namespace nfetest;
+
+namespace {
+
+struct Store
+{
+    Store()
+    {
+        testing_support::TestCertOptions other;
+        other.commonName = QStringLiteral("DROGARIA FILIAL LTDA:99888777000166");
+        other.serial = 0x0ABC;
+        second = testing_support::MakeTestCert(*TestPki().ca, other);
+        testing_support::WriteFile(
+            QDir(station.Certificados()).filePath(QStringLiteral("filial.p12")),
+            testing_support::MakePkcs12(*second, nullptr, kSenha));
+        // A file with another password and one that is not a certificate.
+        testing_support::WriteFile(
+            QDir(station.Certificados()).filePath(QStringLiteral("outra-senha.pfx")),
+            testing_support::MakePkcs12(*second, nullptr, QStringLiteral("x")));
+        testing_support::WriteFile(
+            QDir(station.Certificados()).filePath(QStringLiteral("leia-me.pfx")),
+            QByteArray("texto"));
+    }
+    Station station;
+    testing_support::TestKeyCertPtr second;
+};
+
+} // namespace
+
+TEST(CertStore, ListsEveryFileWithItsDataOrWhyNot)
+{
+    Store store;
+    const QList<TCertificadoInfo> list = ListarCertificados(kSenha);
+    ASSERT_EQ(list.size(), 4);
+    QStringList serials;
+    int unreadable = 0;
+    for (const TCertificadoInfo &info : list) {
+        if (!info.Lido) {
+            ++unreadable;
+            EXPECT_FALSE(info.Erro.isEmpty());
+            continue;
+        }
+        serials << info.NumeroSerie;
+        EXPECT_TRUE(info.ValidoDe < QDateTime::currentDateTimeUtc());
+        EXPECT_TRUE(info.ValidoAte > QDateTime::currentDateTimeUtc());
+        EXPECT_EQ(info.Emissor, QStringLiteral("AC Tramela Testes"));
+    }
+    EXPECT_EQ(unreadable, 2);
+    serials.sort();
+    EXPECT_EQ(serials, (QStringList {QStringLiteral("1A2B3C4D5E6F"), QStringLiteral("ABC")}));
+    const auto farmacia = std::find_if(list.begin(), list.end(),
+        [](const auto &i) { return i.NumeroSerie == QLatin1String("1A2B3C4D5E6F"); });
+    EXPECT_EQ(farmacia->NomeComum, QStringLiteral("FARMACIA TESTE LTDA:11222333000181"));
+    EXPECT_EQ(farmacia->CNPJ, QStringLiteral("11222333000181"));
+    EXPECT_TRUE(farmacia->Subject.contains(QStringLiteral("O = Tramela Testes")));
+}
+
+TEST(CertStore, FindsByNormalisedSerialNumber)
+{
+    Store store;
+    EXPECT_EQ(NormalizarNumeroSerie(QStringLiteral("00:0a bc")), QStringLiteral("ABC"));
+    auto cert = CarregarCertificado(QStringLiteral("0abc"), kSenha);
+    EXPECT_EQ(cert->Info().CNPJ, QStringLiteral("99888777000166"));
+    EXPECT_FALSE(cert->Vencido());
+    EXPECT_THROW(CarregarCertificado(QStringLiteral("DEAD"), kSenha), ENFeException);
+}
+
+TEST(CertStore, PickerReturnsTheChosenSerialNumber)
+{
+    Store store;
+    ui::SetModalHook(QStringLiteral("nfe::TFrmSelecionarCertificado"), [](ui::TForm &form) {
+        auto *grid = form.findChild<QTableWidget *>(QStringLiteral("GridCertificados"));
+        EXPECT_EQ(grid->rowCount(), 4);
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (grid->item(row, 1)->text() == QLatin1String("ABC"))
+                grid->selectRow(row);
+        testing_support::SaveWindowPng(&form, QStringLiteral("SelecionarCertificado"));
+        form.findChild<QPushButton *>(QStringLiteral("BtnOK"))->click();
+        return int(ui::mrNone);
+    });
+    TNFe component;
+    component.Configuracoes.Certificados.Senha = kSenha;
+    EXPECT_EQ(component.SSL.SelecionarCertificado(), QStringLiteral("ABC"));
+    ui::ClearModalHooks();
+}
+
+TEST(CertStore, PickerCancelledOrRereadWithAnotherPassword)
+{
+    Store store;
+    ui::SetModalHook(QStringLiteral("nfe::TFrmSelecionarCertificado"), [](ui::TForm &form) {
+        form.findChild<QPushButton *>(QStringLiteral("BtnCancelar"))->click();
+        return int(ui::mrNone);
+    });
+    EXPECT_EQ(SelecionarCertificado(kSenha), QString());
+
+    // Wrong password at first: nothing can be chosen until it is retyped.
+    ui::SetModalHook(QStringLiteral("nfe::TFrmSelecionarCertificado"), [](ui::TForm &form) {
+        auto *ok = form.findChild<QPushButton *>(QStringLiteral("BtnOK"));
+        auto *grid = form.findChild<QTableWidget *>(QStringLiteral("GridCertificados"));
+        EXPECT_FALSE(ok->isEnabled());
+        form.findChild<QLineEdit *>(QStringLiteral("EdSenha"))->setText(QStringLiteral("x"));
+        form.findChild<QPushButton *>(QStringLiteral("BtnAtualizar"))->click();
+        EXPECT_TRUE(ok->isEnabled());
+        EXPECT_EQ(grid->item(grid->selectionModel()->selectedRows().first().row(), 1)->text(),
+            QStringLiteral("ABC"));
+        ok->click();
+        return int(ui::mrNone);
+    });
+    EXPECT_EQ(SelecionarCertificado(QStringLiteral("errada")), QStringLiteral("ABC"));
+    ui::ClearModalHooks();
+}
