@@ -290,3 +290,24 @@ TEST(Enviar, BadRequestsFailBeforeAnythingIsSent)
     EXPECT_FALSE(invalid.ErroValidacao.isEmpty());
     EXPECT_EQ(road.sefaz.Count(), 0);
 }
+
+TEST(Enviar, InstallationSettingsPointTheServicesAtAnotherHost)
+{
+    Station station;
+    FakeSefaz sefaz(
+        TestPki().serverPem(), TestPki().serverKeyPem(), TestPki().caPem(), schemaDir(ve400));
+    testing_support::WriteFile(station.File(QStringLiteral("tramela.ini")),
+        "[NFCe]\r\nHostServico=" + sefaz.BaseUrl().toUtf8()
+            + "\r\nArquivoCA=" + TestPki().caPem().toUtf8()
+            + "\r\nTimeOut=20\r\nSistema=Tramela Teste\r\n" + "Site=www.exemplo.com.br\r\n");
+    Component c(station); // its constructor reads the installation settings
+    EXPECT_EQ(c.nfe.Configuracoes.WebServices.HostServico, sefaz.BaseUrl());
+    EXPECT_EQ(c.nfe.Configuracoes.WebServices.TimeOut, 20000);
+    TDANFCe danfe;
+    ApplyDesignSettings(nullptr, &danfe);
+    EXPECT_EQ(danfe.Sistema, QStringLiteral("Tramela Teste"));
+    EXPECT_EQ(danfe.Site, QStringLiteral("www.exemplo.com.br"));
+    AddSampleNote(c.nfe);
+    EXPECT_TRUE(c.nfe.Enviar(QStringLiteral("5"), false, true));
+    EXPECT_EQ(sefaz.Count(), 1);
+}
