@@ -64,7 +64,10 @@ public:
     explicit Grade(QGroupBox *group)
         : m_group(group)
         , m_grid(new QGridLayout(group))
-    { }
+    {
+        m_grid->setColumnStretch(1, 1);
+        m_grid->setColumnStretch(3, 1);
+    }
     void add(const QString &label, QWidget *control, int span = 1)
     {
         if (m_col + span > 2) {
@@ -78,6 +81,17 @@ public:
         }
         m_grid->addWidget(control, m_row, m_col * 2 + 1, 1, span * 2 - 1);
         m_col += span;
+    }
+    // A long label on a line of its own, its control on the next one.
+    void addBelow(const QString &label, QWidget *control)
+    {
+        if (m_col > 0)
+            ++m_row;
+        auto *l = new QLabel(label, m_group);
+        l->setBuddy(control);
+        m_grid->addWidget(l, m_row++, 0, 1, 4);
+        m_grid->addWidget(control, m_row++, 0, 1, 4);
+        m_col = 0;
     }
     void addRow(QWidget *control)
     {
@@ -148,6 +162,7 @@ TFrmConfig::TFrmConfig(QWidget *parent)
                      this),
             "GrpECF");
     CbECF = lista(GrpECF, "CbECF", {});
+    CbECF->setMinimumWidth(140);
     CbPortaECF = lista(GrpECF, "CbPortaECF", {});
     CbBaudRate = lista(GrpECF, "CbBaudRate", {QStringLiteral("9600"), QStringLiteral("115200")});
     EdCodFP = maskEdit(GrpECF, "EdCodFP", QStringLiteral("99;0;_"));
@@ -166,7 +181,7 @@ TFrmConfig::TFrmConfig(QWidget *parent)
     formaLayout->addWidget(EdCodFP);
     formaLayout->addWidget(BitBtn1);
     ecf.add(QStringLiteral("Cód. Forma  Pagamento"), forma);
-    ecf.add(QStringLiteral("Mensagem Promocional no Cupom Fiscal (Rodapé)"), EdMensagemCupom, 2);
+    ecf.addBelow(QStringLiteral("Mensagem Promocional no Cupom Fiscal (Rodapé)"), EdMensagemCupom);
 
     // ---- NFC-e
     GrpNFCe = nomeia(new QGroupBox(QStringLiteral("Informações para Nota Fiscal de Consumidor "
@@ -180,6 +195,7 @@ TFrmConfig::TFrmConfig(QWidget *parent)
     EdNUMSERIE_CERTIFICADO = edit(GrpNFCe, "EdNUMSERIE_CERTIFICADO", 100);
     btnBtCertificado = nomeia(new QPushButton(QStringLiteral("..."), GrpNFCe), "btnBtCertificado");
     btnBtCertificado->setAutoDefault(false);
+    btnBtCertificado->setFixedWidth(32);
     btnBtCertificado->setToolTip(QStringLiteral("Selecionar o certificado digital"));
     EdtSenhaCertificado = edit(GrpNFCe, "EdtSenhaCertificado", 15);
     EdtSenhaCertificado->SetPasswordChar(QLatin1Char('*'));
@@ -241,6 +257,7 @@ TFrmConfig::TFrmConfig(QWidget *parent)
     botoes->addWidget(BtnOK);
     botoes->addWidget(BtnCancelar);
     layout->addLayout(botoes);
+    resize(860, sizeHint().height());
 
     // Tab order: group by group, top to bottom, as the table of controls.
     const QList<QWidget *> ordem
