@@ -5,6 +5,7 @@
 #include "platform/nfe/CertStore.h"
 #include "platform/ui/Edit.h"
 #include "shell/VekEnterTab.h"
+#include "tests/fakes/FakeECF.h"
 #include "tests/fakes/TestPki.h"
 #include "tests/records/RecordsFixture.h"
 
@@ -305,6 +306,48 @@ TEST_F(ConfigTest, PaymentFormButtonSavesShowsTheProgrammingWindowAndOffersXRead
         QStringList {"Imprimir Leitura X para verificar as novas configurações na ECF?"});
     EXPECT_EQ(script.Last().buttons, unsigned(ui::btYes | ui::btNo));
     EXPECT_EQ(Campo("Forma_PG_ECF"), QStringLiteral("05")); // saved without the restart message
+    EXPECT_EQ(encerramentos, 0);
+}
+
+TEST_F(ConfigTest, XReadingOnYesUsesTheSettingsJustSaved)
+{
+    Cria(FrmProgFormaPG);
+    FakeECF impressora(*Dm->ECF);
+    DialogScript script;
+    script.Yes();
+    Mostra([&](TFrmConfig &f) {
+        ui::SetModalHook(
+            QStringLiteral("TFrmProgFormaPG"), [](ui::TForm &) { return int(ui::mrCancel); });
+        f.CbECF->setCurrentIndex(f.CbECF->findText(QStringLiteral("Epson")));
+        f.CbPortaECF->setCurrentIndex(f.CbPortaECF->findText(QStringLiteral("COM4")));
+        f.BitBtn1->click();
+        f.BtnCancelar->click();
+    });
+    EXPECT_EQ(impressora.Operacoes(), (QStringList {"Ativar", "LeituraX", "Desativar"}));
+    ASSERT_EQ(impressora.Script().modelos.size(), 1);
+    EXPECT_EQ(impressora.Script().modelos.at(0), ecf::ecfEpson);
+    EXPECT_EQ(impressora.Script().conexoes.at(0).Porta, QStringLiteral("COM4"));
+    EXPECT_TRUE(impressora.PortaLivre());
+    EXPECT_EQ(Campo("Modelo_ECF"), QStringLiteral("Epson"));
+}
+
+TEST_F(ConfigTest, XReadingFailureReachesTheDefaultErrorBox)
+{
+    Cria(FrmProgFormaPG);
+    FakeECF impressora(*Dm->ECF);
+    impressora.FalhaEm(QStringLiteral("LeituraX"), QStringLiteral("Impressora sem papel."));
+    DialogScript script;
+    script.Yes().Ok();
+    Mostra([&](TFrmConfig &f) {
+        ui::SetModalHook(
+            QStringLiteral("TFrmProgFormaPG"), [](ui::TForm &) { return int(ui::mrCancel); });
+        f.CbECF->setCurrentIndex(0);
+        f.BitBtn1->click();
+        EXPECT_TRUE(f.isVisible());
+        f.BtnCancelar->click();
+    });
+    ASSERT_EQ(script.Texts().size(), 2);
+    EXPECT_EQ(script.Texts().at(1), QStringLiteral("Impressora sem papel."));
     EXPECT_EQ(encerramentos, 0);
 }
 
