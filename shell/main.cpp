@@ -1,8 +1,47 @@
+#include "authorisation/ServicoSolicitacaoWS1.h"
+#include "platform/sys/Exception.h"
+#include "platform/sys/Version.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/Principal.h"
+#include "shell/Splash.h"
+#include "shell/Startup.h"
+
 #include <QApplication>
+#include <QLocale>
+
+TRAMELA_EMBED_VERSION(TRAMELA_VERSION_MAJOR, TRAMELA_VERSION_MINOR, TRAMELA_VERSION_RELEASE,
+                      TRAMELA_VERSION_BUILD)
 
 int main(int argc, char *argv[])
 {
+    // The service's types are known before any window exists.
+    RegisterServicoSolicitacaoWS();
+
     QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Tramela"));
-    return 0;
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+
+    auto *splash = new TFrmSplash;
+    splash->ShowAndPaint();
+
+    QApplication::setApplicationName(QStringLiteral("Tramela"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tramela"));
+    ui::SetApplicationTitle(QStringLiteral("Tramela"));
+
+    try {
+        CriaJanelas();
+    } catch (const std::exception &e) {
+        // Without its tables the program cannot work: say why instead of
+        // ending silently.
+        delete splash;
+        ui::ShowException(QStringLiteral("Não foi possível iniciar o programa.\r\nErro: ") + sys::MessageOf(e));
+        DestroiJanelas();
+        return 1;
+    }
+    splash->hide();
+    delete splash;
+
+    FrmPrincipal->showMaximized();
+    const int result = app.exec();
+    DestroiJanelas();
+    return result;
 }

@@ -1,0 +1,71 @@
+#include "shell/Startup.h"
+
+#include "authorisation/FarmaciaPopular.h"
+#include "datastore/Dados.h"
+#include "records/CadFarmacia.h"
+#include "records/Config.h"
+#include "records/ConsFormaPgtoECF.h"
+#include "records/LocalizarMedicamentos.h"
+#include "records/LocalizarMedico.h"
+#include "records/LocalizarMunIBGE.h"
+#include "records/LocalizarPaciente.h"
+#include "records/LocalizarVendedor.h"
+#include "records/ProgFormaPG.h"
+#include "shell/Aguarde.h"
+#include "shell/Principal.h"
+#include "shell/Sobre.h"
+#include "shell/TermosUso.h"
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// What was made, for the reverse-order destruction.
+std::vector<std::function<void()>> &destroyers()
+{
+    static std::vector<std::function<void()>> d;
+    return d;
+}
+
+template<class T>
+void cria(T *&global)
+{
+    global = new T;
+    destroyers().push_back([&global] {
+        delete global;
+        global = nullptr;
+    });
+}
+
+} // namespace
+
+void CriaJanelas()
+{
+    // The order matters: the main window's creation touches no table, the
+    // data module opens them all, and every later window finds them open.
+    cria(FrmPrincipal);
+    cria(Dm);
+    cria(FrmLocalizarPaciente);
+    cria(FrmLocalizarMedico);
+    cria(FrmLocalizarMedicamentos);
+    cria(FrmConfig);
+    cria(FrmAguarde);
+    cria(FrmProgFormaPG);
+    cria(FrmSobre);
+    cria(FrmFarmaciaPopular);
+    cria(FrmConsFormaPgtoECF);
+    cria(FrmCadFarmacia);
+    cria(FrmTermosUso);
+    cria(FrmLocalizarMunIBGE);
+    cria(FrmLocalizarVendedor);
+}
+
+void DestroiJanelas()
+{
+    auto &d = destroyers();
+    while (!d.empty()) {
+        d.back()();
+        d.pop_back();
+    }
+}

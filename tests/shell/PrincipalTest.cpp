@@ -1,0 +1,404 @@
+#include "authorisation/FarmaciaPopular.h"
+#include "datastore/Dados.h"
+#include "platform/ecf/ECF.h"
+#include "platform/soap/HTTPRIO.h"
+#include "platform/sys/Shell.h"
+#include "platform/sys/Version.h"
+#include "shell/Aguarde.h"
+#include "shell/Principal.h"
+#include "shell/Startup.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/Fixtures.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <httplib.h>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace testing_support;
+
+// The main window reads the version of the running program file.
+TRAMELA_EMBED_VERSION(3, 0, 39, 1)
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+const QByteArray kHosts = "[ServicoAutorizacao]\r\n"
+                          "HostHomologacao40=t40.example\r\n"
+                          "HostHomologacao33=t33.example\r\n"
+                          "HostProducao40=p40.example\r\n"
+                          "HostProducao33=p33.example\r\n";
+
+// The program's windows on tables in a temporary program folder.
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        writeFile(folder.File(QStringLiteral("tramela.ini")), kHosts);
+        TDm::SetArguments({});
+        CriaJanelas();
+    }
+    void TearDown() override
+    {
+        DestroiJanelas();
+        TDm::ResetArguments();
+        sys::SetShellOpenHandler({});
+    }
+    void setConfig(const QMap<QString, QString> &values)
+    {
+        db::TTable *t = Dm->TbConfig;
+        if (t->IsEmpty())
+            t->Append();
+        else
+            t->Edit();
+        for (auto it = values.begin(); it != values.end(); ++it)
+            t->FieldByName(it.key())->SetAsString(it.value());
+        t->Post();
+    }
+    TempProgramFolder folder;
+};
+
+} // namespace
+
+struct EndpointCase
+{
+    const char *ambiente;
+    const char *versao;
+    const char *endpoint;
+    const char *status;
+};
+
+class EndpointTable : public ::testing::TestWithParam<EndpointCase>
+{
+};
+
+TEST_P(EndpointTable, ChoosesEndpointAndEnvironment)
+{
+    TempProgramFolder folder;
+    writeFile(folder.File(QStringLiteral("tramela.ini")), kHosts);
+    const auto c = GetParam();
+    const EscolhaEndpoint e = EscolheEndpoint(QString::fromUtf8(c.ambiente), QString::fromUtf8(c.versao));
+    EXPECT_EQ(e.endpoint, QString::fromUtf8(c.endpoint));
+    EXPECT_EQ(e.ambiente, QString::fromUtf8(c.status));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, EndpointTable,
+    ::testing::Values(
+        EndpointCase{"", "", "https://t40.example/farmaciapopular-autorizador/services/ServicoSolicitacaoWS", "HOMOLOGAÇÃO"},
+        EndpointCase{"Homologação", "4.0", "https://t40.example/farmaciapopular-autorizador/services/ServicoSolicitacaoWS", "HOMOLOGAÇÃO"},
+        EndpointCase{"Homologação", "3.3", "https://t33.example:9443/farmaciahomologa/services/ServicoSolicitacaoWS", "HOMOLOGAÇÃO"},
+        EndpointCase{"", "3.3", "https://t33.example:9443/farmaciahomologa/services/ServicoSolicitacaoWS", "HOMOLOGAÇÃO"},
+        EndpointCase{"Homologação", "3.4", "", "HOMOLOGAÇÃO"},
+        EndpointCase{"Produção", "", "https://p40.example/farmaciapopular-autorizador/services/ServicoSolicitacaoWS", "PRODUÇÃO"},
+        EndpointCase{"Produção", "4.0", "https://p40.example/farmaciapopular-autorizador/services/ServicoSolicitacaoWS", "PRODUÇÃO"},
+        EndpointCase{"Produção", "3.3", "https://p33.example:9443/farmaciapopular/services/ServicoSolicitacaoWS", "PRODUÇÃO"},
+        EndpointCase{"Produção", "4.0 ", "", "PRODUÇÃO"},
+        EndpointCase{"PRODUCAO", "4.0", "", ""},
+        EndpointCase{"produção", "", "", ""},
+        EndpointCase{"Homologação ", "", "", ""}));
+
+TEST(EndpointTableWithoutHosts, UnconfiguredHostKeepsTheClientButSetsTheStatus)
+{
+    TempProgramFolder folder; // no tramela.ini at all
+    const EscolhaEndpoint e = EscolheEndpoint(QString(), QString());
+    EXPECT_TRUE(e.endpoint.isEmpty());
+    EXPECT_EQ(e.ambiente, QStringLiteral("HOMOLOGAÇÃO"));
+}
+
+TEST(VersaoArquivo, ThreeNumbersOfTheFileVersion)
+{
+    EXPECT_EQ(VersaoArquivo(QCoreApplication::applicationFilePath()), QStringLiteral("3.0.39"));
+    EXPECT_EQ(VersaoArquivo(QStringLiteral("/bin/true")), QString());
+
+    // A file version 10.2.0.7 gives 10.2.0: patch a copy of this program.
+    QTemporaryDir dir;
+    QFile self(QCoreApplication::applicationFilePath());
+    ASSERT_TRUE(self.open(QIODevice::ReadOnly));
+    QByteArray bytes = self.readAll();
+    const quint16 embedded[4] = {3, 0, 39, 1};
+    const qsizetype at = bytes.indexOf(QByteArray("TRAMELA-VERSION\0", 16)
+                                       + QByteArray(reinterpret_cast<const char *>(embedded), 8));
+    ASSERT_GE(at, 0);
+    const quint16 numbers[4] = {10, 2, 0, 7};
+    bytes.replace(at + 16, 8, QByteArray(reinterpret_cast<const char *>(numbers), 8));
+    writeFile(dir.filePath(QStringLiteral("copia")), bytes);
+    EXPECT_EQ(VersaoArquivo(dir.filePath(QStringLiteral("copia"))), QStringLiteral("10.2.0"));
+}
+
+TEST_F(MainWindowTest, StartUpInAnEmptyFolderCreatesTheTablesAndShowsTheTestEnvironment)
+{
+    EXPECT_TRUE(QDir(folder.File(QStringLiteral("Dados"))).exists());
+    for (db::TTable *t : Dm->Tables())
+        EXPECT_TRUE(t->Active()) << t->TableName().toStdString();
+    FrmPrincipal->show();
+    EXPECT_EQ(FrmPrincipal->Caption(),
+              QStringLiteral("Tramela - Software Autorizador da Farmácia Popular - versão 3.0.39"));
+    EXPECT_EQ(FrmPrincipal->LblNomeFarmacia->text(), QStringLiteral("     "));
+    EXPECT_EQ(FrmPrincipal->StatusPanel0->text(), QStringLiteral("HOMOLOGAÇÃO"));
+    EXPECT_EQ(FrmFarmaciaPopular->HR1->URL(),
+              QStringLiteral("https://t40.example/farmaciapopular-autorizador/services/ServicoSolicitacaoWS"));
+    EXPECT_EQ(FrmFarmaciaPopular->HR1->Service(), QStringLiteral("ServicoSolicitacaoWSService"));
+    EXPECT_EQ(FrmFarmaciaPopular->HR1->Port(), QStringLiteral("ServicoSolicitacaoWS"));
+    // ENV.INI absent: empty credentials and no file created.
+    EXPECT_TRUE(Dm->mUsuario.isEmpty());
+    EXPECT_TRUE(Dm->mSenha.isEmpty());
+    EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("ENV.INI"))));
+    FrmPrincipal->hide();
+}
+
+TEST_F(MainWindowTest, ShowReadsPharmacyNameCredentialsAndEndpoint)
+{
+    struct Case
+    {
+        QString razao, fantasia, ambiente, versao, label, status, url;
+    };
+    const QString before = FrmFarmaciaPopular->HR1->URL();
+    const Case cases[] = {
+        {"FARMACIA X", "", "Produção", "3.3", "FARMACIA X     ", "PRODUÇÃO",
+         "https://p33.example:9443/farmaciapopular/services/ServicoSolicitacaoWS"},
+        {"FARMACIA X", "X POPULAR", "PRODUCAO", "4.0", "FARMACIA X - X POPULAR     ", "", before},
+    };
+    writeFile(folder.File(QStringLiteral("ENV.INI")), "[EnviaSMS]\r\nUsuario=loja\r\nSenha=segredo\r\n");
+    for (const Case &c : cases) {
+        FrmFarmaciaPopular->HR1->SetURL(before);
+        FrmPrincipal->StatusPanel0->clear();
+        setConfig({{"Razao_Social_Farmacia", c.razao}, {"Nome_Fantasia", c.fantasia},
+                   {"Ambiente", c.ambiente}, {"Versao_WS", c.versao}});
+        FrmPrincipal->show();
+        EXPECT_EQ(FrmPrincipal->LblNomeFarmacia->text(), c.label);
+        EXPECT_EQ(FrmPrincipal->StatusPanel0->text(), c.status);
+        EXPECT_EQ(FrmFarmaciaPopular->HR1->URL(), c.url);
+        FrmPrincipal->hide();
+    }
+    EXPECT_EQ(Dm->mUsuario, QStringLiteral("loja"));
+    EXPECT_EQ(Dm->mSenha, QStringLiteral("segredo"));
+}
+
+TEST_F(MainWindowTest, MenuAndToolBarCarryTheirNamesAndCaptions)
+{
+    struct Item
+    {
+        const char *name;
+        const char *caption;
+    };
+    const Item items[] = {{"Pacientes1", "Pacientes"},
+                          {"FazerAutorizaoFarmciaPopular1", "Fazer Autorização Farmácia Popular"},
+                          {"AmbientedePRODUOFarmciaPopular1", "Ambiente de PRODUÇÃO Farmácia Popular"},
+                          {"ConfiguraesdoPrograma1", "Configurações do Programa"},
+                          {"IdentificaoTerminal1", "Cadastro do Computador"},
+                          {"ImprimirReduoZ1", "Imprimir Redução Z"},
+                          {"RestauraodeCpia1", "Restauração de Cópia de Seg."},
+                          {"ermoseCondiesdeUsodoPrograma1", "Termos e Condições de Uso do Programa"},
+                          {"Sobre1", "Sobre.."},
+                          {"ManualdoTramela1", "Manual do Tramela"}};
+    for (const Item &i : items) {
+        auto *a = FrmPrincipal->findChild<QAction *>(QString::fromLatin1(i.name));
+        ASSERT_NE(a, nullptr) << i.name;
+        EXPECT_EQ(a->text(), QString::fromUtf8(i.caption));
+    }
+    auto *b = FrmPrincipal->findChild<QToolButton *>(QStringLiteral("ToolButton6"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->toolTip(), QStringLiteral("Clique aqui para Enviar SMS "));
+}
+
+TEST_F(MainWindowTest, CounterWindowOpensOnlyWithTheCnpj)
+{
+    ModalScript modal;
+    int shown = 0;
+    modal.When(QStringLiteral("TFrmFarmaciaPopular"), [&](ui::TForm &) {
+        ++shown;
+        return int(ui::mrCancel);
+    });
+    FrmPrincipal->FazerAutorizaoFarmciaPopular1->trigger();
+    FrmPrincipal->ToolButton5->click();
+    EXPECT_EQ(shown, 0);
+    setConfig({{"CNPJ_Farmacia", "11222333000181"}});
+    FrmPrincipal->ToolButton5->click();
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(MainWindowTest, SmsButtonNeedsBothCredentials)
+{
+    setConfig({{"UsuarioSMS", "loja"}, {"SenhaSMS", ""}});
+    DialogScript script;
+    script.Ok();
+    FrmPrincipal->ToolButton6->click();
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Last().caption, QStringLiteral("Mensagem de Erro"));
+    EXPECT_EQ(script.Last().buttons, unsigned(ui::btOk));
+    EXPECT_EQ(script.Last().icon, ui::Icon::None);
+    const QStringList lines = script.Last().text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("Para usar este Serviço, primeiramente você precisa Cadastrar-se"));
+}
+
+TEST_F(MainWindowTest, NoToMaintenanceQuestionsChangesNothing)
+{
+    setConfig({{"Razao_Social_Farmacia", "FARMACIA X"}});
+    struct Case
+    {
+        QAction *action;
+        QString question;
+    };
+    const Case cases[] = {
+        {FrmPrincipal->CpiadeSegurana1, QStringLiteral("Confirma a Gravação da Cópia de Segurança?")},
+        {FrmPrincipal->RestauraodeCpia1, QStringLiteral("Confirma a Restauração da Cópia de Segurança?")},
+        {FrmPrincipal->ReorganizarBancodeDados1,
+         QStringLiteral("Este procedimento irá fazer uma Reorganização no Banco de Dados do Programa.\r\nDeseja continuar?")},
+        {FrmPrincipal->AtualizarBancodeDados1,
+         QStringLiteral("Este procedimento irá fazer uma Atualização no Banco de Dados do Programa.\r\nDeseja continuar?")},
+    };
+    for (const Case &c : cases) {
+        DialogScript script;
+        script.No();
+        c.action->trigger();
+        EXPECT_EQ(script.Texts(), QStringList{c.question});
+        EXPECT_EQ(script.Last().icon, ui::Icon::Question);
+        for (db::TTable *t : Dm->Tables())
+            EXPECT_TRUE(t->Active());
+        EXPECT_EQ(Dm->TbConfigRazao_Social_Farmacia->AsString(), QStringLiteral("FARMACIA X"));
+    }
+}
+
+TEST_F(MainWindowTest, UpdateRestructuresAndReopensTheTables)
+{
+    setConfig({{"Razao_Social_Farmacia", "FARMACIA X"}});
+    DialogScript script;
+    script.Yes();
+    Dm->setMaintenanceObserver([](QWidget *) {});
+    FrmPrincipal->AtualizarBancodeDados1->trigger();
+    for (db::TTable *t : Dm->Tables())
+        EXPECT_TRUE(t->Active()) << t->TableName().toStdString();
+    Dm->TbConfig->First();
+    EXPECT_EQ(Dm->TbConfigRazao_Social_Farmacia->AsString(), QStringLiteral("FARMACIA X"));
+}
+
+TEST_F(MainWindowTest, ReadingsAskFirstAndReleaseAFailingPrinter)
+{
+    // A port in a folder that does not exist (relative names are in the
+    // program folder): the printer cannot be reached.
+    setConfig({{"Modelo_ECF", "Não Fiscal"}, {"Porta_ECF", "nada/porta"}});
+    {
+        DialogScript script;
+        script.No();
+        FrmPrincipal->ImprimirLeituraX1->trigger();
+        EXPECT_EQ(script.Texts(), QStringList{QStringLiteral("Confirma a Impressão da Leitura X")});
+        EXPECT_FALSE(Dm->ECF->Ativo());
+    }
+    {
+        DialogScript script;
+        script.Yes().Ok();
+        FrmPrincipal->ImprimirLeituraX1->trigger();
+        ASSERT_EQ(script.Texts().size(), 2);
+        EXPECT_TRUE(script.Texts()[1].startsWith(QStringLiteral("Ocorreu um Erro na Impressora Fiscal.\r\nErro: ")));
+        EXPECT_GT(script.Texts()[1].size(), QStringLiteral("Ocorreu um Erro na Impressora Fiscal.\r\nErro: ").size());
+        EXPECT_FALSE(Dm->ECF->Ativo());
+    }
+    {
+        DialogScript script;
+        script.No();
+        FrmPrincipal->ImprimirReduoZ1->trigger();
+        EXPECT_EQ(script.Texts(),
+                  QStringList{QStringLiteral("Confirma a Impressão da Redução Z?\r\nUMA REDUÇÃO Z FEITA NO "
+                                             "MOMENTO ERRADO PODERÁ BLOQUEAR A ECF DURANTE TODO O DIA.")});
+    }
+}
+
+TEST_F(MainWindowTest, XReadingAndStateOnTheTextPrinter)
+{
+    const QString port = folder.File(QStringLiteral("impressora.txt"));
+    setConfig({{"Modelo_ECF", "Não Fiscal"}, {"Porta_ECF", "impressora.txt"}});
+    DialogScript script;
+    script.Yes().Ok();
+    FrmPrincipal->ImprimirLeituraX1->trigger();
+    FrmPrincipal->EstadodaECF1->trigger();
+    ASSERT_EQ(script.Texts().size(), 2);
+    EXPECT_TRUE(script.Texts()[1].startsWith(QStringLiteral("Estado Atual da ECF: ")));
+    EXPECT_FALSE(Dm->ECF->Ativo());
+    QFile printed(port);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(printed.readAll().isEmpty());
+}
+
+TEST_F(MainWindowTest, RemoteSupportDownloadFailureDeletesTheOldCopyAndSaysSo)
+{
+    // A local server that has no such file.
+    httplib::Server server;
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    writeFile(folder.File(QStringLiteral("tramela.ini")),
+              kHosts + "[Suporte]\r\nTelefone=(11) 4000-0000\r\nDownload=http://127.0.0.1:"
+                  + QByteArray::number(port) + "/VekSuporte_SC.exe\r\n");
+    const QString old = QDir::current().filePath(QStringLiteral("VekSuporte_SC.exe"));
+    writeFile(old, "old copy");
+    QStringList opened;
+    sys::SetShellOpenHandler([&](const QString &t) {
+        opened << t;
+        return true;
+    });
+    DialogScript script;
+    script.Ok().Ok();
+    FrmPrincipal->SuporteRemoto1->trigger();
+    server.stop();
+    serving.join();
+    ASSERT_EQ(script.Texts().size(), 2);
+    EXPECT_TRUE(script.Texts()[0].startsWith(QStringLiteral(
+        "Atenção: Antes de solicitar suporte é necessário entrar em contato com a Quorvel pelo fone")));
+    EXPECT_TRUE(script.Texts()[0].contains(QStringLiteral("(11) 4000-0000")));
+    EXPECT_EQ(script.Texts()[1],
+              QStringLiteral("Ocorreu um erro para baixar o arquivo VekSuporte_SC.exe. Verifique sua conexão com a "
+                             "internet e tente novmente."));
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_FALSE(FrmAguarde->isVisible());
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(MainWindowTest, PagesAndManualOpenThroughTheDesktop)
+{
+    writeFile(folder.File(QStringLiteral("tramela.ini")),
+              kHosts + "[Sites]\r\nPortalProducao=portal.example\r\nMinisterio=saude.example\r\n");
+    QStringList opened;
+    sys::SetShellOpenHandler([&](const QString &t) {
+        opened << t;
+        return true;
+    });
+    FrmPrincipal->AmbientedePRODUOFarmciaPopular1->trigger();
+    FrmPrincipal->InformaesFarmciaPopularMinistriodaSade1->trigger();
+    FrmPrincipal->InformaesFarmciaPopularCaixaFederal1->trigger(); // not configured: nothing
+    FrmPrincipal->ToolButton8->click();
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("https://portal.example/farmaciapopular-portal"),
+                                   QStringLiteral("http://saude.example/acoes-e-programas/farmacia-popular"),
+                                   folder.File(QStringLiteral("Manual Tramela.pdf"))}));
+}
+
+TEST_F(MainWindowTest, SairClosesTheWindow)
+{
+    FrmPrincipal->show();
+    FrmPrincipal->Sair1->trigger();
+    EXPECT_FALSE(FrmPrincipal->isVisible());
+}
+
+TEST_F(MainWindowTest, Png)
+{
+    setConfig({{"Razao_Social_Farmacia", "DROGARIA SÃO JOÃO"}, {"Nome_Fantasia", "FARMÁCIA DO POVO"}});
+    FrmPrincipal->resize(1024, 700);
+    FrmPrincipal->show();
+    SaveWindowPng(FrmPrincipal, QStringLiteral("TFrmPrincipal"));
+    FrmPrincipal->hide();
+}
