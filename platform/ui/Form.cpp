@@ -78,15 +78,30 @@ public:
     }
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == m_type) {
-            auto reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                Guard(m_handler);
-        }
+        if (event->type() != m_type)
+            return false;
+        auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return false;
+        // A window being torn down loses its focus widget: no handler runs
+        // on half-destroyed controls.
+        auto *form = parent() && parent()->isWidgetType()
+            ? static_cast<QWidget *>(parent())->window() : nullptr;
+        if (IsFormDestroying(form) || IsFormDestroying(parent()))
+            return false;
+        // A handler that sends the focus back (a refused field) makes the
+        // control the focus was heading to lose it at once: that is not an
+        // exit of its own, so focus events inside a handler run nothing.
+        if (s_depth > 0)
+            return false;
+        ++s_depth;
+        Guard(m_handler);
+        --s_depth;
         return false;
     }
 
 private:
+    static inline int s_depth = 0;
     QEvent::Type m_type;
     std::function<void()> m_handler;
 };
