@@ -296,6 +296,69 @@ void escondeAguarde()
         FrmAguarde->Esconde();
 }
 
+// The loop of the maintenance operations: the bar moves one step a
+// component, and each table is closed, given its definitions, put through
+// the operation's step and reopened if it was open.
+void percorreTabelas(TDm &dm, const JanelaProgresso &p, const QString &acao,
+    const std::function<void(db::TTable *)> &passo,
+    const std::function<void(QWidget *)> &observador)
+{
+    // The bar counts every component, tables or not.
+    const int total = dm.ComponentCount();
+    for (int i = 0; i < total; ++i) {
+        p.barra->setValue(p.barra->value() + 1);
+        auto *t = qobject_cast<db::TTable *>(dm.Components().at(i).object);
+        if (!t)
+            continue;
+        p.grupo->setTitle(acao + t->TableName());
+        p.grupo->repaint();
+        const bool aberta = t->Active();
+        t->Close();
+        dm.DefTabela(t);
+        passo(t);
+        if (aberta)
+            t->Open();
+        if (observador)
+            observador(p.janela.get());
+    }
+}
+
+// Backup and restore: the file window, then the operation with the tables
+// closed and the wait window shown; the tables reopen whatever happens.
+void copiaSeguranca(TDm &dm, ui::FileDialogKind tipo, const QString &titulo,
+    const QString &desistencia, const QString &aguarde, const QString &erro,
+    const std::function<QString(const QString &arquivo, const QStringList &tabelas)> &operacao)
+{
+    ui::FileRequest pedido;
+    pedido.kind = tipo;
+    pedido.caption = titulo;
+    pedido.initialDir = QDir::currentPath();
+    pedido.fileName = QStringLiteral("Tramela.bkp");
+    pedido.filter = QStringLiteral("Copia Segurança (*.bkp)");
+    pedido.defaultExt = QStringLiteral("bkp");
+    const QString escolhido
+        = tipo == ui::FileDialogKind::Save ? ui::SaveFileName(pedido) : ui::OpenFileName(pedido);
+    if (escolhido.isEmpty()) {
+        ui::ShowMessage(desistencia);
+        return;
+    }
+    const QString arquivo = QDir::toNativeSeparators(QFileInfo(escolhido).absoluteFilePath());
+    try {
+        mostraAguarde(aguarde);
+        const QStringList tabelas = dm.TableNames();
+        dm.FechaTabelas();
+        dm.Db->Open();
+        const QString sucesso = operacao(arquivo, tabelas);
+        dm.AbreTabelas();
+        escondeAguarde();
+        ui::ShowMessage(sucesso);
+    } catch (const std::exception &e) {
+        escondeAguarde();
+        dm.AbreTabelas();
+        ui::ShowMessage(erro + sys::MessageOf(e));
+    }
+}
+
 } // namespace
 
 TDm::TDm(QObject *parent)
@@ -678,37 +741,26 @@ void TDm::TbComprovantes_FPAfterPost(db::TDataSet *DataSet)
 
 void TDm::Atualiza()
 {
-    const int total = ComponentCount();
-    JanelaProgresso p = criaJanelaProgresso(
-        QStringLiteral("Aguarde - Atualizando arquivos de dados"), QRect(10, 25, 375, 50), total);
+    JanelaProgresso p
+        = criaJanelaProgresso(QStringLiteral("Aguarde - Atualizando arquivos de dados"),
+            QRect(10, 25, 375, 50), ComponentCount());
     mostraJanela(p.janela.get());
-
-    for (int i = 0; i < total; ++i) {
-        p.barra->setValue(p.barra->value() + 1);
-        auto *t = qobject_cast<db::TTable *>(m_components.at(i).object);
-        if (!t)
-            continue;
-        p.grupo->setTitle(QStringLiteral("Atualizando arquivo ") + t->TableName());
-        p.grupo->repaint();
-        const bool aberta = t->Active();
-        t->Close();
-        DefTabela(t);
-        if (t->Exists())
-            AtuTabela(t);
-        else
-            CriaTabela(t);
-        if (aberta)
-            t->Open();
-        if (m_maintenanceObserver)
-            m_maintenanceObserver(p.janela.get());
-    }
+    percorreTabelas(
+        *this, p, QStringLiteral("Atualizando arquivo "),
+        [this](db::TTable *t) {
+            if (t->Exists())
+                AtuTabela(t);
+            else
+                CriaTabela(t);
+        },
+        m_maintenanceObserver);
 }
 
 void TDm::Reorganiza()
 {
-    const int total = ComponentCount();
-    JanelaProgresso p = criaJanelaProgresso(
-        QStringLiteral("Aguarde - Reorganizando arquivos de dados"), QRect(10, 15, 375, 70), total);
+    JanelaProgresso p
+        = criaJanelaProgresso(QStringLiteral("Aguarde - Reorganizando arquivos de dados"),
+            QRect(10, 15, 375, 70), ComponentCount());
     p.barra->move(5, 20);
     auto *reparo = new QProgressBar(p.grupo);
     reparo->setObjectName(QStringLiteral("BarraReparo"));
@@ -718,30 +770,19 @@ void TDm::Reorganiza()
     reparo->setValue(0);
     gBarraReparo = reparo;
     mostraJanela(p.janela.get());
-
-    for (int i = 0; i < total; ++i) {
-        p.barra->setValue(p.barra->value() + 1);
-        auto *t = qobject_cast<db::TTable *>(m_components.at(i).object);
-        if (!t)
-            continue;
-        p.grupo->setTitle(QStringLiteral("Reorganizando arquivo ") + t->TableName());
-        p.grupo->repaint();
-        const bool aberta = t->Active();
-        t->Close();
-        DefTabela(t);
-        // A missing table is left for AbreTabelas to create.
-        if (t->Exists()) {
+    percorreTabelas(
+        *this, p, QStringLiteral("Reorganizando arquivo "),
+        [this](db::TTable *t) {
+            // A missing table is left for AbreTabelas to create.
+            if (!t->Exists())
+                return;
             t->OnRepairProgress = [this, t](const QString &step, int percent) {
                 ProgressoReparo(t, step, percent);
             };
             t->RepairTable(true);
             QApplication::processEvents();
-        }
-        if (aberta)
-            t->Open();
-        if (m_maintenanceObserver)
-            m_maintenanceObserver(p.janela.get());
-    }
+        },
+        m_maintenanceObserver);
 }
 
 void TDm::ProgressoReparo(QObject *Sender, const QString &Step, int PercentDone)
@@ -754,65 +795,24 @@ void TDm::ProgressoReparo(QObject *Sender, const QString &Step, int PercentDone)
 
 void TDm::CopiaSeg()
 {
-    ui::FileRequest pedido;
-    pedido.kind = ui::FileDialogKind::Save;
-    pedido.caption = QStringLiteral("Gravar Cópia de Segurança");
-    pedido.initialDir = QDir::currentPath();
-    pedido.fileName = QStringLiteral("Tramela.bkp");
-    pedido.filter = QStringLiteral("Copia Segurança (*.bkp)");
-    pedido.defaultExt = QStringLiteral("bkp");
-    const QString escolhido = ui::SaveFileName(pedido);
-    if (escolhido.isEmpty()) {
-        ui::ShowMessage(QStringLiteral("Cópia de Segurança não foi realizada."));
-        return;
-    }
-    const QString arquivo = QDir::toNativeSeparators(QFileInfo(escolhido).absoluteFilePath());
-    try {
-        mostraAguarde(QStringLiteral("Gravando Cópia de Segurança..."));
-        const QStringList tabelas = TableNames();
-        FechaTabelas();
-        Db->Open();
-        Db->Backup(arquivo, QStringLiteral("Cópia Segurança Tramela"), 6, tabelas);
-        AbreTabelas();
-        escondeAguarde();
-        ui::ShowMessage(QStringLiteral("Copia de Segurança gravada com sucesso em ") + arquivo);
-    } catch (const std::exception &e) {
-        escondeAguarde();
-        AbreTabelas();
-        ui::ShowMessage(QStringLiteral("Ocorreu um Erro na gravação da Cópia de Segurança. Erro : ")
-            + sys::MessageOf(e));
-    }
+    copiaSeguranca(*this, ui::FileDialogKind::Save, QStringLiteral("Gravar Cópia de Segurança"),
+        QStringLiteral("Cópia de Segurança não foi realizada."),
+        QStringLiteral("Gravando Cópia de Segurança..."),
+        QStringLiteral("Ocorreu um Erro na gravação da Cópia de Segurança. Erro : "),
+        [this](const QString &arquivo, const QStringList &tabelas) {
+            Db->Backup(arquivo, QStringLiteral("Cópia Segurança Tramela"), 6, tabelas);
+            return QStringLiteral("Copia de Segurança gravada com sucesso em ") + arquivo;
+        });
 }
 
 void TDm::RestCopiaSeg()
 {
-    ui::FileRequest pedido;
-    pedido.kind = ui::FileDialogKind::Open;
-    pedido.caption = QStringLiteral("Abrir Cópia de Segurança");
-    pedido.initialDir = QDir::currentPath();
-    pedido.fileName = QStringLiteral("Tramela.bkp");
-    pedido.filter = QStringLiteral("Copia Segurança (*.bkp)");
-    pedido.defaultExt = QStringLiteral("bkp");
-    const QString escolhido = ui::OpenFileName(pedido);
-    if (escolhido.isEmpty()) {
-        ui::ShowMessage(QStringLiteral("Restauração da Cópia de Segurança não foi realizada."));
-        return;
-    }
-    const QString arquivo = QDir::toNativeSeparators(QFileInfo(escolhido).absoluteFilePath());
-    try {
-        mostraAguarde(QStringLiteral("Restaurando Cópia de Segurança..."));
-        const QStringList tabelas = TableNames();
-        FechaTabelas();
-        Db->Open();
-        Db->Restore(arquivo, tabelas);
-        AbreTabelas();
-        escondeAguarde();
-        ui::ShowMessage(QStringLiteral("Restauração da Copia de Segurança concluida."));
-    } catch (const std::exception &e) {
-        escondeAguarde();
-        AbreTabelas();
-        ui::ShowMessage(
-            QStringLiteral("Ocorreu um Erro na Restauração da Cópia de Segurança. Erro : ")
-            + sys::MessageOf(e));
-    }
+    copiaSeguranca(*this, ui::FileDialogKind::Open, QStringLiteral("Abrir Cópia de Segurança"),
+        QStringLiteral("Restauração da Cópia de Segurança não foi realizada."),
+        QStringLiteral("Restaurando Cópia de Segurança..."),
+        QStringLiteral("Ocorreu um Erro na Restauração da Cópia de Segurança. Erro : "),
+        [this](const QString &arquivo, const QStringList &tabelas) {
+            Db->Restore(arquivo, tabelas);
+            return QStringLiteral("Restauração da Copia de Segurança concluida.");
+        });
 }
