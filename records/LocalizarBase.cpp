@@ -10,6 +10,52 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+TControlesLocalizar MontaLocalizar(ui::TForm *form, ui::TEdit *edNome, const QString &nomeOk,
+    const QString &nomeCancelar, const QSize &tamanho)
+{
+    TControlesLocalizar c;
+    c.Label1 = new QLabel(QStringLiteral("Pesquisar Nome"), form);
+    c.Label1->setObjectName(QStringLiteral("Label1"));
+    edNome->setObjectName(QStringLiteral("EdNome"));
+    edNome->SetCharCase(ui::ecUpperCase);
+    c.Label1->setBuddy(edNome);
+
+    c.JvDBGrid1 = new ui::TDBGrid(form);
+    c.JvDBGrid1->setObjectName(QStringLiteral("JvDBGrid1"));
+    c.JvDBGrid1->SetRowSelect(true);
+
+    c.ok = new QPushButton(QStringLiteral("&OK"), form);
+    c.ok->setObjectName(nomeOk);
+    c.ok->setAutoDefault(false);
+    form->SetButtonModalResult(c.ok, ui::mrOk);
+    c.cancelar = new QPushButton(QStringLiteral("&Cancelar"), form);
+    c.cancelar->setObjectName(nomeCancelar);
+    c.cancelar->setAutoDefault(false);
+    form->SetButtonModalResult(c.cancelar, ui::mrCancel);
+    form->SetCancelButton(c.cancelar);
+
+    auto *layout = new QVBoxLayout(form);
+    layout->addWidget(c.Label1);
+    layout->addWidget(edNome);
+    layout->addWidget(c.JvDBGrid1, 1);
+    auto *botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(c.ok);
+    botoes->addWidget(c.cancelar);
+    layout->addLayout(botoes);
+    form->resize(tamanho);
+
+    // Name edit first, grid second in the tab order.
+    QWidget::setTabOrder(edNome, c.JvDBGrid1);
+    QWidget::setTabOrder(c.JvDBGrid1, c.ok);
+    QWidget::setTabOrder(c.ok, c.cancelar);
+
+    c.VekEnterTab1 = new TVekEnterTab(form);
+    c.VekEnterTab1->setObjectName(QStringLiteral("VekEnterTab1"));
+    c.VekEnterTab1->SetEnterAsTab(true);
+    return c;
+}
+
 TFrmLocalizarBase::TFrmLocalizarBase(
     const QString &formName, const QString &caption, QWidget *parent)
     : ui::TForm(parent)
@@ -17,46 +63,14 @@ TFrmLocalizarBase::TFrmLocalizarBase(
     setObjectName(formName);
     SetCaption(caption);
 
-    Label1 = new QLabel(QStringLiteral("Pesquisar Nome"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
     EdNome = new ui::TMaskEdit(this);
-    EdNome->setObjectName(QStringLiteral("EdNome"));
-    EdNome->SetCharCase(ui::ecUpperCase);
-    Label1->setBuddy(EdNome);
-
-    JvDBGrid1 = new ui::TDBGrid(this);
-    JvDBGrid1->setObjectName(QStringLiteral("JvDBGrid1"));
-    JvDBGrid1->SetRowSelect(true);
-
-    BitBtn1 = new QPushButton(QStringLiteral("&OK"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setAutoDefault(false);
-    SetButtonModalResult(BitBtn1, ui::mrOk);
-    BitBtn2 = new QPushButton(QStringLiteral("&Cancelar"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setAutoDefault(false);
-    SetButtonModalResult(BitBtn2, ui::mrCancel);
-    SetCancelButton(BitBtn2);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(EdNome);
-    layout->addWidget(JvDBGrid1, 1);
-    auto *botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(BitBtn1);
-    botoes->addWidget(BitBtn2);
-    layout->addLayout(botoes);
-    resize(640, 420);
-
-    // Name edit first, grid second in the tab order.
-    setTabOrder(EdNome, JvDBGrid1);
-    setTabOrder(JvDBGrid1, BitBtn1);
-    setTabOrder(BitBtn1, BitBtn2);
-
-    VekEnterTab1 = new TVekEnterTab(this);
-    VekEnterTab1->setObjectName(QStringLiteral("VekEnterTab1"));
-    VekEnterTab1->SetEnterAsTab(true);
+    const TControlesLocalizar c = MontaLocalizar(
+        this, EdNome, QStringLiteral("BitBtn1"), QStringLiteral("BitBtn2"), QSize(640, 420));
+    Label1 = c.Label1;
+    JvDBGrid1 = c.JvDBGrid1;
+    BitBtn1 = c.ok;
+    BitBtn2 = c.cancelar;
+    VekEnterTab1 = c.VekEnterTab1;
 
     ui::OnExit(EdNome, this, [this] { EdNomeExit(); });
 }

@@ -13,9 +13,26 @@ class TTable;
 namespace ui {
 class TDataSource;
 class TDBGrid;
+class TEdit;
 class TMaskEdit;
 } // namespace ui
 class TVekEnterTab;
+
+// The controls every find window shares, laid out and chained: the
+// "Pesquisar Nome" caption over the name edit (made by the caller, as its
+// kind differs; named "EdNome" here and kept in capitals), the grid "JvDBGrid1",
+// OK and Cancelar at the bottom right under the given names, and Enter
+// moving on like Tab.
+struct TControlesLocalizar
+{
+    QLabel *Label1;
+    ui::TDBGrid *JvDBGrid1;
+    QPushButton *ok;
+    QPushButton *cancelar;
+    TVekEnterTab *VekEnterTab1;
+};
+TControlesLocalizar MontaLocalizar(ui::TForm *form, ui::TEdit *edNome, const QString &nomeOk,
+    const QString &nomeCancelar, const QSize &tamanho);
 
 class TFrmLocalizarBase : public ui::TForm
 {

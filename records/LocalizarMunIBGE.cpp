@@ -7,10 +7,7 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Placement.h"
-#include "shell/VekEnterTab.h"
-
-#include <QHBoxLayout>
-#include <QVBoxLayout>
+#include "records/LocalizarBase.h"
 
 TFrmLocalizarMunIBGE *FrmLocalizarMunIBGE = nullptr;
 
@@ -43,52 +40,21 @@ TFrmLocalizarMunIBGE::TFrmLocalizarMunIBGE(QWidget *parent)
     dsBusca = new ui::TDataSource(qrBusca, this);
     dsBusca->setObjectName(QStringLiteral("dsBusca"));
 
-    Label1 = new QLabel(QStringLiteral("Pesquisar Nome"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
     EdNome = new ui::TEdit(this);
-    EdNome->setObjectName(QStringLiteral("EdNome"));
-    EdNome->SetCharCase(ui::ecUpperCase);
+    const TControlesLocalizar c = MontaLocalizar(
+        this, EdNome, QStringLiteral("btn1"), QStringLiteral("btn2"), QSize(560, 400));
+    Label1 = c.Label1;
+    JvDBGrid1 = c.JvDBGrid1;
+    btn1 = c.ok;
+    btn2 = c.cancelar;
+    VekEnterTab1 = c.VekEnterTab1;
     // "%" + name + "%" must fit the 60 characters the server compares.
     EdNome->setMaxLength(58);
-    Label1->setBuddy(EdNome);
-
-    JvDBGrid1 = new ui::TDBGrid(this);
-    JvDBGrid1->setObjectName(QStringLiteral("JvDBGrid1"));
-    JvDBGrid1->SetRowSelect(true);
     JvDBGrid1->SetAlternateRowColor(QColor(0xEE, 0xF3, 0xFA));
     JvDBGrid1->SetDataSource(dsBusca);
     JvDBGrid1->AddColumn(QStringLiteral("COD_IBGE"), QStringLiteral("Cód.IBGE"));
     JvDBGrid1->AddColumn(QStringLiteral("MUNICIPIO"), QStringLiteral("Cidade"));
     JvDBGrid1->AddColumn(QStringLiteral("UF"), QStringLiteral("UF"));
-
-    btn1 = new QPushButton(QStringLiteral("&OK"), this);
-    btn1->setObjectName(QStringLiteral("btn1"));
-    btn1->setAutoDefault(false);
-    SetButtonModalResult(btn1, ui::mrOk);
-    btn2 = new QPushButton(QStringLiteral("&Cancelar"), this);
-    btn2->setObjectName(QStringLiteral("btn2"));
-    btn2->setAutoDefault(false);
-    SetButtonModalResult(btn2, ui::mrCancel);
-    SetCancelButton(btn2);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(EdNome);
-    layout->addWidget(JvDBGrid1, 1);
-    auto *botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(btn1);
-    botoes->addWidget(btn2);
-    layout->addLayout(botoes);
-    resize(560, 400);
-
-    setTabOrder(EdNome, JvDBGrid1);
-    setTabOrder(JvDBGrid1, btn1);
-    setTabOrder(btn1, btn2);
-
-    VekEnterTab1 = new TVekEnterTab(this);
-    VekEnterTab1->setObjectName(QStringLiteral("VekEnterTab1"));
-    VekEnterTab1->SetEnterAsTab(true);
 
     ui::On(EdNome, &QLineEdit::textChanged, this, &TFrmLocalizarMunIBGE::EdNomeChange);
 }
