@@ -9,6 +9,7 @@
 #include "platform/ui/Placement.h"
 #include "records/Encerramento.h"
 #include "records/LocalizarMunIBGE.h"
+#include "records/RegistroConfig.h"
 #include "shell/VekEnterTab.h"
 
 #include <QGridLayout>
@@ -40,11 +41,6 @@ ui::TMaskEdit *maskEdit(QWidget *parent, const char *name, const QString &mask)
     e->SetCharCase(ui::ecUpperCase);
     e->SetEditMask(mask);
     return e;
-}
-
-QString texto(db::TField *field)
-{
-    return field->IsNull() ? QString() : field->AsString();
 }
 
 // Shows the message of a failed check on `edit` and ends the handler.
@@ -152,19 +148,19 @@ void TFrmCadFarmacia::FormShow()
     if (!Dm->TbConfig->Active())
         Dm->TbConfig->Open();
     // Every edit shows what the record holds now.
-    EdCNPJ->SetText(texto(Dm->TbConfigCNPJ_Farmacia));
-    EdIE->SetText(texto(Dm->TbConfigIE));
-    EdRazaoSocial->SetText(texto(Dm->TbConfigRazao_Social_Farmacia));
-    EdNomeFantasia->SetText(texto(Dm->TbConfigNome_Fantasia));
-    EdEndereco->SetText(texto(Dm->TbConfigEndereco));
-    EdBairro->SetText(texto(Dm->TbConfigBairro));
-    EdCidade->SetText(texto(Dm->TbConfigCidade));
-    EdUF->SetText(texto(Dm->TbConfigUF));
-    EdCEP->SetText(texto(Dm->TbConfigCEP));
-    EdTelefone->SetText(texto(Dm->TbConfigFone));
-    EdMunIBGE->SetText(texto(Dm->TbConfigCod_IBGE));
-    EdEmail->SetText(texto(Dm->TbConfigE_Mail));
-    EdResponsavel->SetText(texto(Dm->TbConfigResponsavel_Legal));
+    EdCNPJ->SetText(TextoConfig(Dm->TbConfigCNPJ_Farmacia));
+    EdIE->SetText(TextoConfig(Dm->TbConfigIE));
+    EdRazaoSocial->SetText(TextoConfig(Dm->TbConfigRazao_Social_Farmacia));
+    EdNomeFantasia->SetText(TextoConfig(Dm->TbConfigNome_Fantasia));
+    EdEndereco->SetText(TextoConfig(Dm->TbConfigEndereco));
+    EdBairro->SetText(TextoConfig(Dm->TbConfigBairro));
+    EdCidade->SetText(TextoConfig(Dm->TbConfigCidade));
+    EdUF->SetText(TextoConfig(Dm->TbConfigUF));
+    EdCEP->SetText(TextoConfig(Dm->TbConfigCEP));
+    EdTelefone->SetText(TextoConfig(Dm->TbConfigFone));
+    EdMunIBGE->SetText(TextoConfig(Dm->TbConfigCod_IBGE));
+    EdEmail->SetText(TextoConfig(Dm->TbConfigE_Mail));
+    EdResponsavel->SetText(TextoConfig(Dm->TbConfigResponsavel_Legal));
     EdCNPJ->setFocus();
 }
 
@@ -199,12 +195,7 @@ void TFrmCadFarmacia::ValidaCampos()
 
 void TFrmCadFarmacia::GravaFarmacia()
 {
-    db::TTable *config = Dm->TbConfig;
-    if (config->IsEmpty())
-        config->Append();
-    else
-        config->Edit();
-    try {
+    GravaRegistroConfig([this] {
         Dm->TbConfigCNPJ_Farmacia->SetAsString(EdCNPJ->Text());
         Dm->TbConfigRazao_Social_Farmacia->SetAsString(EdRazaoSocial->Text());
         Dm->TbConfigNome_Fantasia->SetAsString(EdNomeFantasia->Text());
@@ -218,12 +209,7 @@ void TFrmCadFarmacia::GravaFarmacia()
         Dm->TbConfigE_Mail->SetAsString(EdEmail->Text());
         Dm->TbConfigIE->SetAsString(EdIE->Text());
         Dm->TbConfigCod_IBGE->SetAsString(EdMunIBGE->Text());
-        config->Post();
-    } catch (...) {
-        // A refused post leaves no pending edit in the shared record.
-        config->Cancel();
-        throw;
-    }
+    });
 }
 
 void TFrmCadFarmacia::BtnOKClick()

@@ -10,6 +10,7 @@
 #include "platform/ui/Placement.h"
 #include "records/Encerramento.h"
 #include "records/ProgFormaPG.h"
+#include "records/RegistroConfig.h"
 #include "shell/VekEnterTab.h"
 
 #include <QGridLayout>
@@ -108,13 +109,6 @@ private:
     int m_row = 0;
     int m_col = 0;
 };
-
-// A field's text as the record holds it (integers written out, empty
-// when null).
-QString texto(db::TField *field)
-{
-    return field->IsNull() ? QString() : field->AsString();
-}
 
 } // namespace
 
@@ -301,51 +295,51 @@ void TFrmConfig::FormShow()
         = Dm->IniEnv->ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("Senha"), QString());
 
     // 4.
-    EdCNPJ->SetText(texto(Dm->TbConfigCNPJ_Farmacia));
-    EdRazaoSocial->SetText(texto(Dm->TbConfigRazao_Social_Farmacia));
-    EdNomeFantasia->SetText(texto(Dm->TbConfigNome_Fantasia));
-    EdRespLegal->SetText(texto(Dm->TbConfigResponsavel_Legal));
+    EdCNPJ->SetText(TextoConfig(Dm->TbConfigCNPJ_Farmacia));
+    EdRazaoSocial->SetText(TextoConfig(Dm->TbConfigRazao_Social_Farmacia));
+    EdNomeFantasia->SetText(TextoConfig(Dm->TbConfigNome_Fantasia));
+    EdRespLegal->SetText(TextoConfig(Dm->TbConfigResponsavel_Legal));
 
     // 5.
     CbAmbiente->setCurrentIndex(-1);
     CbAmbiente->setEnabled(true);
-    const QString ambiente = texto(Dm->TbConfigAmbiente);
+    const QString ambiente = TextoConfig(Dm->TbConfigAmbiente);
     if (ambiente == QStringLiteral("Homologação"))
         CbAmbiente->setCurrentIndex(0);
     else if (ambiente == QStringLiteral("Produção"))
         CbAmbiente->setCurrentIndex(1);
 
     // 6.
-    EdUsuarioFP->SetText(texto(Dm->TbConfigUsuario_FP));
-    EdSenhaFP->SetText(texto(Dm->TbConfigSenha_FP));
+    EdUsuarioFP->SetText(TextoConfig(Dm->TbConfigUsuario_FP));
+    EdSenhaFP->SetText(TextoConfig(Dm->TbConfigSenha_FP));
 
     // 7. The only comparison that ignores case.
     cbEscanear_Receita->setCurrentIndex(
-        texto(Dm->tbConfigEscanear_Receita).toUpper() == QStringLiteral("S") ? 0 : 1);
+        TextoConfig(Dm->tbConfigEscanear_Receita).toUpper() == QStringLiteral("S") ? 0 : 1);
 
     // 8. From the settings record, not from ENV.INI.
-    edUsuarioSMS->SetText(texto(Dm->TbConfigUsuarioSMS));
-    edSenhaSMS->SetText(texto(Dm->TbConfigSenhaSMS));
+    edUsuarioSMS->SetText(TextoConfig(Dm->TbConfigUsuarioSMS));
+    edSenhaSMS->SetText(TextoConfig(Dm->TbConfigSenhaSMS));
 
     // 9.
     CbECF->clear();
     CbECF->addItems({QStringLiteral("Bematech"), QStringLiteral("Daruma"), QStringLiteral("Epson"),
         QStringLiteral("Elgin"), QStringLiteral("Sweda")});
     CbECF->setCurrentIndex(-1);
-    CbECF->setCurrentIndex(
-        CbECF->findText(texto(Dm->TbConfigModelo_ECF), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    CbECF->setCurrentIndex(CbECF->findText(
+        TextoConfig(Dm->TbConfigModelo_ECF), Qt::MatchExactly | Qt::MatchCaseSensitive));
 
     // 10.
-    chkNFCe->setChecked(texto(Dm->TbConfigImprimir_Cupom_Eletronico) == QStringLiteral("S"));
+    chkNFCe->setChecked(TextoConfig(Dm->TbConfigImprimir_Cupom_Eletronico) == QStringLiteral("S"));
 
     // 11. A printer that is not installed is still shown as stored.
-    EdNUMSERIE_CERTIFICADO->SetText(texto(Dm->TbConfigNUMSERIE_CERTIFICADO));
-    EdtSenhaCertificado->SetText(texto(Dm->TbConfigSENHA_CERTIFICADO));
-    EdSERIE_NFCE->SetText(texto(Dm->TbConfigSERIE_NFCE));
-    EdtNOTA_NFCE->SetText(texto(Dm->TbConfigNOTA_NFCE));
-    CbImpressoraCupom->setEditText(texto(Dm->TbConfigIMPRESSORA_CUPOM));
-    EdID_CSC->SetText(texto(Dm->TbConfigID_CSC));
-    EdCSC->SetText(texto(Dm->TbConfigCSC));
+    EdNUMSERIE_CERTIFICADO->SetText(TextoConfig(Dm->TbConfigNUMSERIE_CERTIFICADO));
+    EdtSenhaCertificado->SetText(TextoConfig(Dm->TbConfigSENHA_CERTIFICADO));
+    EdSERIE_NFCE->SetText(TextoConfig(Dm->TbConfigSERIE_NFCE));
+    EdtNOTA_NFCE->SetText(TextoConfig(Dm->TbConfigNOTA_NFCE));
+    CbImpressoraCupom->setEditText(TextoConfig(Dm->TbConfigIMPRESSORA_CUPOM));
+    EdID_CSC->SetText(TextoConfig(Dm->TbConfigID_CSC));
+    EdCSC->SetText(TextoConfig(Dm->TbConfigCSC));
 
     // 12.
     CbPortaECF->clear();
@@ -353,14 +347,14 @@ void TFrmConfig::FormShow()
         CbPortaECF->addItem(QStringLiteral("COM%1").arg(i));
     CbPortaECF->setCurrentIndex(-1);
     CbPortaECF->setCurrentIndex(CbPortaECF->findText(
-        texto(Dm->TbConfigPorta_ECF), Qt::MatchExactly | Qt::MatchCaseSensitive));
+        TextoConfig(Dm->TbConfigPorta_ECF), Qt::MatchExactly | Qt::MatchCaseSensitive));
 
     // 13.
-    EdCodFP->SetText(texto(Dm->TbConfigForma_PG_ECF));
-    EdMensagemCupom->SetText(texto(Dm->TbConfigMensagem_Cupom));
+    EdCodFP->SetText(TextoConfig(Dm->TbConfigForma_PG_ECF));
+    EdMensagemCupom->SetText(TextoConfig(Dm->TbConfigMensagem_Cupom));
 
     // 14. Any other value leaves the selection as it was.
-    const QString ambienteNFCe = texto(Dm->TbConfigAmbiente_NFCe);
+    const QString ambienteNFCe = TextoConfig(Dm->TbConfigAmbiente_NFCe);
     if (ambienteNFCe == QStringLiteral("Homologação"))
         CbAmbienteNFCe->setCurrentIndex(0);
     else if (ambienteNFCe == QStringLiteral("Produção"))
@@ -371,15 +365,15 @@ void TFrmConfig::FormShow()
     CbBaudRate->setCurrentIndex(baud == 0 || baud == 9600 ? 0 : 1);
 
     // 16.
-    EdCNPJ_NFCe->SetText(texto(Dm->TbConfigCNPJ_NFCe));
+    EdCNPJ_NFCe->SetText(TextoConfig(Dm->TbConfigCNPJ_NFCe));
 
     // 17.
-    const QString layout = texto(Dm->TbConfigVersao_Layout_NFe);
+    const QString layout = TextoConfig(Dm->TbConfigVersao_Layout_NFe);
     CbVersaoLayoutNFe->setCurrentIndex(
         layout.isEmpty() || layout == QStringLiteral("ve310") ? 0 : 1);
 
     // 18.
-    const QString versao = texto(Dm->TbConfigVersao_WS);
+    const QString versao = TextoConfig(Dm->TbConfigVersao_WS);
     CbVersaoWS->setCurrentIndex(versao.isEmpty() || versao == QStringLiteral("4.0") ? 0 : 1);
 
     EdCNPJ->setFocus();
@@ -387,13 +381,7 @@ void TFrmConfig::FormShow()
 
 void TFrmConfig::GravaConfig()
 {
-    db::TTable *config = Dm->TbConfig;
-    // The first save creates the one record.
-    if (config->IsEmpty())
-        config->Append();
-    else
-        config->Edit();
-    try {
+    GravaRegistroConfig([this] {
         Dm->TbConfigCNPJ_Farmacia->SetAsString(EdCNPJ->Text());
         Dm->TbConfigRazao_Social_Farmacia->SetAsString(EdRazaoSocial->Text());
         Dm->TbConfigNome_Fantasia->SetAsString(EdNomeFantasia->Text());
@@ -443,13 +431,7 @@ void TFrmConfig::GravaConfig()
         Dm->TbConfigCNPJ_NFCe->SetAsString(EdCNPJ_NFCe->Text());
         Dm->TbConfigVersao_Layout_NFe->SetAsString(CbVersaoLayoutNFe->currentText());
         Dm->TbConfigVersao_WS->SetAsString(CbVersaoWS->currentText());
-
-        config->Post();
-    } catch (...) {
-        // Nothing half-assigned stays pending in the shared record.
-        config->Cancel();
-        throw;
-    }
+    });
 }
 
 void TFrmConfig::gravaEnvIni()
