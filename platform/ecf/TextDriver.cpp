@@ -202,13 +202,17 @@ struct TTextDriver::Memoria
         return m;
     }
 
-    const TFormaPagamento *forma(const QString &codigo) const
+    // The programmed payment form of a code; a code with no form
+    // programmed is refused.
+    const TFormaPagamento &formaProgramada(const QString &codigo) const
     {
         const QString idx = normalizaIndice(codigo);
         for (const TFormaPagamento &f : formas)
             if (f.Indice == idx && !f.Descricao.isEmpty())
-                return &f;
-        return nullptr;
+                return f;
+        throw EECFParametro(
+            QStringLiteral("A forma de pagamento \"%1\" não está programada na impressora.")
+                .arg(codigo.trimmed()));
     }
 
     QJsonObject json() const
@@ -466,6 +470,18 @@ public:
         else
             texto(t);
     }
+    // The layout lines of a section, in order, for document `coo`.
+    void modelos(const QStringList &secao, int coo)
+    {
+        for (const QString &l : secao)
+            modelo(l, coo);
+    }
+    // The end of every document: the layout's foot and a blank line.
+    void fim(const QStringList &rodape, int coo)
+    {
+        modelos(rodape, coo);
+        texto(QString());
+    }
 
 private:
     int m_colunas;
@@ -705,6 +721,30 @@ int posicaoLivre(const QList<T> &lista, const QString &posicao, const QString &o
     return n - 1;
 }
 
+// How the messages name a kind of programmed entry.
+struct TipoProgramavel
+{
+    QString deQue; // "do relatório gerencial"
+    QString oQue; // "o relatório gerencial"
+    QString jaProgramado; // %1 the description in use, %2 its position
+};
+
+// Programs a new entry (management report or payment form): the description
+// checked and not already programmed, put in a free position. Returns the
+// entry.
+template <typename T>
+T &programa(
+    QList<T> &lista, const QString &descricao, const QString &posicao, const TipoProgramavel &tipo)
+{
+    const QString d = descricaoProgramavel(descricao, tipo.deQue);
+    for (const T &e : std::as_const(lista))
+        if (e.Descricao.compare(d, Qt::CaseInsensitive) == 0)
+            throw EECFParametro(tipo.jaProgramado.arg(e.Descricao, e.Indice));
+    T &novo = lista[posicaoLivre(lista, posicao, tipo.oQue)];
+    novo.Descricao = d;
+    return novo;
+}
+
 } // namespace
 
 void TTextDriver::AbreCupom(
@@ -720,8 +760,7 @@ void TTextDriver::AbreCupom(
     if (!m.dia.movimento.isValid())
         m.dia.movimento = quando.date();
 
-    for (const QString &l : layout.cabecalho)
-        p.modelo(l, m.coo);
+    p.modelos(layout.cabecalho, m.coo);
     if (!CPF_CNPJ.trimmed().isEmpty())
         p.texto(QStringLiteral("CPF/CNPJ consumidor: ") + CPF_CNPJ.trimmed());
     if (!Nome.trimmed().isEmpty())
@@ -729,8 +768,7 @@ void TTextDriver::AbreCupom(
     if (!Endereco.trimmed().isEmpty())
         p.texto(QStringLiteral("Endereço: ") + Endereco.trimmed());
     p.centro(QStringLiteral("CUPOM NÃO FISCAL"));
-    for (const QString &l : layout.cabecalhoItem)
-        p.modelo(l, m.coo);
+    p.modelos(layout.cabecalhoItem, m.coo);
     ECF_COMMIT
 }
 
@@ -865,11 +903,7 @@ void TTextDriver::EfetuaPagamento(
         throw EECFParametro(
             QStringLiteral("A forma de pagamento não foi informada. "
                            "Informe o código da forma de pagamento nas configurações."));
-    const TFormaPagamento *forma = m.forma(CodFormaPagto);
-    if (!forma)
-        throw EECFParametro(
-            QStringLiteral("A forma de pagamento \"%1\" não está programada na impressora.")
-                .arg(CodFormaPagto.trimmed()));
+    const TFormaPagamento *forma = &m.formaProgramada(CodFormaPagto);
     const qint64 valor = centavos(Valor);
     if (valor <= 0)
         throw EECFParametro(QStringLiteral("O valor do pagamento deve ser maior que zero."));
@@ -909,9 +943,7 @@ void TTextDriver::FechaCupom(const QString &Observacao, int)
         p.varias(m.cupom.rodape);
     if (!Observacao.isEmpty())
         p.varias(Observacao);
-    for (const QString &l : layout.rodape)
-        p.modelo(l, m.cupom.coo);
-    p.texto(QString());
+    p.fim(layout.rodape, m.cupom.coo);
 
     m.dia.cupons += 1;
     m.ultimo.coo = m.cupom.coo;
@@ -934,9 +966,7 @@ void TTextDriver::CancelaCupom()
         p.traco();
         p.centro(QStringLiteral("*** CUPOM CANCELADO ***"));
         p.ladoALado(QStringLiteral("VALOR CANCELADO R$"), moeda(m.cupom.total()));
-        for (const QString &l : layout.rodape)
-            p.modelo(l, m.cupom.coo);
-        p.texto(QString());
+        p.fim(layout.rodape, m.cupom.coo);
         m.dia.cancelamentos += m.cupom.bruto;
         m.dia.descontos -= m.cupom.descontos;
         m.dia.acrescimos -= m.cupom.acrescimos;
@@ -950,9 +980,7 @@ void TTextDriver::CancelaCupom()
     if (estado == estRelatorio) {
         // A linked coupon or report left open is closed first.
         p.traco();
-        for (const QString &l : layout.rodape)
-            p.modelo(l, m.coo);
-        p.texto(QString());
+        p.fim(layout.rodape, m.coo);
         m.documento = Memoria::Nenhum;
     }
     if (!m.ultimo.valido)
@@ -960,16 +988,13 @@ void TTextDriver::CancelaCupom()
             "Não há cupom para cancelar: o último cupom já foi cancelado, "
             "outro documento foi emitido depois dele ou a Redução Z já foi emitida."));
     m.coo += 1;
-    for (const QString &l : layout.cabecalho)
-        p.modelo(l, m.coo);
+    p.modelos(layout.cabecalho, m.coo);
     p.centro(QStringLiteral("CANCELAMENTO DE CUPOM"));
     p.ladoALado(QStringLiteral("COO do cupom cancelado:"), numeroCoo(m.ultimo.coo));
     const qint64 total = m.ultimo.bruto - m.ultimo.descontos + m.ultimo.acrescimos;
     p.ladoALado(QStringLiteral("VALOR CANCELADO R$"), moeda(total));
     p.traco();
-    for (const QString &l : layout.rodape)
-        p.modelo(l, m.coo);
-    p.texto(QString());
+    p.fim(layout.rodape, m.coo);
     m.dia.cancelamentos += m.ultimo.bruto;
     m.dia.descontos -= m.ultimo.descontos;
     m.dia.acrescimos -= m.ultimo.acrescimos;
@@ -992,14 +1017,9 @@ void TTextDriver::ProgramaRelatoriosGerenciais(const QString &Descricao, const Q
     checkAtivo();
     exigeSemDocumento(Estado(), QStringLiteral("programar o relatório gerencial"));
     Memoria m = *m_mem;
-    const QString d = descricaoProgramavel(Descricao, QStringLiteral("do relatório gerencial"));
-    for (const TRelatorioGerencial &r : std::as_const(m.relatorios))
-        if (r.Descricao.compare(d, Qt::CaseInsensitive) == 0)
-            throw EECFParametro(
-                QStringLiteral("O relatório gerencial \"%1\" já está programado na posição %2.")
-                    .arg(r.Descricao, r.Indice));
-    const int i = posicaoLivre(m.relatorios, Posicao, QStringLiteral("o relatório gerencial"));
-    m.relatorios[i].Descricao = d;
+    programa(m.relatorios, Descricao, Posicao,
+        {QStringLiteral("do relatório gerencial"), QStringLiteral("o relatório gerencial"),
+            QStringLiteral("O relatório gerencial \"%1\" já está programado na posição %2.")});
     *m_mem = m;
     grava();
 }
@@ -1022,8 +1042,7 @@ void TTextDriver::AbreRelatorioGerencial(int Indice)
     m.dia.relatorios += 1;
     if (!m.dia.movimento.isValid())
         m.dia.movimento = quando.date();
-    for (const QString &l : layout.cabecalho)
-        p.modelo(l, m.coo);
+    p.modelos(layout.cabecalho, m.coo);
     p.centro(QStringLiteral("RELATÓRIO GERENCIAL"));
     if (!titulo.isEmpty())
         p.centro(titulo);
@@ -1051,11 +1070,7 @@ void TTextDriver::AbreCupomVinculado(const QString &COO, const QString &CodForma
             QStringLiteral("Não é possível vincular ao cupom %1: só o último cupom emitido "
                            "(e não cancelado) aceita cupom vinculado.")
                 .arg(COO.trimmed()));
-    const TFormaPagamento *forma = m.forma(CodFormaPagto);
-    if (!forma)
-        throw EECFParametro(
-            QStringLiteral("A forma de pagamento \"%1\" não está programada na impressora.")
-                .arg(CodFormaPagto.trimmed()));
+    const TFormaPagamento *forma = &m.formaProgramada(CodFormaPagto);
     if (!forma->PermiteVinculado)
         throw EECFParametro(
             QStringLiteral("A forma de pagamento %1 (%2) não permite cupom vinculado.")
@@ -1073,8 +1088,7 @@ void TTextDriver::AbreCupomVinculado(const QString &COO, const QString &CodForma
     m.coo += 1;
     m.documento = Memoria::Vinculado;
     m.dia.vinculados += 1;
-    for (const QString &l : layout.cabecalho)
-        p.modelo(l, m.coo);
+    p.modelos(layout.cabecalho, m.coo);
     p.centro(QStringLiteral("CUPOM VINCULADO"));
     p.ladoALado(QStringLiteral("COO do cupom:"), numeroCoo(coo));
     p.ladoALado(
@@ -1118,9 +1132,7 @@ void TTextDriver::FechaRelatorio()
     if (m.documento != Memoria::Relatorio && m.documento != Memoria::Vinculado)
         return;
     p.traco();
-    for (const QString &l : layout.rodape)
-        p.modelo(l, m.coo);
-    p.texto(QString());
+    p.fim(layout.rodape, m.coo);
     m.documento = Memoria::Nenhum;
     ECF_COMMIT
 }
@@ -1161,8 +1173,7 @@ void TTextDriver::LeituraX()
     exigeSemDocumento(Estado(), QStringLiteral("emitir a Leitura X"));
     m.coo += 1;
     m.dia.leiturasX += 1;
-    for (const QString &l : layout.cabecalho)
-        p.modelo(l, m.coo);
+    p.modelos(layout.cabecalho, m.coo);
     p.centro(QStringLiteral("LEITURA X"));
     if (m.dia.movimento.isValid())
         p.ladoALado(QStringLiteral("Movimento do dia:"),
@@ -1172,9 +1183,7 @@ void TTextDriver::LeituraX()
     p.traco();
     totais(p, m);
     p.traco();
-    for (const QString &l : layout.rodape)
-        p.modelo(l, m.coo);
-    p.texto(QString());
+    p.fim(layout.rodape, m.coo);
     ECF_COMMIT
 }
 
@@ -1199,8 +1208,7 @@ void TTextDriver::ReducaoZ(const QDateTime &DataHora)
     const QDate movimento = m.dia.movimento.isValid() ? m.dia.movimento : quando.date();
     m.coo += 1;
     m.crz += 1;
-    for (const QString &l : layout.cabecalho)
-        p.modelo(l, m.coo);
+    p.modelos(layout.cabecalho, m.coo);
     p.centro(QStringLiteral("REDUÇÃO Z"));
     p.ladoALado(
         QStringLiteral("Movimento do dia:"), movimento.toString(QStringLiteral("dd/MM/yyyy")));
@@ -1209,9 +1217,7 @@ void TTextDriver::ReducaoZ(const QDateTime &DataHora)
     p.traco();
     totais(p, m);
     p.traco();
-    for (const QString &l : layout.rodape)
-        p.modelo(l, m.coo);
-    p.texto(QString());
+    p.fim(layout.rodape, m.coo);
 
     m.dia = {};
     m.ultimo = {};
@@ -1227,15 +1233,10 @@ void TTextDriver::ProgramaFormaPagamento(
     checkAtivo();
     exigeSemDocumento(Estado(), QStringLiteral("programar a forma de pagamento"));
     Memoria m = *m_mem;
-    const QString d = descricaoProgramavel(Descricao, QStringLiteral("da forma de pagamento"));
-    for (const TFormaPagamento &f : std::as_const(m.formas))
-        if (f.Descricao.compare(d, Qt::CaseInsensitive) == 0)
-            throw EECFParametro(
-                QStringLiteral("A forma de pagamento \"%1\" já está programada na posição %2.")
-                    .arg(f.Descricao, f.Indice));
-    const int i = posicaoLivre(m.formas, Posicao, QStringLiteral("a forma de pagamento"));
-    m.formas[i].Descricao = d;
-    m.formas[i].PermiteVinculado = PermiteVinculado;
+    TFormaPagamento &forma = programa(m.formas, Descricao, Posicao,
+        {QStringLiteral("da forma de pagamento"), QStringLiteral("a forma de pagamento"),
+            QStringLiteral("A forma de pagamento \"%1\" já está programada na posição %2.")});
+    forma.PermiteVinculado = PermiteVinculado;
     *m_mem = m;
     grava();
 }
