@@ -16,9 +16,10 @@
 // File layout (integers little-endian):
 //   "TRAMELA-BKP\0"  u32 version  u32+utf8 description  i64 created (ms)
 //   u32 table count
-//   per table: "TBL\0" u32+utf8 name  u64 size  { u32 n, n deflated bytes }*  u32 0
-//              u32 crc32 of the table file
+//   per table: "TBL\0" u32+utf8 name  u64 size  { u32 n, n bytes of a zlib stream }*  u32 0
 //   "END\0" u32 crc32 of every byte before it
+// The zlib stream carries its own check of the table's bytes (Adler-32), so
+// a table is checked twice: as stored and as inflated.
 // The table files go in as they are on disk (encrypted): the backup keeps
 // the tables as private as the folder does.
 
@@ -200,7 +201,6 @@ void BackupTables(const TDatabase &database, const QString &fileName, const QStr
         z_stream z {};
         if (deflateInit(&z, qBound(0, compression, 9)) != Z_OK)
             Fail(QStringLiteral("Falha ao iniciar a compressão."));
-        uLong crc = crc32_z(0L, Z_NULL, 0);
         qint64 read = 0;
         int flush = Z_NO_FLUSH;
         do {
@@ -211,7 +211,6 @@ void BackupTables(const TDatabase &database, const QString &fileName, const QStr
                          .arg(t, file.errorString()));
             }
             read += n;
-            crc = crc32_z(crc, reinterpret_cast<const Bytef *>(in.constData()), size_t(n));
             flush = read >= size || n == 0 ? Z_FINISH : Z_NO_FLUSH;
             z.next_in = reinterpret_cast<Bytef *>(in.data());
             z.avail_in = uInt(n);
@@ -236,7 +235,6 @@ void BackupTables(const TDatabase &database, const QString &fileName, const QStr
         if (read != size)
             Fail(QStringLiteral("A tabela %1 mudou durante a cópia de segurança.").arg(t));
         w.U32(0);
-        w.U32(quint32(crc));
     }
     const uLong whole = w.Crc();
     w.Bytes("END", 4);
@@ -281,7 +279,6 @@ TBackupInfo ReadBackupInfo(const QString &fileName)
             if (!file.seek(file.pos() + n))
                 r.damaged(QStringLiteral("o arquivo termina antes do fim"));
         }
-        r.U32();
     }
     return info;
 }
@@ -348,7 +345,6 @@ void RestoreTables(const TDatabase &database, const QString &fileName, const QSt
             z_stream z {};
             if (inflateInit(&z) != Z_OK)
                 Fail(QStringLiteral("Falha ao iniciar a descompressão."));
-            uLong crc = crc32_z(0L, Z_NULL, 0);
             quint64 produced = 0;
             bool ended = false;
             try {
@@ -376,8 +372,6 @@ void RestoreTables(const TDatabase &database, const QString &fileName, const QSt
                             if (produced > size)
                                 r.damaged(
                                     QStringLiteral("tamanho da tabela %1 não confere").arg(name));
-                            crc = crc32_z(crc,
-                                reinterpret_cast<const Bytef *>(inflated.constData()), size_t(got));
                             if (wanted && outFile.write(inflated.constData(), got) != got)
                                 Fail(QStringLiteral("Não foi possível gravar a tabela %1: %2. "
                                                     "Nenhuma tabela foi alterada.")
@@ -404,8 +398,7 @@ void RestoreTables(const TDatabase &database, const QString &fileName, const QSt
                 throw;
             }
             inflateEnd(&z);
-            const quint32 storedCrc = r.U32();
-            if (!ended || produced != size || storedCrc != quint32(crc))
+            if (!ended || produced != size)
                 r.damaged(
                     QStringLiteral("a tabela %1 não confere com a soma de verificação").arg(name));
             if (wanted) {

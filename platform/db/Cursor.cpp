@@ -56,6 +56,114 @@ Cursor::Cursor(TDataSet &owner, sqlite3 *db, const QString &table)
     SetView({}, {});
 }
 
+void Cursor::dropPlans()
+{
+    for (LocatePlan &p : LocatePlans) {
+        if (p.Stmt) {
+            if (m_live == p.Stmt)
+                ResetLive();
+            sqlite3_finalize(p.Stmt);
+        }
+    }
+    LocatePlans.clear();
+    LastLocateFields.clear();
+    LastLocateTargets.clear();
+}
+
+Cursor::~Cursor()
+{
+    ResetLive();
+    dropPlans();
+    for (sqlite3_stmt *st : std::as_const(m_cache))
+        sqlite3_finalize(st);
+    for (auto it = m_inUse.cbegin(); it != m_inUse.cend(); ++it)
+        sqlite3_finalize(it.key());
+}
+
+sqlite3_stmt *Cursor::acquire(const QString &sql)
+{
+    sqlite3_stmt *st = m_cache.take(sql);
+    if (!st) {
+        const QByteArray utf8 = sql.toUtf8();
+        const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            ThrowSql(m_db, rc, m_owner.DisplayName());
+        }
+    }
+    m_inUse.insert(st, sql);
+    return st;
+}
+
+void Cursor::release(sqlite3_stmt *&st)
+{
+    if (!st)
+        return;
+    const auto used = m_inUse.constFind(st);
+    if (used == m_inUse.constEnd()) {
+        // A statement a locate plan keeps: only reset.
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        st = nullptr;
+        return;
+    }
+    const QString sql = used.value();
+    m_inUse.erase(used);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (m_cache.size() >= 48) {
+        for (sqlite3_stmt *old : std::as_const(m_cache))
+            sqlite3_finalize(old);
+        m_cache.clear();
+    }
+    if (sql.isEmpty() || m_cache.contains(sql))
+        sqlite3_finalize(st);
+    else
+        m_cache.insert(sql, st);
+    st = nullptr;
+}
+
+bool Cursor::step(sqlite3_stmt *st)
+{
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3_reset(st);
+    ThrowSql(m_db, rc, m_owner.DisplayName());
+}
+
+void Cursor::bind(sqlite3_stmt *st, const QVariantList &params, int first)
+{
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant &v = params[i];
+        const int at = first + i;
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(st, at);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::LongLong:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(st, at, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(st, at, v.toDouble());
+                break;
+            default: {
+                const QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text(st, at, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            ThrowSql(m_db, rc, m_owner.DisplayName());
+    }
+}
+
 void Cursor::SetView(std::vector<OrderTerm> order, Condition where)
 {
     m_order = std::move(order);
@@ -67,13 +175,25 @@ void Cursor::SetView(std::vector<OrderTerm> order, Condition where)
     for (const OrderTerm &t : m_order)
         cols << QuoteIdent(t.Column);
     m_select = cols.join(QLatin1String(", "));
+    m_byIdSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                    .arg(m_select, m_table, QLatin1String(RowIdColumn));
+    for (bool desc : {false, true}) {
+        QStringList parts;
+        const QString dir = desc ? QStringLiteral(" DESC") : QString();
+        for (const OrderTerm &t : m_order)
+            parts << t.Expr() + dir;
+        parts << QString::fromLatin1(RowIdColumn) + dir;
+        (desc ? m_orderDesc : m_orderAsc)
+            = QStringLiteral(" ORDER BY ") + parts.join(QLatin1String(", "));
+    }
+    dropPlans();
     Invalidate();
 }
 
 void Cursor::ResetLive()
 {
-    m_live.Finalize();
-    m_live2.Finalize();
+    release(m_live);
+    release(m_live2);
     m_liveDir = 0;
     m_livePhase2 = false;
     m_liveDone = false;
@@ -93,12 +213,7 @@ void Cursor::Invalidate()
 
 QString Cursor::orderBy(bool desc) const
 {
-    QStringList parts;
-    const QString dir = desc ? QStringLiteral(" DESC") : QString();
-    for (const OrderTerm &t : m_order)
-        parts << t.Expr() + dir;
-    parts << QString::fromLatin1(RowIdColumn) + dir;
-    return QStringLiteral(" ORDER BY ") + parts.join(QLatin1String(", "));
+    return desc ? m_orderDesc : m_orderAsc;
 }
 
 QString Cursor::baseWhere(const QString &extra) const
@@ -166,11 +281,11 @@ bool Cursor::runLive(const QString &sql, const QVariantList &params, int dir, co
     const QVariantList &params2)
 {
     ResetLive();
-    m_live = Stmt(m_db, sql, m_owner.DisplayName());
-    m_live.BindAll(params);
+    m_live = acquire(sql);
+    bind(m_live, params);
     if (!sql2.isEmpty()) {
-        m_live2 = Stmt(m_db, sql2, m_owner.DisplayName());
-        m_live2.BindAll(params2);
+        m_live2 = acquire(sql2);
+        bind(m_live2, params2);
     }
     m_liveDir = dir;
     return stepLive();
@@ -181,18 +296,22 @@ bool Cursor::stepLive()
     if (m_liveDone)
         return false;
     if (!m_livePhase2) {
-        if (m_live.Step()) {
-            takeRowFrom(m_live.get());
+        if (m_live && step(m_live)) {
+            takeRowFrom(m_live);
             return true;
         }
-        m_live.Finalize();
+        if (m_rowStmt == m_live)
+            m_rowStmt = nullptr;
+        release(m_live);
         m_livePhase2 = true;
     }
-    if (m_live2 && m_live2.Step()) {
-        takeRowFrom(m_live2.get());
+    if (m_live2 && step(m_live2)) {
+        takeRowFrom(m_live2);
         return true;
     }
-    m_live2.Finalize();
+    if (m_rowStmt == m_live2)
+        m_rowStmt = nullptr;
+    release(m_live2);
     m_liveDone = true;
     return false;
 }
@@ -216,14 +335,17 @@ void Cursor::loadKeys()
         for (size_t k = 0; k < m_order.size(); ++k)
             m_keys[k] = StorageColumn(m_rowStmt, base + int(k));
     } else if (m_rowId != 0 && !m_order.empty()) {
-        Stmt s(m_db,
-            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                .arg(SelectList(), m_table, QLatin1String(RowIdColumn)),
-            m_owner.DisplayName());
-        s.Bind(1, m_rowId);
-        if (s.Step())
-            for (size_t k = 0; k < m_order.size(); ++k)
-                m_keys[k] = StorageColumn(s.get(), base + int(k));
+        sqlite3_stmt *st = acquire(m_byIdSql);
+        try {
+            sqlite3_bind_int64(st, 1, m_rowId);
+            if (step(st))
+                for (size_t k = 0; k < m_order.size(); ++k)
+                    m_keys[k] = StorageColumn(st, base + int(k));
+        } catch (...) {
+            release(st);
+            throw;
+        }
+        release(st);
     }
     m_keysLoaded = true;
 }
@@ -240,32 +362,35 @@ void Cursor::loadAll()
             }
         return;
     }
-    Stmt s(m_db,
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-            .arg(SelectList(), m_table, QLatin1String(RowIdColumn)),
-        m_owner.DisplayName());
-    s.Bind(1, m_rowId);
-    if (!s.Step()) {
-        // The row is gone (deleted through another component): empty.
-        for (size_t i = 0; i < m_types.size(); ++i) {
-            m_values[i] = QVariant();
-            m_loaded[i] = 1;
+    sqlite3_stmt *st = acquire(m_byIdSql);
+    try {
+        sqlite3_bind_int64(st, 1, m_rowId);
+        if (!step(st)) {
+            // The row is gone (deleted through another component): empty.
+            for (size_t i = 0; i < m_types.size(); ++i) {
+                m_values[i] = QVariant();
+                m_loaded[i] = 1;
+            }
+        } else {
+            for (size_t i = 0; i < m_types.size(); ++i) {
+                if (!m_loaded[i]) {
+                    m_values[i] = FromStorage(m_types[i], st, int(i) + 1);
+                    m_loaded[i] = 1;
+                }
+            }
+            if (!m_keysLoaded) {
+                const int base = 1 + int(m_types.size());
+                m_keys.assign(m_order.size(), QVariant());
+                for (size_t k = 0; k < m_order.size(); ++k)
+                    m_keys[k] = StorageColumn(st, base + int(k));
+                m_keysLoaded = true;
+            }
         }
-        return;
+    } catch (...) {
+        release(st);
+        throw;
     }
-    for (size_t i = 0; i < m_types.size(); ++i) {
-        if (!m_loaded[i]) {
-            m_values[i] = FromStorage(m_types[i], s.get(), int(i) + 1);
-            m_loaded[i] = 1;
-        }
-    }
-    if (!m_keysLoaded) {
-        const int base = 1 + int(m_types.size());
-        m_keys.assign(m_order.size(), QVariant());
-        for (size_t k = 0; k < m_order.size(); ++k)
-            m_keys[k] = StorageColumn(s.get(), base + int(k));
-        m_keysLoaded = true;
-    }
+    release(st);
 }
 
 const QVariant &Cursor::Value(int field)
@@ -282,6 +407,25 @@ const QVariant &Cursor::Value(int field)
         }
     }
     return m_values[field];
+}
+
+bool Cursor::RawInt64(int field, qint64 *value, bool *isNull)
+{
+    if (m_rowId == 0 || field < 0 || field >= int(m_types.size()))
+        return false;
+    if (!m_loaded[field] && m_rowStmt) {
+        const int type = sqlite3_column_type(m_rowStmt, field + 1);
+        if (type == SQLITE_NULL) {
+            *isNull = true;
+            return true;
+        }
+        if (type != SQLITE_INTEGER)
+            return false;
+        *isNull = false;
+        *value = sqlite3_column_int64(m_rowStmt, field + 1);
+        return true;
+    }
+    return false;
 }
 
 std::vector<QVariant> Cursor::AllValues()
@@ -457,37 +601,90 @@ bool Cursor::Find(const Condition &extra, qint64 *rowId, std::vector<QVariant> *
 {
     const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT 1")
                             .arg(SelectList(), m_table, baseWhere(extra.Sql), orderBy(false));
-    Stmt s(m_db, sql, m_owner.DisplayName());
-    s.BindAll(m_where.Params + extra.Params);
-    if (!s.Step())
-        return false;
-    *rowId = s.Int64(0);
-    values->assign(m_types.size(), QVariant());
-    for (size_t i = 0; i < m_types.size(); ++i)
-        (*values)[i] = FromStorage(m_types[i], s.get(), int(i) + 1);
-    if (keys) {
-        const int base = 1 + int(m_types.size());
-        keys->assign(m_order.size(), QVariant());
-        for (size_t k = 0; k < m_order.size(); ++k)
-            (*keys)[k] = StorageColumn(s.get(), base + int(k));
+    sqlite3_stmt *st = acquire(sql);
+    bool found = false;
+    try {
+        bind(st, m_where.Params);
+        bind(st, extra.Params, int(m_where.Params.size()) + 1);
+        found = step(st);
+        if (found) {
+            *rowId = sqlite3_column_int64(st, 0);
+            values->assign(m_types.size(), QVariant());
+            for (size_t i = 0; i < m_types.size(); ++i)
+                (*values)[i] = FromStorage(m_types[i], st, int(i) + 1);
+            if (keys) {
+                const int base = 1 + int(m_types.size());
+                keys->assign(m_order.size(), QVariant());
+                for (size_t k = 0; k < m_order.size(); ++k)
+                    (*keys)[k] = StorageColumn(st, base + int(k));
+            }
+        }
+    } catch (...) {
+        release(st);
+        throw;
     }
+    release(st);
+    return found;
+}
+
+bool Cursor::SeekWith(sqlite3_stmt *&pinned, const Condition &extra)
+{
+    ResetLive();
+    if (!pinned) {
+        const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT 1")
+                                .arg(SelectList(), m_table, baseWhere(extra.Sql), orderBy(false));
+        const QByteArray utf8 = sql.toUtf8();
+        const int rc
+            = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &pinned, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(pinned);
+            pinned = nullptr;
+            ThrowSql(m_db, rc, m_owner.DisplayName());
+        }
+    }
+    sqlite3_stmt *st = pinned;
+    try {
+        bind(st, m_where.Params);
+        bind(st, extra.Params, int(m_where.Params.size()) + 1);
+        if (!step(st)) {
+            release(st);
+            return false;
+        }
+    } catch (...) {
+        release(st);
+        throw;
+    }
+    m_live = st;
+    m_liveDir = 0;
+    m_liveDone = true;
+    m_livePhase2 = false;
+    takeRowFrom(st);
     return true;
 }
 
 bool Cursor::Seek(const Condition &extra)
 {
-    qint64 rowId = 0;
-    std::vector<QVariant> values;
-    std::vector<QVariant> keys;
-    if (!Find(extra, &rowId, &values, &keys))
-        return false;
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT 1")
+                            .arg(SelectList(), m_table, baseWhere(extra.Sql), orderBy(false));
     ResetLive();
-    m_rowId = rowId;
-    m_values = std::move(values);
-    m_loaded.assign(m_types.size(), 1);
-    m_keys = std::move(keys);
-    m_keysLoaded = true;
-    m_recNo = -1;
+    sqlite3_stmt *st = acquire(sql);
+    try {
+        bind(st, m_where.Params);
+        bind(st, extra.Params, int(m_where.Params.size()) + 1);
+        if (!step(st)) {
+            release(st);
+            return false;
+        }
+    } catch (...) {
+        release(st);
+        throw;
+    }
+    // The statement stays on the row: fields are read from it when asked.
+    m_live = st;
+    m_liveDir = 0;
+    m_liveDone = true;
+    m_livePhase2 = false;
+    takeRowFrom(st);
     return true;
 }
 
@@ -508,10 +705,16 @@ bool Cursor::Offset(int zeroBased)
 int Cursor::Count()
 {
     if (m_count < 0) {
-        const QVariant v
-            = Scalar(m_db, QStringLiteral("SELECT count(*) FROM %1%2").arg(m_table, baseWhere({})),
-                m_where.Params, m_owner.DisplayName());
-        m_count = v.toInt();
+        sqlite3_stmt *st
+            = acquire(QStringLiteral("SELECT count(*) FROM %1%2").arg(m_table, baseWhere({})));
+        try {
+            bind(st, m_where.Params);
+            m_count = step(st) ? int(sqlite3_column_int64(st, 0)) : 0;
+        } catch (...) {
+            release(st);
+            throw;
+        }
+        release(st);
     }
     return m_count;
 }
@@ -525,10 +728,16 @@ int Cursor::RecNo()
         QString cond;
         QVariantList params;
         keyCondition(Side::Before, 0, cond, params);
-        const QVariant v = Scalar(m_db,
-            QStringLiteral("SELECT count(*) FROM %1%2").arg(m_table, baseWhere(cond)),
-            m_where.Params + params, m_owner.DisplayName());
-        m_recNo = v.toInt() + 1;
+        sqlite3_stmt *st
+            = acquire(QStringLiteral("SELECT count(*) FROM %1%2").arg(m_table, baseWhere(cond)));
+        try {
+            bind(st, m_where.Params + params);
+            m_recNo = (step(st) ? int(sqlite3_column_int64(st, 0)) : 0) + 1;
+        } catch (...) {
+            release(st);
+            throw;
+        }
+        release(st);
     }
     return m_recNo;
 }
@@ -568,19 +777,25 @@ std::vector<QVariant> Cursor::ValuesAt(int zeroBased, bool *found)
                       .arg(PageSize)
                       .arg(page * PageSize);
         }
-        Stmt s(m_db, sql, m_owner.DisplayName());
-        s.BindAll(params);
-        const int base = 1 + int(m_types.size());
-        while (s.Step()) {
-            std::vector<QVariant> row(m_types.size());
-            for (size_t i = 0; i < m_types.size(); ++i)
-                row[i] = FromStorage(m_types[i], s.get(), int(i) + 1);
-            p.Rows.push_back(std::move(row));
-            p.LastRowId = s.Int64(0);
-            p.LastKeys.assign(m_order.size(), QVariant());
-            for (size_t k = 0; k < m_order.size(); ++k)
-                p.LastKeys[k] = StorageColumn(s.get(), base + int(k));
+        sqlite3_stmt *st = acquire(sql);
+        try {
+            bind(st, params);
+            const int base = 1 + int(m_types.size());
+            while (step(st)) {
+                std::vector<QVariant> row(m_types.size());
+                for (size_t i = 0; i < m_types.size(); ++i)
+                    row[i] = FromStorage(m_types[i], st, int(i) + 1);
+                p.Rows.push_back(std::move(row));
+                p.LastRowId = sqlite3_column_int64(st, 0);
+                p.LastKeys.assign(m_order.size(), QVariant());
+                for (size_t k = 0; k < m_order.size(); ++k)
+                    p.LastKeys[k] = StorageColumn(st, base + int(k));
+            }
+        } catch (...) {
+            release(st);
+            throw;
         }
+        release(st);
         if (m_pages.size() > 64)
             m_pages.clear();
         it = m_pages.insert(page, std::move(p));

@@ -28,6 +28,9 @@ class Cursor
 {
 public:
     Cursor(TDataSet &owner, sqlite3 *db, const QString &table);
+    ~Cursor();
+    Cursor(const Cursor &) = delete;
+    Cursor &operator=(const Cursor &) = delete;
 
     // ---- view ----
     void SetView(std::vector<OrderTerm> order, Condition where);
@@ -43,13 +46,20 @@ public:
     bool Goto(qint64 rowId);
     // First row in view order matching `extra` (and the view).
     bool Seek(const Condition &extra);
+    // Seek with a statement kept for repeated use (locate plans).
+    bool SeekWith(sqlite3_stmt *&pinned, const Condition &extra);
     bool Offset(int zeroBased);
     void SetCurrent(qint64 rowId, const std::vector<QVariant> &values);
     void ClearCurrent();
 
     qint64 RowId() const { return m_rowId; }
+    // Statement positioned on the current row, when there is one.
+    sqlite3_stmt *RowStatement() const { return m_rowStmt; }
     bool HasRow() const { return m_rowId != 0; }
     const QVariant &Value(int field);
+    // Stored integer of a field (money in ten-thousandths, dates as day
+    // numbers); false when the column does not hold one.
+    bool RawInt64(int field, qint64 *value, bool *isNull);
     std::vector<QVariant> AllValues();
 
     void LoadKeys() { loadKeys(); }
@@ -73,6 +83,24 @@ public:
     std::vector<char> Changed;
     qint64 SavedRowId = 0; // current row before Insert, for Cancel
     qint64 NextAutoInc = 0; // 0: not read yet
+
+    // Locate statements already built for this view, by the shape of the
+    // request (fields, options, which values are empty).
+    struct LocateParam
+    {
+        int Value; // index of the locate value
+        int Kind; // 0 stored value, 1 prefix, 2 prefix upper bound
+    };
+    struct LocatePlan
+    {
+        Condition Cond; // SQL only; parameters rebuilt at each call
+        std::vector<LocateParam> Params;
+        sqlite3_stmt *Stmt = nullptr; // prepared on first use, freed with the view
+    };
+    QHash<QString, LocatePlan> LocatePlans;
+    // The last locate request's fields, so a repeated one skips the lookups.
+    QString LastLocateFields;
+    std::vector<TField *> LastLocateTargets;
     QString Table() const { return m_table; }
     sqlite3 *Db() const { return m_db; }
     int FieldCount() const { return int(m_types.size()); }
@@ -99,6 +127,8 @@ private:
     std::vector<TFieldType> m_types;
     std::vector<OrderTerm> m_order;
     QString m_select;
+    QString m_orderAsc;
+    QString m_orderDesc;
     Condition m_where;
 
     qint64 m_rowId = 0;
@@ -108,8 +138,18 @@ private:
     std::vector<char> m_loaded;
     sqlite3_stmt *m_rowStmt = nullptr; // statement positioned on the current row
 
-    Stmt m_live;
-    Stmt m_live2; // second phase (rows with an empty leading key)
+    // Prepared statements by SQL text; one in use is out of the cache.
+    sqlite3_stmt *acquire(const QString &sql);
+    void release(sqlite3_stmt *&stmt);
+    bool step(sqlite3_stmt *stmt);
+    void bind(sqlite3_stmt *stmt, const QVariantList &params, int first = 1);
+    QHash<QString, sqlite3_stmt *> m_cache;
+    QHash<sqlite3_stmt *, QString> m_inUse;
+    void dropPlans();
+    QString m_byIdSql;
+
+    sqlite3_stmt *m_live = nullptr;
+    sqlite3_stmt *m_live2 = nullptr; // second phase (rows with an empty leading key)
     int m_liveDir = 0;
     bool m_livePhase2 = false;
     bool m_liveDone = false;

@@ -257,6 +257,13 @@ QVariant TDataSet::fieldValue(const TField *field) const
     return m_cursor->Value(field->m_index);
 }
 
+bool TDataSet::rawInt64(const TField *field, qint64 *value, bool *isNull) const
+{
+    if (!m_cursor || field->m_index < 0 || m_state != dsBrowse)
+        return false;
+    return m_cursor->RawInt64(field->m_index, value, isNull);
+}
+
 void TDataSet::setFieldValue(TField *field, const QVariant &value)
 {
     if (m_state != dsEdit && m_state != dsInsert)
@@ -819,64 +826,99 @@ struct LocateParts
 
 } // namespace
 
-static LocateParts BuildLocate(TDataSet &ds, const TIndexDefs &indexes, const QString &fields,
-    const QVariant &values, TLocateOptions options)
+// The condition of a locate: built once per shape of request and view, then
+// only its values change.
+static LocateParts BuildLocate(TDataSet &ds, Cursor &cursor, const TIndexDefs &indexes,
+    const QString &fields, const QVariant &values, TLocateOptions options,
+    Cursor::LocatePlan **planOut = nullptr)
 {
     LocateParts out;
-    const QStringList names = SplitFields(fields);
+    if (cursor.LastLocateFields != fields || cursor.LastLocateFields.isNull()) {
+        cursor.LastLocateTargets.clear();
+        for (const QString &n : SplitFields(fields))
+            cursor.LastLocateTargets.push_back(ds.FieldByName(n));
+        cursor.LastLocateFields = fields;
+    }
+    const std::vector<TField *> &flds = cursor.LastLocateTargets;
+    const qsizetype count = qsizetype(flds.size());
     QVariantList vals;
-    if (names.size() == 1 && values.typeId() != QMetaType::QVariantList)
+    if (count == 1 && values.typeId() != QMetaType::QVariantList)
         vals << values;
     else
         vals = values.toList();
-    if (vals.size() != names.size())
+    if (vals.size() != count)
         throw EDatabaseError(QStringLiteral("Localizar na tabela %1: %2 campo(s) e %3 valor(es).")
                                  .arg(ds.DisplayName())
-                                 .arg(names.size())
+                                 .arg(count)
                                  .arg(vals.size()));
     const bool ci = options & loCaseInsensitive;
     const bool partial = options & loPartialKey;
-    const QString coll = QStringLiteral(" COLLATE ") + QLatin1String(detail::CiCollation);
-    for (int k = 0; k < names.size(); ++k) {
-        TField *f = ds.FieldByName(names[k]);
-        const QString col = QuoteIdent(f->FieldName());
-        const bool text = detail::IsTextType(f->DataType());
-        if (text && partial) {
+    // Each value in the form the condition binds, and the shape code.
+    QVariantList ready(count);
+    QString shape = fields + QChar(1) + QString::number(options) + QChar(1);
+    for (int k = 0; k < count; ++k) {
+        TField *f = flds[k];
+        if (detail::IsTextType(f->DataType()) && partial) {
             const QString prefix = vals[k].toString();
-            if (prefix.isEmpty())
-                continue; // an empty start matches every row
-            out.cond.And(QStringLiteral("tr_prefix(%1, ?, %2)").arg(col).arg(ci ? 1 : 0), {prefix});
-            if (CiIndexed(indexes, f->FieldName()))
-                out.cond.And(QStringLiteral("%1%2 >= ? AND %1%2 < ?").arg(col, coll),
-                    {prefix, prefix + MaxChar()});
-            else if (!ci && BinaryIndexed(indexes, f->FieldName()))
-                out.cond.And(
-                    QStringLiteral("%1 >= ? AND %1 < ?").arg(col), {prefix, prefix + MaxChar()});
+            ready[k] = prefix;
+            shape += prefix.isEmpty() ? QLatin1Char('e') : QLatin1Char('p');
             continue;
         }
-        QVariant stored;
         try {
-            stored = detail::ToStorage(f->DataType(), f->Coerce(vals[k]));
+            ready[k] = detail::ToStorage(f->DataType(), f->Coerce(vals[k]));
         } catch (const EDatabaseError &) {
             // A value this field can never hold: nothing matches.
             out.impossible = true;
             return out;
         }
-        if (!stored.isValid() || stored.isNull()) {
-            out.cond.And(QStringLiteral("%1 IS NULL").arg(col));
-        } else if (text && ci) {
-            out.cond.And(QStringLiteral("%1%2 = ?").arg(col, coll), {stored});
-        } else if (text) {
-            if (CiIndexed(indexes, f->FieldName()))
-                out.cond.And(
-                    QStringLiteral("%1%2 = ? AND %1 = ?").arg(col, coll), {stored, stored});
-            else
-                out.cond.And(QStringLiteral("%1 = ?").arg(col), {stored});
-        } else if (CiIndexed(indexes, f->FieldName())) {
-            out.cond.And(QStringLiteral("%1%2 = ?").arg(col, coll), {stored});
-        } else {
-            out.cond.And(QStringLiteral("%1 = ?").arg(col), {stored});
+        shape += (!ready[k].isValid() || ready[k].isNull()) ? QLatin1Char('n') : QLatin1Char('v');
+    }
+    auto plan = cursor.LocatePlans.constFind(shape);
+    if (plan == cursor.LocatePlans.constEnd()) {
+        Cursor::LocatePlan p;
+        const QString coll = QStringLiteral(" COLLATE ") + QLatin1String(detail::CiCollation);
+        const auto add
+            = [&p](const QString &sql, std::initializer_list<Cursor::LocateParam> params) {
+                  p.Cond.And(sql);
+                  p.Params.insert(p.Params.end(), params);
+              };
+        for (int k = 0; k < count; ++k) {
+            TField *f = flds[k];
+            const QString col = QuoteIdent(f->FieldName());
+            const bool text = detail::IsTextType(f->DataType());
+            const QChar code = shape.at(shape.size() - count + k);
+            if (code == QLatin1Char('e'))
+                continue; // an empty start matches every row
+            if (code == QLatin1Char('p')) {
+                add(QStringLiteral("tr_prefix(%1, ?, %2)").arg(col).arg(ci ? 1 : 0), {{k, 1}});
+                // A range the index can seek: the texts that start with the
+                // prefix lie between it and it followed by the last character.
+                if (CiIndexed(indexes, f->FieldName()))
+                    add(QStringLiteral("%1%2 >= ? AND %1%2 < ?").arg(col, coll), {{k, 1}, {k, 2}});
+                else if (!ci && BinaryIndexed(indexes, f->FieldName()))
+                    add(QStringLiteral("%1 >= ? AND %1 < ?").arg(col), {{k, 1}, {k, 2}});
+            } else if (code == QLatin1Char('n')) {
+                add(QStringLiteral("%1 IS NULL").arg(col), {});
+            } else if (text && ci) {
+                add(QStringLiteral("%1%2 = ?").arg(col, coll), {{k, 0}});
+            } else if (text && CiIndexed(indexes, f->FieldName())) {
+                add(QStringLiteral("%1%2 = ? AND %1 = ?").arg(col, coll), {{k, 0}, {k, 0}});
+            } else if (!text && CiIndexed(indexes, f->FieldName())) {
+                add(QStringLiteral("%1%2 = ?").arg(col, coll), {{k, 0}});
+            } else {
+                add(QStringLiteral("%1 = ?").arg(col), {{k, 0}});
+            }
         }
+        plan = cursor.LocatePlans.insert(shape, p);
+    }
+    if (planOut)
+        *planOut = &cursor.LocatePlans[shape];
+    out.cond.Sql = plan->Cond.Sql;
+    for (const Cursor::LocateParam &lp : plan->Params) {
+        if (lp.Kind == 2)
+            out.cond.Params << QVariant(ready[lp.Value].toString() + MaxChar());
+        else
+            out.cond.Params << ready[lp.Value];
     }
     return out;
 }
@@ -886,11 +928,13 @@ bool TDataSet::Locate(const QString &fields, const QVariant &values, TLocateOpti
     checkBrowse("localizar");
     if (SplitFields(fields).isEmpty())
         return false;
-    const LocateParts parts = BuildLocate(*this, m_indexDefs, fields, values, options);
+    Cursor::LocatePlan *plan = nullptr;
+    const LocateParts parts
+        = BuildLocate(*this, *m_cursor, m_indexDefs, fields, values, options, &plan);
     if (parts.impossible)
         return false;
     fire(BeforeScroll);
-    const bool found = m_cursor->Seek(parts.cond);
+    const bool found = m_cursor->SeekWith(plan->Stmt, parts.cond);
     if (found) {
         m_bof = m_eof = false;
         emitScrolled();
@@ -903,7 +947,7 @@ QVariant TDataSet::Lookup(
     const QString &keyFields, const QVariant &keyValues, const QString &resultFields)
 {
     RequireActive();
-    const LocateParts parts = BuildLocate(*this, m_indexDefs, keyFields, keyValues, 0);
+    const LocateParts parts = BuildLocate(*this, *m_cursor, m_indexDefs, keyFields, keyValues, 0);
     if (parts.impossible)
         return QVariant();
     qint64 row = 0;

@@ -240,8 +240,12 @@ protected:
 private:
     friend class TField;
     friend class detail::Cursor;
+    friend void ExportDataSet(TDataSet &, const QString &, const struct TExportOptions &);
 
     QVariant fieldValue(const TField *field) const;
+    // The stored whole number of a field in the current row without a
+    // QVariant (walks over many rows read money, dates and counts so).
+    bool rawInt64(const TField *field, qint64 *value, bool *isNull) const;
     void setFieldValue(TField *field, const QVariant &value);
     void emitDataSetChanged();
     void emitScrolled();

@@ -1,10 +1,14 @@
 #include "platform/db/Export.h"
 
+#include "platform/db/Cursor.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Sql.h"
 
 #include <QDir>
 #include <QLocale>
 #include <QSaveFile>
+#include <charconv>
+#include <cstring>
 
 namespace db {
 
@@ -215,22 +219,178 @@ private:
     bool m_twelveHour = false;
 };
 
-QString MoneyText(const Currency &c, QChar decimal)
-{
-    QString t = c.ToString(4);
-    while (t.endsWith(QLatin1Char('0')) && t.size() - t.indexOf(QLatin1Char('.')) > 3)
-        t.chop(1);
-    if (decimal != QLatin1Char('.'))
-        t.replace(QLatin1Char('.'), decimal);
-    return t;
-}
-
 } // namespace
 
 QString FormatDelphiDateTime(const QString &format, const QDateTime &value)
 {
     return DelphiFormat(format).Apply(value);
 }
+
+namespace {
+
+// Writes one field value as export text into `out`.
+class ValueWriter
+{
+public:
+    ValueWriter(const TExportOptions &options)
+        : m_date(options.DateFormat)
+        , m_time(options.TimeFormat)
+        , m_delimiter(QString(options.Delimiter).toUtf8())
+        , m_decimal(QString(options.DecimalSeparator).toUtf8())
+    { }
+
+    const QByteArray &Delimiter() const { return m_delimiter; }
+
+    void Text(QByteArray &out, const char *p, qsizetype n) const
+    {
+        const bool needsQuotes
+            = (m_delimiter.size() == 1 ? memchr(p, m_delimiter[0], size_t(n)) != nullptr
+                                       : QByteArrayView(p, n).contains(m_delimiter))
+            || memchr(p, '"', size_t(n)) || memchr(p, '\n', size_t(n))
+            || memchr(p, '\r', size_t(n));
+        if (!needsQuotes) {
+            out.append(p, n);
+            return;
+        }
+        out += '"';
+        for (qsizetype i = 0; i < n; ++i) {
+            if (p[i] == '"')
+                out += '"';
+            out += p[i];
+        }
+        out += '"';
+    }
+
+    void Integer(QByteArray &out, qint64 v) const
+    {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        out.append(buf, r.ptr - buf);
+    }
+
+    // Money with at least two decimals: 12.30, 0.0025.
+    void Money(QByteArray &out, qint64 raw) const
+    {
+        if (raw < 0) {
+            out += '-';
+            raw = -raw;
+        }
+        Integer(out, raw / Currency::Scale);
+        out += m_decimal;
+        int frac = int(raw % Currency::Scale);
+        char d[4] = {char('0' + frac / 1000), char('0' + frac / 100 % 10),
+            char('0' + frac / 10 % 10), char('0' + frac % 10)};
+        int n = 4;
+        while (n > 2 && d[n - 1] == '0')
+            --n;
+        out.append(d, n);
+    }
+
+    void Float(QByteArray &out, double v) const
+    {
+        QByteArray t = QByteArray::number(v, 'g', 15);
+        if (m_decimal != ".")
+            t.replace('.', m_decimal);
+        out += t;
+    }
+
+    void Date(QByteArray &out, qint64 julian)
+    {
+        // Rows in date order repeat dates: the last few are kept formatted.
+        auto it = m_dates.constFind(julian);
+        if (it == m_dates.constEnd()) {
+            if (m_dates.size() > 4096)
+                m_dates.clear();
+            it = m_dates.insert(julian,
+                m_date.Apply(QDateTime(QDate::fromJulianDay(julian), QTime(0, 0))).toUtf8());
+        }
+        out += it.value();
+    }
+
+    void DateTime(QByteArray &out, const QDateTime &v) const
+    {
+        out += (m_date.Apply(v) + QLatin1Char(' ') + m_time.Apply(v)).toUtf8();
+    }
+
+    void Variant(QByteArray &out, TFieldType type, const QVariant &v)
+    {
+        if (!v.isValid() || v.isNull())
+            return;
+        switch (type) {
+        case ftString:
+        case ftMemo: {
+            const QByteArray u = v.toString().toUtf8();
+            Text(out, u.constData(), u.size());
+            break;
+        }
+        case ftCurrency:
+            Money(out, v.value<Currency>().Raw());
+            break;
+        case ftFloat:
+            Float(out, v.toDouble());
+            break;
+        case ftDate:
+            Date(out, v.toDate().toJulianDay());
+            break;
+        case ftDateTime:
+            DateTime(out, v.toDateTime());
+            break;
+        case ftBoolean:
+            out += v.toBool() ? "True" : "False";
+            break;
+        default:
+            Integer(out, v.toLongLong());
+            break;
+        }
+    }
+
+    // Straight from the statement the cursor stands on.
+    void Column(QByteArray &out, TFieldType type, sqlite3_stmt *st, int col)
+    {
+        const int ct = sqlite3_column_type(st, col);
+        if (ct == SQLITE_NULL)
+            return;
+        switch (type) {
+        case ftString:
+        case ftMemo:
+            Text(out, reinterpret_cast<const char *>(sqlite3_column_text(st, col)),
+                sqlite3_column_bytes(st, col));
+            return;
+        case ftCurrency:
+            if (ct == SQLITE_INTEGER) {
+                Money(out, sqlite3_column_int64(st, col));
+                return;
+            }
+            break;
+        case ftInteger:
+        case ftSmallint:
+        case ftAutoInc:
+            if (ct == SQLITE_INTEGER) {
+                Integer(out, sqlite3_column_int64(st, col));
+                return;
+            }
+            break;
+        case ftDate:
+            if (ct == SQLITE_INTEGER) {
+                Date(out, sqlite3_column_int64(st, col));
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        Variant(out, type, detail::FromStorage(type, st, col));
+    }
+
+private:
+    DelphiFormat m_date;
+    DelphiFormat m_time;
+    QByteArray m_delimiter;
+    QByteArray m_decimal;
+    QHash<qint64, QByteArray> m_dates;
+};
+
+} // namespace
 
 void ExportDataSet(TDataSet &dataSet, const QString &fileName, const TExportOptions &options)
 {
@@ -244,93 +404,56 @@ void ExportDataSet(TDataSet &dataSet, const QString &fileName, const TExportOpti
         for (const QString &name : options.Fields)
             fields << dataSet.FieldByName(name);
 
-    const DelphiFormat dateFormat(options.DateFormat);
-    const DelphiFormat timeFormat(options.TimeFormat);
-    const QString delimiter(options.Delimiter);
-    const QChar dec = options.DecimalSeparator;
-
+    ValueWriter writer(options);
     QSaveFile out(fileName);
     const auto ioFail = [&](const QString &reason) {
         throw sys::EInOutError(
             QStringLiteral("Não foi possível gravar o arquivo de exportação \"%1\": %2.")
                 .arg(QDir::toNativeSeparators(fileName), reason));
     };
-    if (!out.open(QIODevice::WriteOnly))
-        ioFail(out.errorString());
 
-    const auto quoted = [&](const QString &s) {
-        if (s.contains(options.Delimiter) || s.contains(QLatin1Char('"'))
-            || s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'))) {
-            QString q = s;
-            q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-            return QLatin1Char('"') + q + QLatin1Char('"');
-        }
-        return s;
+    const auto finish = [&](const TBookmark &mark) {
+        if (mark.IsValid() && dataSet.BookmarkValid(mark))
+            dataSet.GotoBookmark(mark);
+        dataSet.EnableControls();
+        if (!wasActive)
+            dataSet.Close();
     };
-
-    QByteArray buffer;
-    buffer.reserve(1 << 20);
-    const auto flush = [&] {
-        if (out.write(buffer) != buffer.size())
-            ioFail(out.errorString());
-        buffer.clear();
-    };
-
-    if (options.WithHeaders) {
-        QStringList names;
-        for (TField *f : fields)
-            names << quoted(f->FieldName());
-        buffer += names.join(delimiter).toUtf8() + "\r\n";
-    }
-
     dataSet.DisableControls();
     const TBookmark mark = dataSet.GetBookmark();
     try {
-        QString line;
-        dataSet.First();
-        while (!dataSet.Eof()) {
-            line.clear();
+        if (!out.open(QIODevice::WriteOnly))
+            ioFail(out.errorString());
+        QByteArray buffer;
+        buffer.reserve(1 << 20);
+        const auto flush = [&] {
+            if (out.write(buffer) != buffer.size())
+                ioFail(out.errorString());
+            buffer.clear();
+        };
+        if (options.WithHeaders) {
             for (int i = 0; i < fields.size(); ++i) {
                 if (i > 0)
-                    line += delimiter;
-                TField *f = fields[i];
-                const QVariant v = f->Value();
-                if (!v.isValid() || v.isNull())
-                    continue;
-                switch (f->DataType()) {
-                case ftString:
-                case ftMemo:
-                    line += quoted(v.toString());
-                    break;
-                case ftCurrency:
-                    line += MoneyText(v.value<Currency>(), dec);
-                    break;
-                case ftFloat: {
-                    QString t = QString::number(v.toDouble(), 'g', 15);
-                    if (dec != QLatin1Char('.'))
-                        t.replace(QLatin1Char('.'), dec);
-                    line += t;
-                    break;
-                }
-                case ftDate:
-                    line += dateFormat.Apply(QDateTime(v.toDate(), QTime(0, 0)));
-                    break;
-                case ftDateTime: {
-                    const QDateTime dt = v.toDateTime();
-                    line += dateFormat.Apply(dt) + QLatin1Char(' ') + timeFormat.Apply(dt);
-                    break;
-                }
-                case ftBoolean:
-                    line += v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-                    break;
-                default:
-                    line += QString::number(v.toLongLong());
-                    break;
-                }
+                    buffer += writer.Delimiter();
+                const QByteArray name = fields[i]->FieldName().toUtf8();
+                writer.Text(buffer, name.constData(), name.size());
             }
-            buffer += line.toUtf8();
             buffer += "\r\n";
-            if (buffer.size() > (1 << 20) - 4096)
+        }
+        dataSet.First();
+        while (!dataSet.Eof()) {
+            sqlite3_stmt *st = dataSet.m_cursor ? dataSet.m_cursor->RowStatement() : nullptr;
+            for (int i = 0; i < fields.size(); ++i) {
+                if (i > 0)
+                    buffer += writer.Delimiter();
+                TField *f = fields[i];
+                if (st)
+                    writer.Column(buffer, f->DataType(), st, f->Index() + 1);
+                else
+                    writer.Variant(buffer, f->DataType(), f->Value());
+            }
+            buffer += "\r\n";
+            if (buffer.size() > (1 << 20) - 65536)
                 flush();
             dataSet.Next();
         }
@@ -339,18 +462,10 @@ void ExportDataSet(TDataSet &dataSet, const QString &fileName, const TExportOpti
             ioFail(out.errorString());
     } catch (...) {
         out.cancelWriting();
-        if (mark.IsValid() && dataSet.BookmarkValid(mark))
-            dataSet.GotoBookmark(mark);
-        dataSet.EnableControls();
-        if (!wasActive)
-            dataSet.Close();
+        finish(mark);
         throw;
     }
-    if (mark.IsValid() && dataSet.BookmarkValid(mark))
-        dataSet.GotoBookmark(mark);
-    dataSet.EnableControls();
-    if (!wasActive)
-        dataSet.Close();
+    finish(mark);
 }
 
 } // namespace db

@@ -317,6 +317,11 @@ void TField::SetAsString(const QString &value)
 
 int TField::AsInteger() const
 {
+    qint64 raw = 0;
+    bool null = false;
+    if ((m_type == ftInteger || m_type == ftSmallint || m_type == ftAutoInc)
+        && m_dataSet->rawInt64(this, &raw, &null))
+        return null ? 0 : int(raw);
     const QVariant v = Value();
     if (!v.isValid() || v.isNull())
         return 0;
@@ -343,6 +348,10 @@ void TField::SetAsInteger(int value)
 
 ::Currency TField::AsCurrency() const
 {
+    qint64 raw = 0;
+    bool null = false;
+    if (m_type == ftCurrency && m_dataSet->rawInt64(this, &raw, &null))
+        return null ? ::Currency() : ::Currency::FromRaw(raw);
     const QVariant v = Value();
     if (!v.isValid() || v.isNull())
         return {};
@@ -377,6 +386,10 @@ void TField::SetAsFloat(double value)
 
 QDate TField::AsDate() const
 {
+    qint64 raw = 0;
+    bool null = false;
+    if (m_type == ftDate && m_dataSet->rawInt64(this, &raw, &null))
+        return null ? QDate() : QDate::fromJulianDay(raw);
     const QVariant v = Value();
     if (!v.isValid() || v.isNull())
         return {};

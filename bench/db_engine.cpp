@@ -1,0 +1,566 @@
+// The table engine against raw SQLCipher SQL doing the same work on the same
+// file: an Autorizacoes table of a million rows (TRAMELA_BENCH_ROWS to
+// change), built once in TRAMELA_BENCH_DIR (default <build>/bench-data) and
+// reused. After the runs a table of ratios and goals is printed.
+#include "platform/db/Backup.h"
+#include "platform/db/Export.h"
+#include "platform/db/Sql.h"
+#include "tests/db/DbTestUtil.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <sqlite3.h>
+#include <zlib.h>
+
+namespace {
+
+const QString Table = QStringLiteral("Autorizacoes");
+
+int Rows()
+{
+    const int n = qEnvironmentVariableIntValue("TRAMELA_BENCH_ROWS");
+    return n > 0 ? n : 1000000;
+}
+
+QString Folder()
+{
+    const QString env = qEnvironmentVariable("TRAMELA_BENCH_DIR");
+    return env.isEmpty() ? QStringLiteral(TRAMELA_BINARY_DIR "/bench-data") : env;
+}
+
+// Columns in table order, for the raw statements.
+const char *const AllColumns
+    = "__id, Nro_Autorizacao, Cupom_Fiscal, CPF_Paciente, Nome_Paciente, Data_Autorizacao, Tipo, "
+      "EAN, "
+      "Medicamento, Qtd_Autorizada, Valor_Apresentacao, Valor_MS, Valor_Paciente, "
+      "Valor_Estorno_MS, "
+      "CRM_Medico, Nome_Medico, UF_Medico, Data_Prescricao, Qtd_Solicitada, Qtd_Diaria_Presc, "
+      "CPF_Vendedor, Senha_Vendedor, Nome_Vendedor, Chave, Protocolo";
+
+struct Env
+{
+    db::TDatabase database;
+    std::vector<QString> cpfs; // existing patients, in random order
+    QDate firstDate {2022, 1, 1};
+    QString scratch;
+
+    Env()
+    {
+        QDir().mkpath(Folder());
+        scratch = Folder() + QStringLiteral("/scratch");
+        QDir().mkpath(scratch);
+        database.SetDirectory(Folder());
+        database.SetPassword(dbtest::Password);
+        ensureData();
+        sqlite3 *h = database.OpenFile(Table, false);
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(
+            h, "SELECT CPF_Paciente FROM Autorizacoes WHERE __id % 997 = 1", -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            cpfs.push_back(
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0))));
+        sqlite3_finalize(s);
+        sqlite3_close(h);
+        std::shuffle(cpfs.begin(), cpfs.end(), std::mt19937(7));
+    }
+
+    void ensureData()
+    {
+        db::TTable t;
+        t.SetDatabase(&database);
+        t.SetTableName(Table);
+        dbtest::DefAutorizacoes(t);
+        if (t.Exists()) {
+            sqlite3 *h = database.OpenFile(Table, false);
+            const qint64 n = db::detail::Scalar(
+                h, "SELECT count(*) FROM Autorizacoes WHERE Tipo <> 'BENCH'", {}, Table)
+                                 .toLongLong();
+            sqlite3_exec(
+                h, "DELETE FROM Autorizacoes WHERE Tipo = 'BENCH'", nullptr, nullptr, nullptr);
+            sqlite3_close(h);
+            if (n == Rows())
+                return;
+            t.DeleteTable();
+        }
+        std::fprintf(stderr, "Building %d rows in %s ...\n", Rows(), qPrintable(Folder()));
+        QElapsedTimer timer;
+        timer.start();
+        t.CreateTable();
+        sqlite3 *h = database.OpenFile(Table, false);
+        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *ins = nullptr;
+        sqlite3_prepare_v2(h,
+            "INSERT INTO Autorizacoes (Nro_Autorizacao, Cupom_Fiscal, CPF_Paciente, Nome_Paciente, "
+            "Data_Autorizacao, Tipo, EAN, Medicamento, Qtd_Autorizada, Valor_Apresentacao, "
+            "Valor_MS, "
+            "Valor_Paciente, Valor_Estorno_MS, CRM_Medico, Nome_Medico, UF_Medico, "
+            "Data_Prescricao, "
+            "Qtd_Solicitada, Qtd_Diaria_Presc, CPF_Vendedor, Senha_Vendedor, Nome_Vendedor, Chave, "
+            "Protocolo) "
+            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+            -1, &ins, nullptr);
+        std::mt19937_64 rng(2024);
+        const char *first[] = {"MARIA", "JOSE", "ANA", "JOÃO", "FRANCISCO", "ANTÔNIO", "LUCAS",
+            "JÚLIA", "PEDRO", "ÂNGELA"};
+        const char *last[] = {"SILVA", "SANTOS", "OLIVEIRA", "SOUZA", "LIMA", "PEREIRA", "FERREIRA",
+            "COSTA", "RODRIGUES", "ALMEIDA"};
+        const char *drugs[] = {"LOSARTANA POTASSICA 50MG", "METFORMINA 850MG", "SINVASTATINA 20MG",
+            "CAPTOPRIL 25MG", "GLIBENCLAMIDA 5MG"};
+        const int patients = qMax(1, Rows() / 5);
+        const auto text = [&](int col, const QByteArray &v) {
+            sqlite3_bind_text(ins, col, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        };
+        const auto digits = [&](int n) {
+            QByteArray s(n, '0');
+            for (int i = 0; i < n; ++i)
+                s[i] = char('0' + rng() % 10);
+            return s;
+        };
+        qint64 nro = 100000000000000;
+        for (int i = 0; i < Rows(); ++i) {
+            if (i % 3 == 0)
+                ++nro;
+            const int p = int(rng() % patients);
+            const QByteArray cpf = QByteArray::number(10000000000LL + qint64(p) * 4093).right(11);
+            const QByteArray name = QByteArray(first[p % 10]) + ' ' + last[(p / 10) % 10] + ' '
+                + last[(p / 100) % 10] + ' ' + QByteArray::number(p);
+            const qint64 day = QDate(2022, 1, 1).toJulianDay() + qint64(i) * 1095 / Rows();
+            const bool estorno = rng() % 20 == 0;
+            sqlite3_reset(ins);
+            text(1, QByteArray::number(nro));
+            text(2, digits(6));
+            text(3, cpf);
+            text(4, name);
+            sqlite3_bind_int64(ins, 5, day);
+            text(6, estorno ? QByteArray("Estorno") : QStringLiteral("Autorização").toUtf8());
+            text(7, "789" + digits(10));
+            text(8, drugs[i % 5]);
+            sqlite3_bind_int64(ins, 9, 30 + rng() % 60);
+            const qint64 price = 50000 + qint64(rng() % 2000000);
+            sqlite3_bind_int64(ins, 10, price);
+            sqlite3_bind_int64(ins, 11, price * 9 / 10);
+            sqlite3_bind_int64(ins, 12, price / 10);
+            if (estorno)
+                sqlite3_bind_int64(ins, 13, price * 9 / 10);
+            else
+                sqlite3_bind_null(ins, 13);
+            text(14, digits(6));
+            text(15, "DR. " + QByteArray(first[(p / 7) % 10]) + ' ' + last[(p / 3) % 10]);
+            text(16, "PE");
+            sqlite3_bind_int64(ins, 17, day - 3);
+            sqlite3_bind_int64(ins, 18, 60);
+            sqlite3_bind_int64(ins, 19, 2);
+            text(20, "12345678909");
+            text(21, "1234");
+            text(22, "VENDEDOR UM");
+            text(23, digits(44));
+            text(24, digits(15));
+            sqlite3_step(ins);
+        }
+        sqlite3_finalize(ins);
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+        std::fprintf(stderr, "Built in %.1f s.\n", timer.elapsed() / 1000.0);
+    }
+
+    // A raw connection as the engine makes them (key, functions, pragmas).
+    sqlite3 *Raw(bool durable = false)
+    {
+        sqlite3 *h = database.OpenFile(Table, false);
+        if (durable)
+            sqlite3_exec(h, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+        return h;
+    }
+
+    std::unique_ptr<db::TTable> Open()
+    {
+        auto t = std::make_unique<db::TTable>();
+        t->SetDatabase(&database);
+        t->SetTableName(Table);
+        t->Open();
+        return t;
+    }
+};
+
+Env &E()
+{
+    static Env env;
+    return env;
+}
+
+// ---------------------------------------------------------------- locate
+
+void Locate_Engine(benchmark::State &state)
+{
+    auto t = E().Open();
+    t->SetIndexFieldNames("CPF_Paciente");
+    db::TField *nome = t->FieldByName("Nome_Paciente");
+    size_t i = 0;
+    for (auto _ : state) {
+        if (!t->Locate("CPF_Paciente", E().cpfs[i++ % E().cpfs.size()]))
+            state.SkipWithError("not found");
+        benchmark::DoNotOptimize(nome->AsString());
+    }
+}
+
+void Locate_Raw(benchmark::State &state)
+{
+    sqlite3 *h = E().Raw();
+    sqlite3_stmt *s = nullptr;
+    const QByteArray sql = QByteArray("SELECT ") + AllColumns
+        + " FROM Autorizacoes WHERE CPF_Paciente COLLATE TRAMELA_CI = ?1 AND CPF_Paciente = ?1 "
+          "ORDER BY CPF_Paciente COLLATE TRAMELA_CI, __id LIMIT 1";
+    sqlite3_prepare_v2(h, sql.constData(), -1, &s, nullptr);
+    size_t i = 0;
+    for (auto _ : state) {
+        const QByteArray cpf = E().cpfs[i++ % E().cpfs.size()].toUtf8();
+        sqlite3_reset(s);
+        sqlite3_bind_text(s, 1, cpf.constData(), int(cpf.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(s) != SQLITE_ROW)
+            state.SkipWithError("not found");
+        benchmark::DoNotOptimize(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 4))));
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(h);
+}
+
+// ---------------------------------------------------------------- filter walk
+
+const char *const FilterText = "Data_Autorizacao >= '2023-3-1' and Data_Autorizacao <= '2023-3-31'";
+
+void FilterWalk_Engine(benchmark::State &state)
+{
+    auto t = E().Open();
+    t->SetIndexFieldNames("Data_Autorizacao");
+    db::TField *valor = t->FieldByName("Valor_MS");
+    qint64 rows = 0;
+    for (auto _ : state) {
+        t->SetFilter(FilterText);
+        t->SetFiltered(true);
+        qint64 sum = 0;
+        t->First();
+        while (!t->Eof()) {
+            sum += valor->AsCurrency().Raw();
+            ++rows;
+            t->Next();
+        }
+        benchmark::DoNotOptimize(sum);
+        t->SetFiltered(false);
+    }
+    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+}
+
+void FilterWalk_Raw(benchmark::State &state)
+{
+    sqlite3 *h = E().Raw();
+    qint64 rows = 0;
+    const QByteArray sql = QByteArray("SELECT ") + AllColumns
+        + " FROM Autorizacoes WHERE Data_Autorizacao COLLATE TRAMELA_CI >= ? AND Data_Autorizacao "
+          "COLLATE TRAMELA_CI <= ? "
+          "ORDER BY Data_Autorizacao COLLATE TRAMELA_CI, __id";
+    for (auto _ : state) {
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(h, sql.constData(), -1, &s, nullptr);
+        sqlite3_bind_int64(s, 1, QDate(2023, 3, 1).toJulianDay());
+        sqlite3_bind_int64(s, 2, QDate(2023, 3, 31).toJulianDay());
+        qint64 sum = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            sum += sqlite3_column_int64(s, 11);
+            ++rows;
+        }
+        sqlite3_finalize(s);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+    sqlite3_close(h);
+}
+
+// ---------------------------------------------------------------- durable post
+
+void PostOrdered_Engine(benchmark::State &state, const char *order)
+{
+    auto t = E().Open();
+    t->SetIndexFieldNames(order);
+    t->SetFlushOnPost(true); // as the data module's after-post flush
+    int i = 0;
+    for (auto _ : state) {
+        t->Append();
+        t->FieldByName("Nro_Autorizacao")->SetAsString(QStringLiteral("999%1").arg(i));
+        t->FieldByName("CPF_Paciente")->SetAsString("98765432100");
+        t->FieldByName("Nome_Paciente")
+            ->SetAsString(QStringLiteral("PACIENTE BENCH %1").arg(i++ % 1000));
+        t->FieldByName("Data_Autorizacao")->SetAsDate(QDate(2024, 6, 1));
+        t->FieldByName("Tipo")->SetAsString("BENCH");
+        t->FieldByName("EAN")->SetAsString("7891234567895");
+        t->FieldByName("Qtd_Autorizada")->SetAsInteger(30);
+        t->FieldByName("Valor_MS")->SetAsCurrency(Currency::FromRaw(123400));
+        t->Post();
+    }
+}
+
+void PostName_Engine(benchmark::State &state)
+{
+    PostOrdered_Engine(state, "Nome_Paciente");
+}
+void PostDate_Engine(benchmark::State &state)
+{
+    PostOrdered_Engine(state, "Data_Autorizacao");
+}
+
+void Post_Raw(benchmark::State &state)
+{
+    sqlite3 *h = E().Raw(true); // synchronous FULL: each commit waits for the disk
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(h,
+        "INSERT INTO Autorizacoes (Nro_Autorizacao, CPF_Paciente, Nome_Paciente, Data_Autorizacao, "
+        "Tipo, EAN, "
+        "Qtd_Autorizada, Valor_MS) VALUES (?,?,?,?,?,?,?,?)",
+        -1, &s, nullptr);
+    int i = 0;
+    for (auto _ : state) {
+        const QByteArray nro = QByteArray("999") + QByteArray::number(i);
+        const QByteArray nome = "PACIENTE BENCH " + QByteArray::number(i++ % 1000);
+        sqlite3_reset(s);
+        sqlite3_bind_text(s, 1, nro.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 2, "98765432100", -1, SQLITE_STATIC);
+        sqlite3_bind_text(s, 3, nome.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(s, 4, QDate(2024, 6, 1).toJulianDay());
+        sqlite3_bind_text(s, 5, "BENCH", -1, SQLITE_STATIC);
+        sqlite3_bind_text(s, 6, "7891234567895", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(s, 7, 30);
+        sqlite3_bind_int64(s, 8, 123400);
+        if (sqlite3_step(s) != SQLITE_DONE)
+            state.SkipWithError(sqlite3_errmsg(h));
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(h);
+}
+
+// ---------------------------------------------------------------- export
+
+void Export_Engine(benchmark::State &state)
+{
+    auto t = E().Open();
+    db::TExportOptions o;
+    o.Delimiter = '|';
+    o.WithHeaders = false;
+    o.DateFormat = "yyyymmdd";
+    o.TimeFormat = "hh:mm:ss.zzz ampm";
+    o.DecimalSeparator = '.';
+    for (auto _ : state)
+        t->ExportTable(E().scratch + "/engine.txt", o);
+    state.SetItemsProcessed(state.iterations() * t->RecordCount());
+}
+
+void Export_Raw(benchmark::State &state)
+{
+    sqlite3 *h = E().Raw();
+    const QByteArray path = (E().scratch + "/raw.txt").toUtf8();
+    qint64 rows = 0;
+    for (auto _ : state) {
+        FILE *out = std::fopen(path.constData(), "wb");
+        std::vector<char> buf(1 << 20);
+        std::setvbuf(out, buf.data(), _IOFBF, buf.size());
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(h,
+            (QByteArray("SELECT ") + AllColumns + " FROM Autorizacoes ORDER BY __id").constData(),
+            -1, &s, nullptr);
+        const int dates[] = {5, 17};
+        const int money[] = {10, 11, 12, 13};
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            for (int c = 1; c <= 24; ++c) {
+                if (c > 1)
+                    std::fputc('|', out);
+                if (sqlite3_column_type(s, c) == SQLITE_NULL)
+                    continue;
+                if (std::find(std::begin(dates), std::end(dates), c) != std::end(dates)) {
+                    const QDate d = QDate::fromJulianDay(sqlite3_column_int64(s, c));
+                    std::fprintf(out, "%04d%02d%02d", d.year(), d.month(), d.day());
+                } else if (std::find(std::begin(money), std::end(money), c) != std::end(money)) {
+                    const long long v = sqlite3_column_int64(s, c);
+                    std::fprintf(out, "%lld.%02lld", v / 10000, (v % 10000) / 100);
+                } else {
+                    std::fputs(reinterpret_cast<const char *>(sqlite3_column_text(s, c)), out);
+                }
+            }
+            std::fputs("\r\n", out);
+            ++rows;
+        }
+        sqlite3_finalize(s);
+        std::fclose(out);
+    }
+    state.SetItemsProcessed(rows);
+    sqlite3_close(h);
+}
+
+// ---------------------------------------------------------------- backup and restore
+
+QByteArray TableBytes()
+{
+    QFile f(E().database.TableFileName(Table));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void Backup_Engine(benchmark::State &state)
+{
+    const qint64 size = QFileInfo(E().database.TableFileName(Table)).size();
+    for (auto _ : state)
+        E().database.Backup(E().scratch + "/bench.bkp", "Cópia Segurança Tramela", 6, {Table});
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+void Backup_Zlib(benchmark::State &state)
+{
+    const QByteArray bytes = TableBytes();
+    std::vector<unsigned char> out(compressBound(1 << 20) + 1024);
+    for (auto _ : state) {
+        z_stream z {};
+        deflateInit(&z, 6);
+        for (qint64 at = 0; at < bytes.size(); at += 1 << 20) {
+            const qint64 n = qMin<qint64>(1 << 20, bytes.size() - at);
+            z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData() + at));
+            z.avail_in = uInt(n);
+            const int flush = at + n >= bytes.size() ? Z_FINISH : Z_NO_FLUSH;
+            do {
+                z.next_out = out.data();
+                z.avail_out = uInt(out.size());
+                deflate(&z, flush);
+            } while (z.avail_out == 0);
+        }
+        deflateEnd(&z);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+void Restore_Engine(benchmark::State &state)
+{
+    const QString file = E().scratch + "/bench.bkp";
+    if (!QFile::exists(file))
+        E().database.Backup(file, "Cópia Segurança Tramela", 6, {Table});
+    const qint64 size = QFileInfo(E().database.TableFileName(Table)).size();
+    for (auto _ : state)
+        E().database.Restore(file, {Table});
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+void Restore_Zlib(benchmark::State &state)
+{
+    const QByteArray bytes = TableBytes();
+    QByteArray packed(int(compressBound(uLong(bytes.size()))), '\0');
+    uLongf packedSize = uLongf(packed.size());
+    compress2(reinterpret_cast<Bytef *>(packed.data()), &packedSize,
+        reinterpret_cast<const Bytef *>(bytes.constData()), uLong(bytes.size()), 6);
+    std::vector<unsigned char> out(1 << 20);
+    for (auto _ : state) {
+        z_stream z {};
+        inflateInit(&z);
+        z.next_in = reinterpret_cast<Bytef *>(packed.data());
+        z.avail_in = uInt(packedSize);
+        int rc = Z_OK;
+        while (rc == Z_OK) {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            rc = inflate(&z, Z_NO_FLUSH);
+        }
+        inflateEnd(&z);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+// ---------------------------------------------------------------- summary
+
+class Collector : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> seconds; // per iteration
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0)
+                seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void Summary(const Collector &c)
+{
+    struct Goal
+    {
+        const char *what;
+        const char *engine;
+        const char *raw;
+        bool slowdown; // true: engine/raw time <= limit; false: raw/engine speed >= limit
+        double limit;
+    };
+    const Goal goals[] = {
+        {"Locate by CPF under IndexFieldNames CPF_Paciente", "Locate_Engine", "Locate_Raw", true,
+            2.0},
+        {"Date-range filter opened and walked", "FilterWalk_Engine", "FilterWalk_Raw", true, 1.5},
+        {"Durable post, name order active", "PostName_Engine", "Post_Raw", true, 3.0},
+        {"Durable post, date order active", "PostDate_Engine", "Post_Raw", true, 3.0},
+        {"Export (speed vs raw select-and-write)", "Export_Engine", "Export_Raw", false, 0.5},
+        {"Backup (speed vs zlib level 6 alone)", "Backup_Engine", "Backup_Zlib", false, 0.7},
+        {"Restore (speed vs zlib inflate alone)", "Restore_Engine", "Restore_Zlib", false, 0.7},
+    };
+    std::printf("\n%-52s %12s %12s %8s %10s %s\n", "work", "engine", "raw", "ratio", "goal", "met");
+    for (const Goal &g : goals) {
+        const auto find = [&](const char *prefix) -> double {
+            for (const auto &[name, s] : c.seconds)
+                if (name.rfind(prefix, 0) == 0)
+                    return s;
+            return -1;
+        };
+        const double e = find(g.engine);
+        const double r = find(g.raw);
+        if (e <= 0 || r <= 0) {
+            std::printf("%-52s (not run)\n", g.what);
+            continue;
+        }
+        const double ratio = g.slowdown ? e / r : r / e;
+        const bool met = g.slowdown ? ratio <= g.limit : ratio >= g.limit;
+        std::printf("%-52s %10.3f ms %10.3f ms %7.2fx %s%5.2fx %s\n", g.what, e * 1e3, r * 1e3,
+            ratio, g.slowdown ? "<=" : ">=", g.limit, met ? "yes" : "NO");
+    }
+}
+
+} // namespace
+
+BENCHMARK(Locate_Raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Locate_Engine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FilterWalk_Raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(FilterWalk_Engine)->Unit(benchmark::kMillisecond);
+BENCHMARK(Post_Raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PostName_Engine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PostDate_Engine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Export_Raw)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Export_Engine)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Backup_Zlib)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Backup_Engine)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Restore_Zlib)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Restore_Engine)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    E(); // build or check the data before any timing
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    Summary(collector);
+    // Rows the post benchmarks added go away, so every run measures the
+    // same table.
+    sqlite3 *h = E().Raw();
+    sqlite3_exec(h, "DELETE FROM Autorizacoes WHERE Tipo = 'BENCH'", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+    benchmark::Shutdown();
+    return 0;
+}
