@@ -9,6 +9,7 @@
 #include "platform/nfe/SefazHttp.h"
 #include "platform/nfe/Servicos.h"
 #include "platform/nfe/Validacao.h"
+#include "platform/nfe/XmlElemento.h"
 #include "platform/sys/Installation.h"
 #include "platform/sys/ProgramFolder.h"
 
@@ -108,36 +109,6 @@ QString nodeText(xmlNodePtr node)
     return text;
 }
 
-// The element serialised on its own: the namespace of its name is declared
-// on it when it came from an ancestor (a copy plus xmlReconciliateNs would
-// invent prefixes for nested default namespaces and so break signatures).
-QByteArray standalone(xmlNodePtr node)
-{
-    xmlBufferPtr buffer = xmlBufferCreate();
-    xmlNodeDump(buffer, node->doc, node, 0, 0);
-    QByteArray out(
-        reinterpret_cast<const char *>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-    xmlBufferFree(buffer);
-    if (node->ns) {
-        bool declared = false;
-        for (xmlNsPtr ns = node->nsDef; ns; ns = ns->next)
-            if (xmlStrEqual(ns->prefix, node->ns->prefix))
-                declared = true;
-        if (!declared) {
-            const QByteArray prefix = node->ns->prefix
-                ? QByteArray(":") + reinterpret_cast<const char *>(node->ns->prefix)
-                : QByteArray();
-            const QByteArray decl = " xmlns" + prefix + "=\""
-                + QByteArray(reinterpret_cast<const char *>(node->ns->href)) + "\"";
-            int at = 1;
-            while (at < out.size() && out.at(at) != ' ' && out.at(at) != '>' && out.at(at) != '/')
-                ++at;
-            out.insert(at, decl);
-        }
-    }
-    return out;
-}
-
 QDateTime parseDateTime(const QString &text)
 {
     return QDateTime::fromString(text, Qt::ISODate);
@@ -209,7 +180,7 @@ Resposta lerResposta(const TSefazHttpResposta &http, const char *elemento)
                                 .arg(http.status)
                                 .arg(QLatin1String(elemento)));
     Resposta r;
-    r.xml = standalone(ret);
+    r.xml = ElementoIsoladoXML(ret);
     bool ok = false;
     r.cStat = childText(ret, "cStat").toInt(&ok);
     if (!ok)
@@ -235,7 +206,7 @@ Resposta lerResposta(const TSefazHttpResposta &http, const char *elemento)
         p.dados.digVal = childText(inf, "digVal");
         p.dados.cStat = childText(inf, "cStat").toInt();
         p.dados.xMotivo = childText(inf, "xMotivo");
-        p.xml = standalone(prot);
+        p.xml = ElementoIsoladoXML(prot);
         r.protocolos << p;
     }
     return r;

@@ -2,6 +2,7 @@
 
 #include "platform/nfe/Assinatura.h"
 #include "platform/nfe/NFeTypes.h"
+#include "platform/nfe/XmlElemento.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -64,36 +65,6 @@ QString text(xmlNodePtr node, const char *name)
             return s;
         }
     return QString();
-}
-
-// The element serialised on its own: the namespace of its name is declared
-// on it when it came from an ancestor (a copy plus xmlReconciliateNs would
-// invent prefixes for nested default namespaces and so break signatures).
-QByteArray standalone(xmlNodePtr node)
-{
-    xmlBufferPtr buffer = xmlBufferCreate();
-    xmlNodeDump(buffer, node->doc, node, 0, 0);
-    QByteArray out(
-        reinterpret_cast<const char *>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-    xmlBufferFree(buffer);
-    if (node->ns) {
-        bool declared = false;
-        for (xmlNsPtr ns = node->nsDef; ns; ns = ns->next)
-            if (xmlStrEqual(ns->prefix, node->ns->prefix))
-                declared = true;
-        if (!declared) {
-            const QByteArray prefix = node->ns->prefix
-                ? QByteArray(":") + reinterpret_cast<const char *>(node->ns->prefix)
-                : QByteArray();
-            const QByteArray decl = " xmlns" + prefix + "=\""
-                + QByteArray(reinterpret_cast<const char *>(node->ns->href)) + "\"";
-            int at = 1;
-            while (at < out.size() && out.at(at) != ' ' && out.at(at) != '>' && out.at(at) != '/')
-                ++at;
-            out.insert(at, decl);
-        }
-    }
-    return out;
 }
 
 void collect(void *ctx, xmlErrorPtr error)
@@ -301,7 +272,7 @@ struct FakeSefaz::State
                 xmlChar *v = xmlGetProp(payload, BAD_CAST "versao");
                 versao = v ? str(v) : QString();
                 xmlFree(v);
-                const QByteArray xml = standalone(payload);
+                const QByteArray xml = nfe::ElementoIsoladoXML(payload);
                 const QString element = str(payload->name);
                 const QString schema
                     = QDir(schemaFolder)
@@ -322,7 +293,7 @@ struct FakeSefaz::State
                         r.chaves << note.key;
                         if (!keyDigitOk(note.key))
                             r.problems << QStringLiteral("bad key check digit: ") + note.key;
-                        const QByteArray nfeXml = standalone(nfeNode);
+                        const QByteArray nfeXml = nfe::ElementoIsoladoXML(nfeNode);
                         QString error;
                         if (!nfe::VerificarAssinaturaXML(nfeXml, idText, &error))
                             r.problems << QStringLiteral("signature: ") + error;
