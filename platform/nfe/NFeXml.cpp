@@ -138,9 +138,9 @@ private:
         w.writeEndElement();
     }
 
-    void endereco(const QString &name, const TEndereco &e, bool emitente)
+    // The street-to-state part every address of the layout begins with.
+    template <class Endereco> void logradouro(const Endereco &e)
     {
-        w.writeStartElement(name);
         text(QStringLiteral("xLgr"), e.xLgr);
         text(QStringLiteral("nro"), e.nro);
         textOpt(QStringLiteral("xCpl"), e.xCpl);
@@ -148,6 +148,12 @@ private:
         code(QStringLiteral("cMun"), e.cMun, 7);
         text(QStringLiteral("xMun"), e.xMun);
         text(QStringLiteral("UF"), e.UF.trimmed().toUpper());
+    }
+
+    void endereco(const QString &name, const TEndereco &e, bool emitente)
+    {
+        w.writeStartElement(name);
+        logradouro(e);
         if (emitente || e.CEP > 0)
             code(QStringLiteral("CEP"), e.CEP, 8);
         if (e.cPais > 0)
@@ -211,13 +217,7 @@ private:
             return;
         w.writeStartElement(QStringLiteral("entrega"));
         doc(e.CNPJCPF);
-        text(QStringLiteral("xLgr"), e.xLgr);
-        text(QStringLiteral("nro"), e.nro);
-        textOpt(QStringLiteral("xCpl"), e.xCpl);
-        text(QStringLiteral("xBairro"), e.xBairro);
-        code(QStringLiteral("cMun"), e.cMun, 7);
-        text(QStringLiteral("xMun"), e.xMun);
-        text(QStringLiteral("UF"), e.UF.trimmed().toUpper());
+        logradouro(e);
         w.writeEndElement();
     }
 
