@@ -10,44 +10,54 @@
 
 namespace soap {
 
+namespace {
+
+// The registries keep one entry per name, in registration order.
+template <class Info> const Info *named(const std::vector<Info> &entries, const QString &name)
+{
+    for (const Info &e : entries)
+        if (e.name == name)
+            return &e;
+    return nullptr;
+}
+
+// Replaces the entry of the same name, or appends; true when appended.
+template <class Info> bool replaceOrAppend(std::vector<Info> &entries, Info info)
+{
+    for (Info &e : entries) {
+        if (e.name == info.name) {
+            e = std::move(info);
+            return false;
+        }
+    }
+    entries.push_back(std::move(info));
+    return true;
+}
+
+} // namespace
+
 const PropertyInfo *ClassInfo::Property(const QString &propertyName) const
 {
-    for (const PropertyInfo &p : properties)
-        if (p.name == propertyName)
-            return &p;
-    return nullptr;
+    return named(properties, propertyName);
 }
 
 void TRemClassRegistry::RegisterClass(ClassInfo info)
 {
-    for (ClassInfo &c : m_classes) {
-        if (c.name == info.name) {
-            c = std::move(info);
-            return;
-        }
-    }
-    m_order.append(QStringLiteral("C:") + info.name);
-    m_classes.push_back(std::move(info));
+    const QString name = info.name;
+    if (replaceOrAppend(m_classes, std::move(info)))
+        m_order.append(QStringLiteral("C:") + name);
 }
 
 void TRemClassRegistry::RegisterArray(ArrayInfo info)
 {
-    for (ArrayInfo &a : m_arrays) {
-        if (a.name == info.name) {
-            a = std::move(info);
-            return;
-        }
-    }
-    m_order.append(QStringLiteral("A:") + info.name);
-    m_arrays.push_back(std::move(info));
+    const QString name = info.name;
+    if (replaceOrAppend(m_arrays, std::move(info)))
+        m_order.append(QStringLiteral("A:") + name);
 }
 
 const ClassInfo *TRemClassRegistry::FindClass(const QString &name) const
 {
-    for (const ClassInfo &c : m_classes)
-        if (c.name == name)
-            return &c;
-    return nullptr;
+    return named(m_classes, name);
 }
 
 const ClassInfo *TRemClassRegistry::FindClass(std::type_index type) const
@@ -60,10 +70,7 @@ const ClassInfo *TRemClassRegistry::FindClass(std::type_index type) const
 
 const ArrayInfo *TRemClassRegistry::FindArray(const QString &name) const
 {
-    for (const ArrayInfo &a : m_arrays)
-        if (a.name == name)
-            return &a;
-    return nullptr;
+    return named(m_arrays, name);
 }
 
 QStringList TRemClassRegistry::RegistrationOrder() const
@@ -79,29 +86,17 @@ TRemClassRegistry &RemClassRegistry()
 
 const OperationInfo *InterfaceInfo::Operation(const QString &operationName) const
 {
-    for (const OperationInfo &o : operations)
-        if (o.name == operationName)
-            return &o;
-    return nullptr;
+    return named(operations, operationName);
 }
 
 void TInvokableRegistry::RegisterInterface(InterfaceInfo info)
 {
-    for (InterfaceInfo &i : m_interfaces) {
-        if (i.name == info.name) {
-            i = std::move(info);
-            return;
-        }
-    }
-    m_interfaces.push_back(std::move(info));
+    replaceOrAppend(m_interfaces, std::move(info));
 }
 
 const InterfaceInfo *TInvokableRegistry::FindInterface(const QString &name) const
 {
-    for (const InterfaceInfo &i : m_interfaces)
-        if (i.name == name)
-            return &i;
-    return nullptr;
+    return named(m_interfaces, name);
 }
 
 TInvokableRegistry &InvRegistry()
