@@ -402,3 +402,22 @@ TEST_F(MainWindowTest, Png)
     SaveWindowPng(FrmPrincipal, QStringLiteral("TFrmPrincipal"));
     FrmPrincipal->hide();
 }
+
+TEST(StartUp, ADamagedTableEndsStartUpWithAClearError)
+{
+    TempProgramFolder folder;
+    QDir().mkpath(folder.File(QStringLiteral("Dados")));
+    writeFile(folder.File(QStringLiteral("Dados/Config.tdb")), QByteArray(4096, 'x'));
+    TDm::SetArguments({});
+    QString message;
+    try {
+        CriaJanelas();
+    } catch (const sys::Exception &e) {
+        message = e.Message();
+    }
+    DestroiJanelas();
+    TDm::ResetArguments();
+    EXPECT_TRUE(message.contains(QStringLiteral("Config"))) << message.toStdString();
+    EXPECT_EQ(FrmPrincipal, nullptr);
+    EXPECT_EQ(Dm, nullptr);
+}
