@@ -984,6 +984,21 @@ void TDataSet::Insert()
     m_cursor->SavedRowId = m_cursor->RowId();
     m_cursor->Buffer.assign(m_fields.size(), QVariant());
     m_cursor->Changed.assign(m_fields.size(), 0);
+    // A detail row starts with the master row's linking values.
+    if (m_master && m_master->Active() && !m_masterFields.trimmed().isEmpty()) {
+        const QStringList masterFields = SplitFields(m_masterFields);
+        QStringList detailFields = SplitFields(m_indexFieldNames);
+        if (detailFields.isEmpty())
+            detailFields = masterFields;
+        for (int k = 0; k < masterFields.size() && k < detailFields.size(); ++k) {
+            TField *d = FindField(detailFields[k]);
+            TField *m = m_master->FindField(masterFields[k]);
+            if (d && m) {
+                m_cursor->Buffer[d->m_index] = d->Coerce(m->Value());
+                m_cursor->Changed[d->m_index] = 1;
+            }
+        }
+    }
     m_modified = false;
     setState(dsInsert);
     if (OnNewRecord) {

@@ -292,4 +292,13 @@ TEST(Cursor, MasterDetailFollowsTheMasterRow)
     EXPECT_EQ(comp->FieldByName("Nro_Autorizacao")->AsString(), "333");
     aut->Locate("Nro_Autorizacao", "111");
     EXPECT_EQ(comp->FieldByName("Nro_Autorizacao")->AsString(), "111");
+    // A detail row starts linked to the master row.
+    aut->Locate("Nro_Autorizacao", "222");
+    comp->Append();
+    EXPECT_EQ(comp->FieldByName("Nro_Autorizacao")->AsString(), "222");
+    comp->FieldByName("Comprovante")->SetAsString("Recibo 222");
+    comp->Post();
+    EXPECT_EQ(comp->RecordCount(), 1);
+    aut->First();
+    EXPECT_EQ(comp->FieldByName("Comprovante")->AsString(), "Recibo 111\nlinha 2");
 }
