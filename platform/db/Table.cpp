@@ -109,6 +109,7 @@ sqlite3 *TTable::OpenStorage()
     TDatabase *db = requireDatabase();
     if (!db->Connected())
         db->Open();
+    m_folderSynced = false;
     return db->OpenFile(m_tableName, false);
 }
 
@@ -131,7 +132,12 @@ void TTable::FlushBuffers()
     // Rows are committed at each post; here the disk is made to hold them.
     const QString path = FileName();
     const QString wal = path + QStringLiteral("-wal");
-    const bool ok = QFileInfo::exists(wal) ? SyncFile(wal) : SyncFile(path);
+    bool ok = QFileInfo::exists(wal) ? SyncFile(wal) : SyncFile(path);
+    if (ok && !m_folderSynced) {
+        // A log file made since the table opened needs its folder entry too.
+        ok = SyncFile(QFileInfo(path).absolutePath());
+        m_folderSynced = ok;
+    }
     if (!ok)
         throw sys::EInOutError(
             QStringLiteral("Não foi possível gravar no disco a tabela %1 (\"%2\").")

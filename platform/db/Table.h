@@ -72,6 +72,7 @@ private:
     TDatabase *m_database = nullptr;
     QString m_tableName;
     bool m_flushOnPost = false;
+    bool m_folderSynced = false; // the folder entry of the write-ahead log is on disk
 };
 
 } // namespace db
