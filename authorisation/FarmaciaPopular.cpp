@@ -27,7 +27,6 @@
 #include "shell/Aguarde.h"
 #include "shell/VekEnterTab.h"
 
-#include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -146,12 +145,6 @@ TFrmFarmaciaPopular::TFrmFarmaciaPopular(QWidget *parent)
 
 TFrmFarmaciaPopular::~TFrmFarmaciaPopular()
 {
-    // A field that still holds the focus would lose it while the controls
-    // are being destroyed, and its exit handler would run on a window that
-    // is half gone: take the focus away while the window is whole.
-    m_voltandoFoco = true;
-    if (QWidget *foco = QApplication::focusWidget(); foco && isAncestorOf(foco))
-        foco->clearFocus();
     delete ACBrValidador1;
     if (FrmFarmaciaPopular == this)
         FrmFarmaciaPopular = nullptr;
@@ -514,11 +507,10 @@ void TFrmFarmaciaPopular::LimpaRetorno()
 
 void TFrmFarmaciaPopular::voltaFoco(QWidget *campo)
 {
-    // Called while the focus is leaving `campo`: the control it was going
-    // to must not see that as an exit of its own.
-    m_voltandoFoco = true;
+    // Called from the exit handler of `campo`: the control the focus was
+    // going to loses it at once, and ui::OnExit runs no handler for a focus
+    // change made inside another.
     campo->setFocus(Qt::OtherFocusReason);
-    m_voltandoFoco = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -526,8 +518,6 @@ void TFrmFarmaciaPopular::voltaFoco(QWidget *campo)
 
 void TFrmFarmaciaPopular::EdPreCPFPacienteExit()
 {
-    if (m_voltandoFoco)
-        return;
     const QString cpf = EdPreCPFPaciente->Text();
     if (!cpf.isEmpty()) {
         ACBrValidador1->SetTipoDocto(ui::docCPF);
@@ -546,8 +536,6 @@ void TFrmFarmaciaPopular::EdPreCPFPacienteExit()
 
 void TFrmFarmaciaPopular::EdPreCRMMedicoExit()
 {
-    if (m_voltandoFoco)
-        return;
     if (Dm->TbMedicos->Locate(QStringLiteral("CRM"), EdPreCRMMedico->Text())) {
         EdPreNomeMedico->SetText(Dm->TbMedicosNome->AsString());
         EdPreUFMedico->SetText(Dm->TbMedicosUF->AsString());
@@ -556,8 +544,6 @@ void TFrmFarmaciaPopular::EdPreCRMMedicoExit()
 
 void TFrmFarmaciaPopular::EdPreCodEANMedicamentoExit()
 {
-    if (m_voltandoFoco)
-        return;
     const QString ean = EdPreCodEANMedicamento->Text();
     if (!ean.isEmpty()) {
         ACBrValidador1->SetTipoDocto(ui::docGTIN);
@@ -578,8 +564,6 @@ void TFrmFarmaciaPopular::EdPreCodEANMedicamentoExit()
 
 void TFrmFarmaciaPopular::EdCPFVendedorExit()
 {
-    if (m_voltandoFoco)
-        return;
     const QString cpf = EdCPFVendedor->Text();
     if (!cpf.isEmpty()) {
         ACBrValidador1->SetTipoDocto(ui::docCPF);

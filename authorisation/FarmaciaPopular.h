@@ -141,10 +141,8 @@ private:
     void defineTbTempMed();
     // Empties the item list (row numbers start again).
     void recriaTbTempMed();
-    // Puts the focus back into a field from its exit handler without
-    // running the exit handler of the control the focus was going to.
+    // Puts the focus back into a field from its exit handler.
     void voltaFoco(QWidget *campo);
-    bool m_voltandoFoco = false;
 
     void LimpaTela();
     void LimpaRetorno();
