@@ -153,8 +153,16 @@ void TTable::CreateTable()
         Fail(QStringLiteral("A pasta de dados \"%1\" não existe.")
                  .arg(QDir::toNativeSeparators(db->Directory())));
     const QString path = FileName();
+    if (QFileInfo::exists(path))
+        Fail(QStringLiteral("A tabela %1 já existe (arquivo \"%2\").")
+                 .arg(m_tableName, QDir::toNativeSeparators(path)));
+    // The file is made under another name and put in place whole, so a
+    // failure (or a crash) never leaves a half-made table behind.
+    const QString building = m_tableName + QStringLiteral(".criando");
+    const QString buildingPath = db->TableFileName(building);
+    RemoveFileSet(buildingPath);
     Connection c;
-    c.h = db->OpenFile(m_tableName, true);
+    c.h = db->OpenFile(building, true);
     try {
         detail::Transaction t(c.h, QStringLiteral("Criação da tabela %1").arg(m_tableName));
         Exec(c.h, detail::CreateTableSql(m_tableName, FieldDefs()), m_tableName);
@@ -162,12 +170,23 @@ void TTable::CreateTable()
             Exec(c.h, sql, m_tableName);
         Exec(c.h, QStringLiteral("PRAGMA user_version = %1").arg(FormatVersion), m_tableName);
         t.Commit();
+        Exec(c.h, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), m_tableName);
     } catch (...) {
         sqlite3_close_v2(c.h);
         c.h = nullptr;
-        RemoveFileSet(path);
+        RemoveFileSet(buildingPath);
         throw;
     }
+    sqlite3_close_v2(c.h);
+    c.h = nullptr;
+    QFile::remove(buildingPath + QStringLiteral("-wal"));
+    QFile::remove(buildingPath + QStringLiteral("-shm"));
+    if (!SyncFile(buildingPath) || !QFile::rename(buildingPath, path)) {
+        RemoveFileSet(buildingPath);
+        Fail(QStringLiteral("Não foi possível criar o arquivo da tabela %1 (\"%2\").")
+                 .arg(m_tableName, QDir::toNativeSeparators(path)));
+    }
+    SyncFile(QFileInfo(path).absolutePath());
 }
 
 void TTable::UpgradeTable()
