@@ -139,8 +139,11 @@ private:
     sqlite3_stmt *m_rowStmt = nullptr; // statement positioned on the current row
 
     // Prepared statements by SQL text; one in use is out of the cache.
+public:
     sqlite3_stmt *acquire(const QString &sql);
     void release(sqlite3_stmt *&stmt);
+
+private:
     bool step(sqlite3_stmt *stmt);
     void bind(sqlite3_stmt *stmt, const QVariantList &params, int first = 1);
     QHash<QString, sqlite3_stmt *> m_cache;

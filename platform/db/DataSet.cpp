@@ -1120,11 +1120,7 @@ void TDataSet::Post()
             params << rowId;
         }
         m_cursor->ResetLive();
-        sqlite3_stmt *stmt = nullptr;
-        const QByteArray utf8 = sql.toUtf8();
-        int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
-        if (rc != SQLITE_OK)
-            detail::ThrowSql(db, rc, QStringLiteral("Gravação na tabela %1").arg(DisplayName()));
+        sqlite3_stmt *stmt = m_cursor->acquire(sql);
         for (int i = 0; i < params.size(); ++i) {
             const QVariant &p = params[i];
             if (!p.isValid() || p.isNull())
@@ -1138,9 +1134,9 @@ void TDataSet::Post()
                 sqlite3_bind_text(stmt, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
             }
         }
-        rc = sqlite3_step(stmt);
+        const int rc = sqlite3_step(stmt);
         const QString error = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(stmt);
+        m_cursor->release(stmt);
         if (rc != SQLITE_DONE) {
             if ((rc & 0xff) == SQLITE_CONSTRAINT) {
                 // "UNIQUE constraint failed: Tabela.Campo, Tabela.Campo2"
