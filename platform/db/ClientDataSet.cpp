@@ -12,7 +12,7 @@ TClientDataSet::TClientDataSet(QObject *owner)
 
 TClientDataSet::~TClientDataSet()
 {
-    Close();
+    CloseQuietly();
     if (m_memory)
         sqlite3_close(m_memory);
 }

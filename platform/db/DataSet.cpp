@@ -92,14 +92,24 @@ sqlite3 *TDataSet::Handle() const
 
 void TDataSet::fire(const TDataSetNotifyEvent &event)
 {
-    if (event)
+    if (event && !m_destroying)
         event(this);
+}
+
+void TDataSet::CloseQuietly()
+{
+    m_destroying = true;
+    try {
+        Close();
+    } catch (...) { }
 }
 
 // ---------------------------------------------------------------- signals
 
 void TDataSet::emitDataSetChanged()
 {
+    if (m_destroying)
+        return;
     if (m_disableCount > 0) {
         m_pendingChange = true;
         return;
@@ -109,6 +119,8 @@ void TDataSet::emitDataSetChanged()
 
 void TDataSet::emitScrolled()
 {
+    if (m_destroying)
+        return;
     if (m_disableCount > 0) {
         m_pendingChange = true;
         return;
@@ -118,6 +130,8 @@ void TDataSet::emitScrolled()
 
 void TDataSet::emitStateChanged()
 {
+    if (m_destroying)
+        return;
     if (m_disableCount > 0) {
         m_pendingChange = true;
         return;
@@ -654,7 +668,6 @@ void TDataSet::First()
 {
     checkBrowse("mover");
     fire(BeforeScroll);
-    m_cursor->Invalidate();
     m_eof = !m_cursor->First();
     m_bof = true;
     emitScrolled();
@@ -665,7 +678,6 @@ void TDataSet::Last()
 {
     checkBrowse("mover");
     fire(BeforeScroll);
-    m_cursor->Invalidate();
     m_bof = !m_cursor->Last();
     m_eof = true;
     emitScrolled();

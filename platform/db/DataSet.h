@@ -231,6 +231,9 @@ protected:
     // asked to).
     virtual void AfterWrite() { }
 
+    // Closes from a destructor: no events, no signals (the owner may be
+    // half destroyed already).
+    void CloseQuietly();
     void RequireInactive(const char *operation) const;
     void RequireActive() const;
     [[noreturn]] void Fail(const QString &message) const;
@@ -275,6 +278,7 @@ private:
     bool m_bof = true;
     bool m_modified = false;
     int m_disableCount = 0;
+    bool m_destroying = false;
     bool m_pendingChange = false;
     std::unique_ptr<detail::Cursor> m_cursor;
 };

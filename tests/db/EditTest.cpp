@@ -224,3 +224,26 @@ TEST(ClientDataSet, ItemListWithAutoIncrementIndexAndBeforeDelete)
     m.Open();
     EXPECT_EQ(m.RecordCount(), 0);
 }
+
+TEST(Edit, DestroyingAnOpenTableRunsNoEvents)
+{
+    Folder f;
+    f.Table("Pacientes", DefPacientes);
+    bool closed = false;
+    {
+        db::TTable t;
+        t.SetDatabase(&f.database);
+        t.SetTableName("Pacientes");
+        t.BeforeClose = [&](db::TDataSet *) { closed = true; };
+        t.AfterClose = [&](db::TDataSet *) { closed = true; };
+        t.Open();
+        t.Append();
+        t.FieldByName("CPF")->SetAsString("1");
+    } // the owner of the handlers may be gone by now: nothing runs
+    EXPECT_FALSE(closed);
+    db::TTable t;
+    t.SetDatabase(&f.database);
+    t.SetTableName("Pacientes");
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 0); // an unposted row is not written
+}
