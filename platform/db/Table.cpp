@@ -57,9 +57,7 @@ TTable::TTable(QObject *owner)
 
 TTable::~TTable()
 {
-    try {
-        Close();
-    } catch (...) { }
+    CloseQuietly();
     if (m_database)
         m_database->m_tables.removeAll(this);
 }
