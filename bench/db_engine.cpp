@@ -231,6 +231,18 @@ void Locate_Raw(benchmark::State &state)
     sqlite3_close(h);
 }
 
+// Position of a row in the middle of the date order (grids ask it after
+// every move); no goal, shown for reference.
+void RecNoMiddle_Engine(benchmark::State &state)
+{
+    auto t = E().Open();
+    t->SetIndexFieldNames("Data_Autorizacao");
+    for (auto _ : state) {
+        t->Locate("Data_Autorizacao", QDate(2023, 7, 1)); // forgets the position
+        benchmark::DoNotOptimize(t->RecNo());
+    }
+}
+
 // ---------------------------------------------------------------- filter walk
 
 const char *const FilterText = "Data_Autorizacao >= '2023-3-1' and Data_Autorizacao <= '2023-3-31'";
@@ -536,6 +548,7 @@ void Summary(const Collector &c)
 
 BENCHMARK(Locate_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Locate_Engine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RecNoMiddle_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(FilterWalk_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(FilterWalk_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(Post_Raw)->Unit(benchmark::kMicrosecond);

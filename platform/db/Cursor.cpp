@@ -725,13 +725,39 @@ int Cursor::RecNo()
         return 0;
     if (m_recNo < 0) {
         loadKeys();
-        QString cond;
+        // Rows before the current one, counted as index ranges: empty
+        // leading keys, smaller leading keys, then equal leading keys before
+        // this row (a single condition would scan the whole index).
+        QString sql;
         QVariantList params;
-        keyCondition(Side::Before, 0, cond, params);
-        sqlite3_stmt *st
-            = acquire(QStringLiteral("SELECT count(*) FROM %1%2").arg(m_table, baseWhere(cond)));
+        const auto count = [&](const QString &cond, const QVariantList &condParams) {
+            if (!sql.isEmpty())
+                sql += QStringLiteral(" + ");
+            sql += QStringLiteral("(SELECT count(*) FROM %1%2)").arg(m_table, baseWhere(cond));
+            params += m_where.Params;
+            params += condParams;
+        };
+        if (m_order.empty()) {
+            count(QStringLiteral("%1 < ?").arg(QLatin1String(RowIdColumn)), {m_rowId});
+        } else {
+            const OrderTerm &t = m_order[0];
+            const QVariant &v = m_keys[0];
+            QString rest;
+            QVariantList restParams;
+            keyCondition(Side::Before, 1, rest, restParams);
+            if (!v.isValid() || v.isNull()) {
+                count(QStringLiteral("%1 IS NULL AND %2").arg(QuoteIdent(t.Column), rest),
+                    restParams);
+            } else {
+                count(QStringLiteral("%1 IS NULL").arg(QuoteIdent(t.Column)), {});
+                count(QStringLiteral("%1 < ?").arg(t.Expr()), {v});
+                count(QStringLiteral("%1 = ? AND %2").arg(t.Expr(), rest),
+                    QVariantList {v} + restParams);
+            }
+        }
+        sqlite3_stmt *st = acquire(QStringLiteral("SELECT ") + sql);
         try {
-            bind(st, m_where.Params + params);
+            bind(st, params);
             m_recNo = (step(st) ? int(sqlite3_column_int64(st, 0)) : 0) + 1;
         } catch (...) {
             release(st);
