@@ -14,6 +14,7 @@
 #include "platform/sys/Shell.h"
 #include "platform/sys/Version.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/Intl.h"
 #include "records/CadFarmacia.h"
 #include "records/Config.h"
 #include "records/ConsFormaPgtoECF.h"
@@ -152,6 +153,11 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : ui::TForm(parent)
     StatusPanel0->setFrameShadow(QFrame::Sunken);
     StatusBar1->addWidget(StatusPanel0);
     layout->addWidget(StatusBar1);
+
+    wwIntl1 = new ui::TwwIntl(this);
+    wwIntl1->setObjectName(QStringLiteral("wwIntl1"));
+    wwIntl1->Texts = ui::PortugueseTexts();
+    wwIntl1->SetConnected(true);
 
     buildMenu();
     buildToolBar();

@@ -14,6 +14,9 @@ class QStatusBar;
 class QToolBar;
 class QToolButton;
 class QWidget;
+namespace ui {
+class TwwIntl;
+}
 
 // The program's version text ("3.0.39"), made when the main window is
 // created; empty when the program file carries no version.
@@ -47,6 +50,9 @@ public:
     QLabel *LblNomeFarmacia = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QLabel *StatusPanel0 = nullptr; // panel 0 of the status bar
+    // The grid pack's Portuguese texts (locate and filter dialogs, date
+    // pickers), connected for the whole program.
+    ui::TwwIntl *wwIntl1 = nullptr;
 
     QAction *Pacientes1 = nullptr, *Mdicos1 = nullptr, *Vendedores1 = nullptr,
             *Medicamentos1 = nullptr, *Sair1 = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/ui/DateEdit.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Intl.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -11,7 +12,9 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -171,6 +174,7 @@ void TDateEdit::DropDown()
 {
     const QDate d = Date();
     m_calendar->setSelectedDate(d.isValid() ? d : QDate::currentDate());
+    applyTexts();
     m_popup->adjustSize();
     QPoint at = mapToGlobal(QPoint(0, height()));
     if (const QScreen *s = screen()) {
@@ -182,6 +186,22 @@ void TDateEdit::DropDown()
     m_popup->move(at);
     m_popup->show();
     m_calendar->setFocus(Qt::PopupFocusReason);
+}
+
+void TDateEdit::applyTexts()
+{
+    // The year of the calendar's navigation bar speaks the texts in force.
+    const TwwIntlTexts &t = Intl();
+    if (auto *year = m_calendar->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"))) {
+        year->setToolTip(t.YearPrompt);
+        year->setAccessibleName(t.YearLabel);
+        year->setAccessibleDescription(t.YearPrompt);
+    }
+    if (auto *button
+        = m_calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton"))) {
+        button->setToolTip(t.YearLabel);
+        button->setAccessibleName(t.YearLabel);
+    }
 }
 
 } // namespace ui

@@ -39,7 +39,9 @@ public:
     // Reads a typed date; null when it is not one.
     static QDate Parse(const QString &text, int epoch = 1950);
 
-    // Opens the calendar (also the button at the right and Alt+Down).
+    // Opens the calendar (also the button at the right and Alt+Down); the
+    // year of its navigation bar shows the year label and prompt in force
+    // (Intl.h).
     void DropDown();
     QCalendarWidget *Calendar() const { return m_calendar; }
 
@@ -53,6 +55,7 @@ protected:
 
 private:
     void normalise(bool complain);
+    void applyTexts();
 
     int m_epoch = 1950;
     QWidget *m_popup = nullptr;
