@@ -2,6 +2,8 @@
 
 #include "platform/nfe/DANFCe.h"
 #include "platform/nfe/NFe.h"
+#include "platform/report/Memo.h"
+#include "platform/report/Report.h"
 #include "platform/sys/Environment.h"
 #include "platform/sys/Exception.h"
 #include "platform/sys/ProgramFolder.h"
@@ -527,6 +529,45 @@ TDm::TDm(QObject *parent)
     TbComprovantes_FPNro_Autorizacao = campo(TbComprovantes_FP, "Nro_Autorizacao");
     TbComprovantes_FPComprovante = campo(TbComprovantes_FP, "Comprovante");
     DsComprovantes_FP = fonte("DsComprovantes_FP", TbComprovantes_FP);
+
+    // The receipt report: a 120 mm sheet whose header memo stretches with
+    // the receipt's lines; whoever prints it fills the memo and names the
+    // printer.
+    ppReportComprovanteFP = new report::TppReport(this);
+    ppReportComprovanteFP->setObjectName(QStringLiteral("ppReportComprovanteFP"));
+    registra(QStringLiteral("ppReportComprovanteFP"), ppReportComprovanteFP);
+    {
+        report::TppReport *r = ppReportComprovanteFP;
+        r->Units = report::utMillimeters;
+        r->PrinterSetup.PaperName = QStringLiteral("Custom");
+        r->PrinterSetup.PaperSize = 256;
+        r->PrinterSetup.mmPaperWidth = 120000;
+        r->PrinterSetup.mmPaperHeight = 297000;
+        r->PrinterSetup.SetMargins(0.25);
+        r->PrinterSetup.PrinterName = QStringLiteral("Default");
+        r->PrinterSetup.BinName = QStringLiteral("Default");
+        r->PrinterSetup.DocumentName = QStringLiteral("Report");
+        r->PrinterSetup.SaveDeviceSettings = false;
+        r->DeviceType = report::dtPrinter;
+        r->HeaderBand()->PrintHeight = report::phDynamic;
+        r->HeaderBand()->SetHeight(11.906);
+        r->DetailBand()->SetHeight(0);
+        r->FooterBand()->SetHeight(0);
+        pmLinha = new report::TppMemo(r->HeaderBand());
+        pmLinha->setObjectName(QStringLiteral("pmLinha"));
+        pmLinha->SetLeft(0);
+        pmLinha->SetTop(0);
+        pmLinha->SetWidth(119.327);
+        pmLinha->SetHeight(11.642);
+        QFont fonte(QStringLiteral("Courier New"));
+        fonte.setPointSize(8);
+        fonte.setBold(true);
+        pmLinha->Font = fonte;
+        pmLinha->FontColor = Qt::black;
+        pmLinha->Stretch = true;
+        pmLinha->Transparent = true;
+        pmLinha->CharWrap = false;
+    }
 
     // Each authorised item and stored receipt is on disk before the writer's
     // next step.

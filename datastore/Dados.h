@@ -1,8 +1,8 @@
 #pragma once
 // The data module: the one container of the program's tables, their data
-// sources and the shared fiscal-printer, NFC-e and remote-database
-// components. Creating it opens every table (creating the missing ones), so
-// every window created after it finds the tables open.
+// sources and the shared fiscal-printer, NFC-e, receipt-report and
+// remote-database components. Creating it opens every table (creating the
+// missing ones), so every window created after it finds the tables open.
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "platform/ecf/ECF.h"
@@ -21,6 +21,11 @@ namespace nfe {
 class TNFe;
 class TDANFCe;
 } // namespace nfe
+
+namespace report {
+class TppReport;
+class TppMemo;
+} // namespace report
 
 class TDm : public QObject
 {
@@ -54,6 +59,9 @@ public:
     ui::TDataSource *DsVendedores = nullptr;
     db::TTable *TbComprovantes_FP = nullptr;
     ui::TDataSource *DsComprovantes_FP = nullptr;
+    // The receipt report; its header memo pmLinha holds the whole receipt.
+    report::TppReport *ppReportComprovanteFP = nullptr;
+    report::TppMemo *pmLinha = nullptr;
 
     // ---- persistent field components ----
     // Pacientes, in the order a grid without columns of its own shows them

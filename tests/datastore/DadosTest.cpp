@@ -131,7 +131,8 @@ TEST_F(DadosTest, ComponentsComeInTheirFixedOrderWithFieldsAfterTheirTable)
         QStringList({"Db", "TbPacientes", "DsPacientes", "TbMedicos", "DsMedicos", "TbMedicamentos",
             "DsMedicamentos", "TbConfig", "DsConfig", "TbAutorizacoes", "DsAutorizacoes", "ECF",
             "Coneccao", "TbImagens", "DsImagens", "ACBrNFe1", "ACBrNFeDANFCeFortes1",
-            "TbVendedores", "DsVendedores", "TbComprovantes_FP", "DsComprovantes_FP"}));
+            "TbVendedores", "DsVendedores", "TbComprovantes_FP", "DsComprovantes_FP",
+            "ppReportComprovanteFP"}));
     EXPECT_EQ(campos, 11 + 10 + 5 + 38 + 24 + 3 + 11 + 2);
     EXPECT_EQ(d->ComponentCount(), semCampos.size() + campos);
 
