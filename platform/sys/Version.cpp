@@ -38,7 +38,7 @@ std::optional<QByteArray> findSection(const QByteArray &data, const char *name)
             continue;
         const char *candidate = data.constData() + nameOffset;
         const qsizetype room = data.size() - qsizetype(nameOffset);
-        if (qstrnlen(candidate, room) == room || std::strcmp(candidate, name) != 0)
+        if (qsizetype(qstrnlen(candidate, size_t(room))) == room || std::strcmp(candidate, name) != 0)
             continue;
         if (sh.sh_type == SHT_NOBITS || sh.sh_offset > quint64(data.size())
             || sh.sh_size > quint64(data.size()) - sh.sh_offset)

@@ -80,8 +80,9 @@ TEST(XSDateTime, ReadsAnswerTextsAndRefusesOthers)
         ASSERT_TRUE(d);
         EXPECT_EQ(d->AsDateTime(), c.clock);
         EXPECT_EQ(d->HasOffset(), c.hasOffset);
-        if (c.hasOffset)
+        if (c.hasOffset) {
             EXPECT_EQ(d->OffsetMinutes(), c.offset);
+        }
     }
     for (const char *text : {"", "15/03/2024", "2024-02-30T00:00:00", "2024-03-15T25:00:00",
              "2024-03-15T10:20", "2024-03-15T10:20:30-15:00", "2024-03-15T10:20:30+3"}) {
