@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "tests/support/Fixtures.h"
+
 using namespace nfe;
 using namespace nfetest;
 
@@ -21,14 +23,7 @@ namespace {
 
 QString run(const QString &program, const QStringList &args, int *exitCode = nullptr)
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(10000))
-        return QStringLiteral("<%1 not found>").arg(program);
-    p.waitForFinished(30000);
-    if (exitCode)
-        *exitCode = p.exitCode();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return testing_support::RunTool(program, args, exitCode);
 }
 
 // A signed note with the authority's protocol, as after an authorised send.

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "tests/support/Fixtures.h"
+
 using namespace report;
 using testing_support::FakePrinters;
 
@@ -31,14 +33,7 @@ namespace {
 
 QString run(const QString &program, const QStringList &args, int *exitCode = nullptr)
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(10000))
-        return QStringLiteral("<%1 not found>").arg(program);
-    p.waitForFinished(30000);
-    if (exitCode)
-        *exitCode = p.exitCode();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return testing_support::RunTool(program, args, exitCode);
 }
 
 // The receipt layout: a 120 x 297 mm sheet, 0.25 mm margins, a dynamic

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QProcess>
 
 namespace testing_support {
 
@@ -21,6 +22,18 @@ QString SaveWindowPng(QWidget *window, const QString &name)
     const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
     window->grab().save(path);
     return path;
+}
+
+QString RunTool(const QString &program, const QStringList &args, int *exitCode)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(10000))
+        return QStringLiteral("<%1 not found>").arg(program);
+    p.waitForFinished(30000);
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 void ProcessEvents(int rounds)

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the test programs.
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -23,6 +24,10 @@ private:
 // Saves a window as a PNG for review, into $TRAMELA_REVIEW_DIR (default
 // "review" under the current folder). Returns the file written.
 QString SaveWindowPng(QWidget *window, const QString &name);
+
+// Runs an outside tool (pdftotext, pdfinfo, ...) and gives its standard
+// output; "<tool not found>" when it cannot start.
+QString RunTool(const QString &program, const QStringList &args, int *exitCode = nullptr);
 
 // Lets pending events (and zero timers) run.
 void ProcessEvents(int rounds = 3);
