@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -399,7 +400,7 @@ TEST_F(MainWindowTest, Png)
     setConfig({{"Razao_Social_Farmacia", "DROGARIA SÃO JOÃO"}, {"Nome_Fantasia", "FARMÁCIA DO POVO"}});
     FrmPrincipal->resize(1024, 700);
     FrmPrincipal->show();
-    SaveWindowPng(FrmPrincipal, QStringLiteral("TFrmPrincipal"));
+    EXPECT_FALSE(QImage(SaveWindowPng(FrmPrincipal, QStringLiteral("TFrmPrincipal"))).isNull());
     FrmPrincipal->hide();
 }
 
