@@ -8,12 +8,18 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <csignal>
 
 TRAMELA_EMBED_VERSION(TRAMELA_VERSION_MAJOR, TRAMELA_VERSION_MINOR, TRAMELA_VERSION_RELEASE,
                       TRAMELA_VERSION_BUILD)
 
 int main(int argc, char *argv[])
 {
+    // Network calls write to sockets the other side may have closed: that
+    // must be an error of the call (curl and OpenSSL report it), not a
+    // signal that ends the program in the middle of a sale.
+    signal(SIGPIPE, SIG_IGN);
+
     // The service's types are known before any window exists.
     RegisterServicoSolicitacaoWS();
 

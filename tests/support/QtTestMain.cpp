@@ -6,12 +6,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <csignal>
 #include <unistd.h>
 #include <QLocale>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
+    // As in the program: a peer that closes a connection is an error of the
+    // call, never a signal that kills the process.
+    signal(SIGPIPE, SIG_IGN);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR"))
         qputenv("QT_QPA_FONTDIR", "/usr/share/fonts/truetype/dejavu");
