@@ -498,9 +498,21 @@ void TDataSet::SetIndexFieldNames(const QString &fields)
 {
     if (fields == m_indexFieldNames && m_indexName.isEmpty())
         return;
+    changeOrder(fields, QString());
+}
+
+void TDataSet::SetIndexName(const QString &name)
+{
+    if (name == m_indexName && m_indexFieldNames.isEmpty())
+        return;
+    changeOrder(QString(), name);
+}
+
+void TDataSet::changeOrder(const QString &fields, const QString &name)
+{
     if (!Active()) {
         m_indexFieldNames = fields;
-        m_indexName.clear();
+        m_indexName = name;
         return;
     }
     checkBrowse("ordenar");
@@ -508,7 +520,7 @@ void TDataSet::SetIndexFieldNames(const QString &fields)
     const QString oldName = m_indexName;
     const qint64 row = m_cursor->RowId();
     m_indexFieldNames = fields;
-    m_indexName.clear();
+    m_indexName = name;
     try {
         reapplyView();
     } catch (...) {
@@ -518,36 +530,6 @@ void TDataSet::SetIndexFieldNames(const QString &fields)
         throw;
     }
     // The current row stays current in the new order.
-    if (row == 0 || !m_cursor->Goto(row)) {
-        m_bof = true;
-        m_eof = !m_cursor->First();
-    }
-    emitDataSetChanged();
-}
-
-void TDataSet::SetIndexName(const QString &name)
-{
-    if (name == m_indexName && m_indexFieldNames.isEmpty())
-        return;
-    if (!Active()) {
-        m_indexName = name;
-        m_indexFieldNames.clear();
-        return;
-    }
-    checkBrowse("ordenar");
-    const QString oldFields = m_indexFieldNames;
-    const QString oldName = m_indexName;
-    const qint64 row = m_cursor->RowId();
-    m_indexName = name;
-    m_indexFieldNames.clear();
-    try {
-        reapplyView();
-    } catch (...) {
-        m_indexFieldNames = oldFields;
-        m_indexName = oldName;
-        reapplyView();
-        throw;
-    }
     if (row == 0 || !m_cursor->Goto(row)) {
         m_bof = true;
         m_eof = !m_cursor->First();

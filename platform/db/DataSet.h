@@ -257,6 +257,8 @@ private:
     void bindFields();
     void unbindFields();
     void checkBrowse(const char *operation);
+    // Presents the rows by index fields or by a named index (one of them empty).
+    void changeOrder(const QString &fields, const QString &name);
     void reapplyView();
     void masterMoved();
     void fire(const TDataSetNotifyEvent &event);
