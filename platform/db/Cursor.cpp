@@ -642,24 +642,7 @@ bool Cursor::SeekWith(sqlite3_stmt *&pinned, const Condition &extra)
             ThrowSql(m_db, rc, m_owner.DisplayName());
         }
     }
-    sqlite3_stmt *st = pinned;
-    try {
-        bind(st, m_where.Params);
-        bind(st, extra.Params, int(m_where.Params.size()) + 1);
-        if (!step(st)) {
-            release(st);
-            return false;
-        }
-    } catch (...) {
-        release(st);
-        throw;
-    }
-    m_live = st;
-    m_liveDir = 0;
-    m_liveDone = true;
-    m_livePhase2 = false;
-    takeRowFrom(st);
-    return true;
+    return holdFirstRow(pinned, extra);
 }
 
 bool Cursor::Seek(const Condition &extra)
@@ -667,7 +650,11 @@ bool Cursor::Seek(const Condition &extra)
     const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT 1")
                             .arg(SelectList(), m_table, baseWhere(extra.Sql), orderBy(false));
     ResetLive();
-    sqlite3_stmt *st = acquire(sql);
+    return holdFirstRow(acquire(sql), extra);
+}
+
+bool Cursor::holdFirstRow(sqlite3_stmt *st, const Condition &extra)
+{
     try {
         bind(st, m_where.Params);
         bind(st, extra.Params, int(m_where.Params.size()) + 1);

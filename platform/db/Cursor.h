@@ -113,6 +113,9 @@ private:
         const QVariantList &params2 = {});
     bool stepLive();
     void takeRowFrom(sqlite3_stmt *stmt);
+    // Binds the view's and the extra condition's values, steps to the first
+    // row and keeps the statement on it as the live one.
+    bool holdFirstRow(sqlite3_stmt *st, const Condition &extra);
     void loadKeys();
     void loadAll();
     QString orderBy(bool desc) const;
