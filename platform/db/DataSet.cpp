@@ -106,36 +106,37 @@ void TDataSet::CloseQuietly()
 
 // ---------------------------------------------------------------- signals
 
-void TDataSet::emitDataSetChanged()
+bool TDataSet::signalsHeld()
 {
+    // A data set being destroyed tells nobody; disabled controls hear of
+    // the change once, when they are enabled again.
     if (m_destroying)
-        return;
+        return true;
     if (m_disableCount > 0) {
         m_pendingChange = true;
-        return;
+        return true;
     }
+    return false;
+}
+
+void TDataSet::emitDataSetChanged()
+{
+    if (signalsHeld())
+        return;
     emit DataSetChanged();
 }
 
 void TDataSet::emitScrolled()
 {
-    if (m_destroying)
+    if (signalsHeld())
         return;
-    if (m_disableCount > 0) {
-        m_pendingChange = true;
-        return;
-    }
     emit Scrolled();
 }
 
 void TDataSet::emitStateChanged()
 {
-    if (m_destroying)
+    if (signalsHeld())
         return;
-    if (m_disableCount > 0) {
-        m_pendingChange = true;
-        return;
-    }
     emit StateChanged();
 }
 

@@ -250,6 +250,7 @@ private:
     // QVariant (walks over many rows read money, dates and counts so).
     bool rawInt64(const TField *field, qint64 *value, bool *isNull) const;
     void setFieldValue(TField *field, const QVariant &value);
+    bool signalsHeld();
     void emitDataSetChanged();
     void emitScrolled();
     void emitStateChanged();
