@@ -29,8 +29,9 @@ int main(int argc, char *argv[])
     auto *splash = new TFrmSplash;
     splash->ShowAndPaint();
 
+    // The name only: a display name would be appended by the X11 platform
+    // to every title bar, and the captions are the windows' own texts.
     QApplication::setApplicationName(QStringLiteral("Tramela"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tramela"));
     ui::SetApplicationTitle(QStringLiteral("Tramela"));
 
     try {
