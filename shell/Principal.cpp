@@ -161,6 +161,7 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : ui::TForm(parent)
 
     buildMenu();
     buildToolBar();
+    aplicaImagensMenu();
     ui::Guard([this] { FormCreate(); });
 }
 
@@ -265,7 +266,7 @@ void TFrmPrincipal::buildMenu()
         a->setEnabled(false);
 }
 
-QToolButton *TFrmPrincipal::addButton(const QString &name, const QString &hint, int picture,
+QToolButton *TFrmPrincipal::addButton(const QString &name, const QString &hint, const QString &picture,
                                       void (TFrmPrincipal::*handler)())
 {
     auto *button = new QToolButton(ToolBar1);
@@ -273,7 +274,7 @@ QToolButton *TFrmPrincipal::addButton(const QString &name, const QString &hint, 
     button->setToolTip(hint);
     button->setFixedSize(65, 57);
     button->setIconSize(QSize(40, 40));
-    button->setIcon(style()->standardIcon(QStyle::StandardPixmap(picture)));
+    button->setIcon(Imagem(picture));
     ToolBar1->addWidget(button);
     ui::On(button, &QToolButton::clicked, this, handler);
     return button;
@@ -283,28 +284,52 @@ void TFrmPrincipal::buildToolBar()
 {
     using F = TFrmPrincipal;
     ToolButton1 = addButton(QStringLiteral("ToolButton1"), QStringLiteral("Clique aqui para abrir o Cadastro de Pacientes"),
-        QStyle::SP_FileDialogContentsView, &F::Pacientes1Click);
+        QStringLiteral("pacientes"), &F::Pacientes1Click);
     ToolButton2 = addButton(QStringLiteral("ToolButton2"), QStringLiteral("Clique aqui para abrir o Cadastro de Médicos"),
-        QStyle::SP_FileDialogInfoView, &F::Mdicos1Click);
+        QStringLiteral("medicos"), &F::Mdicos1Click);
     ToolButton4 = addButton(QStringLiteral("ToolButton4"), QStringLiteral("Clique aqui para abrir o Cadastro de Vendedores"),
-        QStyle::SP_DirHomeIcon, &F::Vendedores1Click);
+        QStringLiteral("vendedores"), &F::Vendedores1Click);
     ToolButton3 = addButton(QStringLiteral("ToolButton3"), QStringLiteral("Clique aqui para abrir o Cadastro de Medicamentos"),
-        QStyle::SP_FileDialogListView, &F::Medicamentos1Click);
+        QStringLiteral("medicamentos"), &F::Medicamentos1Click);
     ToolBar1->addSeparator();
     ToolButton5 = addButton(QStringLiteral("ToolButton5"),
-        QStringLiteral("Clique aqui para fazer uma Autorização da Farmácia Popular"), QStyle::SP_DialogApplyButton,
+        QStringLiteral("Clique aqui para fazer uma Autorização da Farmácia Popular"), QStringLiteral("autorizacao"),
         &F::FazerAutorizaoFarmciaPopular1Click);
     ToolBar1->addSeparator();
     ToolButton7 = addButton(QStringLiteral("ToolButton7"),
-        QStringLiteral("Clique aqui para Escanear Receitas e Consultar Autorizações"), QStyle::SP_FileDialogDetailedView,
+        QStringLiteral("Clique aqui para Escanear Receitas e Consultar Autorizações"), QStringLiteral("consulta"),
         &F::ConsultaAutorizaes1Click);
     ToolButton6 = addButton(QStringLiteral("ToolButton6"), QStringLiteral("Clique aqui para Enviar SMS "),
-        QStyle::SP_MessageBoxInformation, &F::ToolButton6Click);
+        QStringLiteral("sms"), &F::ToolButton6Click);
     ToolButton8 = addButton(QStringLiteral("ToolButton8"),
-        QStringLiteral("Clique aqui para ver o Manual de Orientações do Sistema"), QStyle::SP_DialogHelpButton,
+        QStringLiteral("Clique aqui para ver o Manual de Orientações do Sistema"), QStringLiteral("manual"),
         &F::ToolButton8Click);
     for (QToolButton *b : {ToolButton1, ToolButton2, ToolButton4, ToolButton3, ToolButton7})
         b->setEnabled(false);
+}
+
+QIcon TFrmPrincipal::Imagem(const QString &name)
+{
+    // The pictures travel inside the program: a counter PC may have no
+    // desktop icon theme at all.
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(imagens);
+        return true;
+    }();
+    Q_UNUSED(registered)
+    return QIcon(QStringLiteral(":/imagens/") + name + QStringLiteral(".png"));
+}
+
+void TFrmPrincipal::aplicaImagensMenu()
+{
+    const std::pair<QAction *, const char *> imagens[] = {
+        {Pacientes1, "pacientes"}, {Mdicos1, "medicos"}, {Vendedores1, "vendedores"},
+        {Medicamentos1, "medicamentos"}, {Sair1, "sair"}, {FazerAutorizaoFarmciaPopular1, "autorizacao"},
+        {ConsultaAutorizaes1, "consulta"}, {EstornodeAutorizaes1, "estorno"}, {Autorizaes1, "relatorio"},
+        {ConfiguraesdoPrograma1, "configuracoes"}, {EstornoManual1, "estorno"}, {CpiadeSegurana1, "copia"},
+        {RestauraodeCpia1, "restauracao"}, {Sobre1, "sobre"}, {ManualdoTramela1, "manual"}};
+    for (const auto &[action, name] : imagens)
+        action->setIcon(Imagem(QString::fromLatin1(name)));
 }
 
 void TFrmPrincipal::FormCreate()

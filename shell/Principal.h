@@ -3,6 +3,7 @@
 // of the program is reached.
 #include "platform/ui/Form.h"
 
+#include <QIcon>
 #include <QString>
 #include <optional>
 
@@ -120,8 +121,10 @@ private:
     void buildToolBar();
     QAction *addItem(QMenu *menu, const QString &caption, const QString &name,
                      void (TFrmPrincipal::*handler)());
-    QToolButton *addButton(const QString &name, const QString &hint, int picture,
+    QToolButton *addButton(const QString &name, const QString &hint, const QString &picture,
                            void (TFrmPrincipal::*handler)());
+    void aplicaImagensMenu();
+    static QIcon Imagem(const QString &name);
     void leituraOuReducao(bool reducao);
     void openPage(const QString &address);
 };

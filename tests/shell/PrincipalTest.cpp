@@ -17,6 +17,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QSet>
 #include <QToolButton>
 #include <httplib.h>
 #include <gtest/gtest.h>
@@ -421,4 +423,24 @@ TEST(StartUp, ADamagedTableEndsStartUpWithAClearError)
     EXPECT_TRUE(message.contains(QStringLiteral("Config"))) << message.toStdString();
     EXPECT_EQ(FrmPrincipal, nullptr);
     EXPECT_EQ(Dm, nullptr);
+}
+
+// Every tool button carries a picture of its own from inside the program,
+// whatever icon theme the desktop has (or none).
+TEST_F(MainWindowTest, ToolButtonsCarryDistinctPicturesFromTheProgram)
+{
+    QSet<qint64> pictures;
+    const auto buttons = FrmPrincipal->findChildren<QToolButton *>(QRegularExpression(QStringLiteral("^ToolButton\\d$")));
+    ASSERT_EQ(buttons.size(), 8);
+    for (QToolButton *b : buttons) {
+        const QImage image = b->icon().pixmap(40, 40).toImage();
+        ASSERT_FALSE(image.isNull()) << b->objectName().toStdString();
+        bool drawn = false;
+        for (int y = 0; y < image.height() && !drawn; ++y)
+            for (int x = 0; x < image.width() && !drawn; ++x)
+                drawn = qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_TRUE(drawn) << b->objectName().toStdString();
+        pictures.insert(qHash(QByteArray(reinterpret_cast<const char *>(image.constBits()), int(image.sizeInBytes()))));
+    }
+    EXPECT_EQ(pictures.size(), 8) << "two commands share one picture";
 }
