@@ -5,9 +5,13 @@
 #include "datastore/Dados.h"
 #include "datastore/Funcoes.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/ecf/ECF.h"
+#include "platform/report/Memo.h"
+#include "platform/report/Report.h"
 #include "platform/soap/HTTPRIO.h"
 #include "platform/sys/Formats.h"
 #include "platform/sys/Installation.h"
+#include "platform/sys/Pausa.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DbDataSource.h"
@@ -35,6 +39,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -410,6 +416,7 @@ void TFrmFarmaciaPopular::montaTela()
     ui::On(BtnCancela, &QPushButton::clicked, this, &TFrmFarmaciaPopular::BtnCancelaClick);
     ui::On(BtnProcessaPreAut, &QPushButton::clicked, this,
         &TFrmFarmaciaPopular::BtnProcessaPreAutClick);
+    ui::On(BtnAutConfirma, &QPushButton::clicked, this, &TFrmFarmaciaPopular::BtnAutConfirmaClick);
 
     resize(1180, 720);
 }
@@ -960,4 +967,407 @@ void TFrmFarmaciaPopular::CarregaUltimaAutorizacao()
         throw;
     }
     aut->SetIndexFieldNames(indiceAnterior);
+}
+
+// ---------------------------------------------------------------------------
+// Confirmation of the sale
+
+namespace {
+
+const QString kAguardeServico = QStringLiteral("Comunicando com DataSus - Farmácia Popular...");
+const QString kNaoConfirmada = QStringLiteral("AUTORIZAÇÃO NÃO SERÁ CONFIRMADA.");
+const QString kDescricaoErro = QStringLiteral("Descrição do Erro: ");
+
+// The service's receipt text, its fiscal-printer report and the line that
+// separates the two copies of a printed receipt.
+const QString kRelatorioFP = QStringLiteral("Farmacia Popular");
+const QString kLinhaCorte = QStringLiteral("-------------- CORTE AQUI --------------");
+
+// Only the letters a to z become capitals; accented letters stay as typed,
+// as the programme's rows have always been written.
+QString MaiusculasAZ(const QString &texto)
+{
+    QString r = texto;
+    for (QChar &c : r)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - (u'a' - u'A'));
+    return r;
+}
+
+bool ModoNFCe()
+{
+    return Dm->TbConfigImprimir_Cupom_Eletronico->AsString() == QStringLiteral("S");
+}
+
+// A sale value in whole ten-thousandths: the two shares added, rounded to
+// the nearest count.
+qint64 ValorVenda(const Currency &ms, const Currency &paciente)
+{
+    return std::llround((ms.ToDouble() + paciente.ToDouble()) * 10000.0);
+}
+
+// Leaves a row that failed to post out of the table component, so its next
+// insert starts clean.
+void DescartaPendente(db::TDataSet *tabela)
+{
+    if (tabela->Active()
+        && (tabela->State() == db::dsInsert || tabela->State() == db::dsEdit))
+        tabela->Cancel();
+}
+
+} // namespace
+
+QStringList LinhasComprovante(const QString &cupomVinculado)
+{
+    QStringList linhas;
+    QString acumulado;
+    for (QChar c : cupomVinculado) {
+        if (c == u'@') {
+            linhas << acumulado;
+            acumulado.clear();
+        } else {
+            acumulado += c;
+        }
+    }
+    // What follows the last "@" ends no line and is never printed.
+    return linhas;
+}
+
+void TFrmFarmaciaPopular::BtnAutConfirmaClick()
+{
+    if (EdStatus1PreAut->Text() != QStringLiteral("00S")) {
+        ui::ShowMessage(QStringLiteral("SOLICITAÇÃO NÃO FOI PRÉ-AUTORIZADA. Verifique o Status da "
+                                       "Transmissão e Status da Transmissão do Medicamento."));
+        EdPreCPFPaciente->setFocus(Qt::OtherFocusReason);
+        sys::Abort();
+    }
+    if (!ui::Confirm(QStringLiteral("Confirmar Autorização e Efetivar Venda?")))
+        return;
+
+    for (QPushButton *b :
+        {BtnProcessaPreAut, BtnAutConfirma, BtnCancela, BtnRegistraItem, BtnLimpaDadosMedic})
+        b->setEnabled(false);
+
+    // A failure that leaves the window as it is ends here with the silent
+    // abort, skipping the reset below.
+    EfetivaAutorizacao();
+
+    for (QPushButton *b :
+        {BtnProcessaPreAut, BtnAutConfirma, BtnCancela, BtnRegistraItem, BtnLimpaDadosMedic})
+        b->setEnabled(true);
+    LimpaTela();
+    LimpaRetorno();
+    EdPreCPFPaciente->setFocus(Qt::OtherFocusReason);
+}
+
+QString TFrmFarmaciaPopular::EmiteCupomFiscal()
+{
+    ecf::TECF *ecf = Dm->ECF;
+    // Only this sale's own coupon may be cancelled: before it is opened the
+    // printer's last coupon is an earlier, finished sale.
+    bool cupomAberto = false;
+    try {
+        ecf->Desativar();
+        Dm->ConfiguraECF();
+        ecf->Ativar();
+
+        ecf->AbreCupom(QString(), QString(), QString(), false);
+        cupomAberto = true;
+        const QString numero = ecf->NumCupom();
+
+        qint64 total = 0;
+        TbTempMed->DisableControls();
+        try {
+            TbTempMed->First();
+            while (!TbTempMed->Eof()) {
+                const qint64 valor
+                    = ValorVenda(TbTempMedValor_MS->AsCurrency(), TbTempMedValor_Paciente->AsCurrency());
+                if (valor > 0) {
+                    const QString ean = TbTempMedEAN->AsString();
+                    QString descricao = TbTempMedNome_Medicamento->AsString();
+                    if (descricao.isEmpty())
+                        descricao = QStringLiteral("MEDICAMENTO EAN ") + ean;
+                    ecf->VendeItem(ean, descricao, QStringLiteral("FF"), 1, valor / 10000.0, 0,
+                        QStringLiteral("UN"), QString(), QString(), -1);
+                }
+                total += valor;
+                TbTempMed->Next();
+            }
+        } catch (...) {
+            TbTempMed->EnableControls();
+            throw;
+        }
+        TbTempMed->EnableControls();
+
+        ecf->SubtotalizaCupom(0, QString());
+        ecf->EfetuaPagamento(
+            Dm->TbConfigForma_PG_ECF->AsString(), total / 10000.0, QString(), false, 0);
+        ecf->FechaCupom(QStringLiteral("VENDA FARMACIA POPULAR\r\n")
+            + QStringLiteral("Vlr. Participacao Min.Saude: ") + EdAutVlrMinistSaude->Text()
+            + QStringLiteral("\r\n") + QStringLiteral("Vlr. Participacao Paciente : ")
+            + EdAutVlrPaciente->Text() + QStringLiteral("\r\n")
+            + Dm->TbConfigMensagem_Cupom->AsString());
+        return numero;
+    } catch (const sys::EAbort &) {
+        throw;
+    } catch (const std::exception &e) {
+        ui::ShowMessage(QStringLiteral("Ocorreu um Erro na Impressão do Cupom Fiscal:\r\n")
+            + kNaoConfirmada + QStringLiteral("\r\n") + kDescricaoErro + sys::MessageOf(e));
+        BtnRegistraItem->setEnabled(true);
+        BtnProcessaPreAut->setEnabled(true);
+        BtnAutConfirma->setEnabled(true);
+        BtnCancela->setEnabled(true);
+        if (cupomAberto)
+            ecf->CancelaCupom();
+        ecf->Desativar();
+        sys::Abort();
+    }
+}
+
+void TFrmFarmaciaPopular::EfetivaAutorizacao()
+{
+    const bool nfce = ModoNFCe();
+
+    // 1. The sale document, before anything is confirmed.
+    QString documento;
+    ChaveNFCe.clear();
+    ProtocoloNFCe.clear();
+    if (nfce) {
+        EmiteNFCe();
+        documento = NumNFe;
+    } else {
+        documento = EmiteCupomFiscal();
+    }
+
+    // 2. The two confirmation calls.
+    std::unique_ptr<ConfirmacaoRecebimentoDTO> recebimento;
+    try {
+        FrmAguarde->Mostra(kAguardeServico);
+
+        std::shared_ptr<ServicoSolicitacaoWS> servico = GetServicoSolicitacaoWS(HR1);
+        UsuarioFarmaciaDTO usuario;
+        ConfirmacaoDTO confirmacao;
+        RecebimentoDTO pedidoRecebimento;
+
+        usuario.usuarioFarmacia = Dm->TbConfigUsuario_FP->AsString();
+        usuario.senhaFarmacia = Dm->TbConfigSenha_FP->AsString();
+        usuario.usuarioVendedor = EdCPFVendedor->Text();
+        usuario.senhaVendedor = EdSenhaVendedor->Text();
+
+        // The pre-authorisation already spent this request's number.
+        confirmacao.coSolicitacaoFarmacia
+            = ZerosEsquerda(Dm->TbConfigControle_Interno_FP->AsInteger(), 6);
+        confirmacao.nuAutorizacao = EdAutCodSolicitacao->Text();
+        confirmacao.nuCupomFiscal = documento;
+
+        sys::Pausa(2000);
+        std::unique_ptr<ConfirmacaoAutorizacaoDTO> autorizacao = CallWithRetry(
+            [&] { return servico->confirmarAutorizacao(confirmacao, usuario); });
+
+        pedidoRecebimento.nuAutorizacao = autorizacao->nuAutorizacao;
+        pedidoRecebimento.nuCupomFiscal = autorizacao->nuCupomFiscal;
+        // The same items, shared with the answer.
+        pedidoRecebimento.arrMedicamentoDTO = autorizacao->arrMedicamentoDTO;
+
+        sys::Pausa(3000);
+        recebimento = CallWithRetry(
+            [&] { return servico->confirmarRecebimento(pedidoRecebimento, usuario); });
+
+        FrmAguarde->Esconde();
+    } catch (const sys::EAbort &) {
+        FrmAguarde->Esconde();
+        throw;
+    } catch (const std::exception &e) {
+        FrmAguarde->Esconde();
+        ui::ShowMessage(QStringLiteral("Ocorreu um Erro na Confirmação da Autorização.\r\n")
+            + kNaoConfirmada + QStringLiteral("\r\n") + kDescricaoErro + sys::MessageOf(e));
+        if (!nfce) {
+            Dm->ECF->CancelaCupom();
+            Dm->ECF->Desativar();
+        }
+        sys::Abort();
+    }
+
+    // 3. The outcome. Once the programme has answered the sale is
+    // confirmed there, so a failure from here on never cancels its coupon:
+    // a receipt left open is closed, so the next sale can open its coupon,
+    // and the printer is released.
+    auto liberaImpressora = [] {
+        ecf::TECF *ecf = Dm->ECF;
+        try {
+            if (ecf->Ativo() && ecf->Estado() == ecf::estRelatorio)
+                ecf->FechaRelatorio();
+        } catch (const std::exception &) {
+            // The operator is told of the failure that brought us here.
+        }
+        ecf->Desativar();
+    };
+    try {
+        if (recebimento->codigoRetorno != QStringLiteral("00R")) {
+            ui::ShowMessage(QStringLiteral("Ocorreu um Erro na Confirmação da Autorização. Refaça "
+                                           "todo o Procedimento. Retorno DataSus - Código "
+                                           "Retorno: ")
+                + recebimento->codigoRetorno + QStringLiteral(" Status: ")
+                + recebimento->statusRecebimento);
+            return;
+        }
+
+        const QString nuAutorizacao = recebimento->nuAutorizacao;
+        const QDateTime agora = QDateTime::currentDateTime();
+        db::TTable *aut = Dm->TbAutorizacoes;
+        TbTempMed->DisableControls();
+        try {
+            TbTempMed->First();
+            while (!TbTempMed->Eof()) {
+                aut->Insert();
+                Dm->TbAutorizacoesNro_Autorizacao->SetAsString(nuAutorizacao);
+                Dm->TbAutorizacoesCupom_Fiscal->SetAsString(documento);
+                Dm->TbAutorizacoesCPF_Paciente->SetAsString(EdPreCPFPaciente->Text());
+                Dm->TbAutorizacoesNome_Paciente->SetAsString(
+                    MaiusculasAZ(EdPreNomePaciente->Text()));
+                Dm->TbAutorizacoesData_Autorizacao->SetAsDateTime(agora);
+                Dm->TbAutorizacoesTipo->SetAsString(QStringLiteral("Autorização"));
+                Dm->TbAutorizacoesEAN->SetAsString(TbTempMedEAN->AsString());
+                Dm->TbAutorizacoesMedicamento->SetAsString(TbTempMedNome_Medicamento->AsString());
+                Dm->TbAutorizacoesQtd_Autorizada->SetAsString(TbTempMedQtd_Autorizada->AsString());
+                Dm->TbAutorizacoesValor_Apresentacao->SetAsCurrency(
+                    TbTempMedValor_Apresentacao->AsCurrency());
+                Dm->TbAutorizacoesValor_MS->SetAsCurrency(TbTempMedValor_MS->AsCurrency());
+                Dm->TbAutorizacoesValor_Paciente->SetAsCurrency(
+                    TbTempMedValor_Paciente->AsCurrency());
+                Dm->TbAutorizacoesCRM_Medico->SetAsString(EdPreCRMMedico->Text());
+                Dm->TbAutorizacoesNome_Medico->SetAsString(EdPreNomeMedico->Text());
+                Dm->TbAutorizacoesUF_Medico->SetAsString(EdPreUFMedico->Text());
+                Dm->TbAutorizacoesData_Prescricao->SetAsDate(EdPreDtPrescricao->Date());
+                Dm->TbAutorizacoesQtd_Solicitada->SetAsInteger(TbTempMedQtd_Solicitada->AsInteger());
+                Dm->TbAutorizacoesQtd_Diaria_Presc->SetAsInteger(
+                    TbTempMedQtd_Diaria_Presc->AsInteger());
+                Dm->TbAutorizacoesCPF_Vendedor->SetAsString(EdCPFVendedor->Text());
+                Dm->TbAutorizacoesSenha_Vendedor->SetAsString(EdSenhaVendedor->Text());
+                Dm->TbAutorizacoesNome_Vendedor->SetAsString(EdPreNomeVendedor->Text());
+                Dm->TbAutorizacoesChave->SetAsString(nfce ? ChaveNFCe : QString());
+                Dm->TbAutorizacoesProtocolo->SetAsString(nfce ? ProtocoloNFCe : QString());
+                aut->Post();
+                TbTempMed->Next();
+            }
+        } catch (...) {
+            DescartaPendente(aut);
+            TbTempMed->EnableControls();
+            throw;
+        }
+        TbTempMed->EnableControls();
+
+        ImprimeComprovante(nfce, nuAutorizacao, recebimento->cupomVinculado, documento,
+            EdAutVlrMinistSaude->AsFloat(), EdAutVlrPaciente->AsFloat());
+
+        ui::ShowMessage(QStringLiteral("Autorização Confirmada com Sucesso! ") + nuAutorizacao);
+
+        OfereceEscaneamento(nuAutorizacao);
+    } catch (const sys::EAbort &) {
+        // Nothing more to tell: the sale is confirmed and stored.
+        if (!nfce)
+            liberaImpressora();
+    } catch (const std::exception &e) {
+        FrmAguarde->Esconde();
+        ui::ShowMessage(QStringLiteral(
+            "Ocorreu um Erro na Comunicação com o DataSus.\r\nVerifique se sua conexão com a "
+            "Internet está ativa ou Servidor DataSus pode estar fora do ar.\r\nTente Confimar "
+            "Autorização após alguns instantes.\r\n")
+            + kDescricaoErro + sys::MessageOf(e));
+        // The programme has confirmed the sale: its coupon stays.
+        if (!nfce)
+            liberaImpressora();
+    }
+}
+
+void TFrmFarmaciaPopular::ImprimeComprovante(bool nfce, const QString &nuAutorizacao,
+    const QString &cupomVinculado, const QString &documento, double valorMS, double valorPaciente)
+{
+    const QStringList linhas = LinhasComprovante(cupomVinculado);
+
+    if (!nfce) {
+        ecf::TECF *ecf = Dm->ECF;
+        const QString modelo = Dm->TbConfigModelo_ECF->AsString();
+        std::function<void(const QString &)> linha;
+        if (modelo == QStringLiteral("Elgin") || modelo == QStringLiteral("Daruma")) {
+            int indice = 0;
+            if (modelo == QStringLiteral("Elgin")) {
+                const ecf::TRelatorioGerencial *rg = ecf->AchaRGDescricao(kRelatorioFP, false, true);
+                if (!rg) {
+                    ecf->ProgramaRelatoriosGerenciais(kRelatorioFP);
+                    rg = ecf->AchaRGDescricao(kRelatorioFP, false, true);
+                }
+                if (!rg)
+                    throw sys::Exception(QStringLiteral("O relatório gerencial \"%1\" não foi "
+                                                        "encontrado na impressora fiscal.")
+                                             .arg(kRelatorioFP));
+                indice = rg->Indice.trimmed().toInt(); // 0 when it is not a number
+            }
+            ecf->AbreRelatorioGerencial(indice);
+            linha = [ecf](const QString &l) { ecf->LinhaRelatorioGerencial(l, 0); };
+        } else {
+            ecf->AbreCupomVinculado(
+                documento, Dm->TbConfigForma_PG_ECF->AsString(), valorMS + valorPaciente);
+            linha = [ecf](const QString &l) { ecf->LinhaCupomVinculado(l); };
+        }
+        for (const QString &l : linhas)
+            linha(l);
+        for (int i = 0; i < 5; ++i)
+            linha(QString());
+        ecf->CortaPapel(true);
+        for (const QString &l : linhas)
+            linha(l);
+        ecf->FechaRelatorio();
+        ecf->Desativar();
+        return;
+    }
+
+    // Stored first, so the receipt can be printed again later; a failed
+    // store is told and the receipt printed all the same.
+    db::TTable *comprovantes = Dm->TbComprovantes_FP;
+    try {
+        comprovantes->Insert();
+        Dm->TbComprovantes_FPNro_Autorizacao->SetAsString(nuAutorizacao);
+        Dm->TbComprovantes_FPComprovante->SetAsString(
+            QString(cupomVinculado).replace(QLatin1Char('@'), QStringLiteral("\r\n")));
+        comprovantes->Post();
+    } catch (const sys::EAbort &) {
+        DescartaPendente(comprovantes);
+        throw;
+    } catch (const std::exception &e) {
+        DescartaPendente(comprovantes);
+        GravaErroLog(e);
+        ui::ShowMessage(
+            QStringLiteral("Ocorreu um erro na gravação do comprovante no Banco de Dados. Erro: ")
+            + sys::MessageOf(e));
+    }
+
+    report::TppReport *r = Dm->ppReportComprovanteFP;
+    r->DeviceType = report::dtPrinter;
+    r->ShowPrintDialog = false;
+    r->PrinterSetup.PrinterName = Dm->TbConfigIMPRESSORA_CUPOM->AsString();
+
+    report::TppLines &memo = Dm->pmLinha->Lines;
+    memo.Clear();
+    memo.Add(QString());
+    for (const QString &l : linhas)
+        memo.Add(l);
+    for (int i = 0; i < 4; ++i)
+        memo.Add(QString());
+    memo.Add(kLinhaCorte);
+    memo.Add(QString());
+    for (const QString &l : linhas)
+        memo.Add(l);
+
+    sys::Pausa(1000);
+    r->Print();
+}
+
+void TFrmFarmaciaPopular::OfereceEscaneamento(const QString &nuAutorizacao)
+{
+    if (MaiusculasAZ(Dm->tbConfigEscanear_Receita->AsString()) != QStringLiteral("S"))
+        return;
+    // The prescription and document scanners are offered here once the
+    // image archive is part of the program.
+    Q_UNUSED(nuAutorizacao);
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/Form.h"
 
 #include <QString>
+#include <QStringList>
 
 class QGroupBox;
 class QLabel;
@@ -112,6 +113,11 @@ public:
     // and dash; filled by the confirmation.
     QString NumNFe;
     QString xCPF;
+    // What the NFC-e road gives back besides the number: the note's access
+    // key and the tax authority's authorisation protocol, stored in the
+    // sale's rows.
+    QString ChaveNFCe;
+    QString ProtocoloNFCe;
 
     // ---- handlers ----
     void EdPreCPFPacienteExit();
@@ -127,6 +133,7 @@ public:
     void BtnLimpaDadosMedicClick();
     void BtnCancelaClick();
     void BtnProcessaPreAutClick();
+    void BtnAutConfirmaClick();
 
     // Station fingerprint: what the programme's fingerprint tool prints for
     // the request's key data.
@@ -148,9 +155,36 @@ private:
     void LimpaRetorno();
     void ProcessaPreAutorizacao();
     void CarregaUltimaAutorizacao();
+
+    // Confirmation of the sale: documents it (fiscal coupon or NFC-e),
+    // confirms it with the service, stores its rows and prints the
+    // receipt. Returns normally when the window may be reset; ends with the
+    // silent abort when the operator must see the window as it is.
+    void EfetivaAutorizacao();
+    // The sale on the fiscal printer, left connected for the receipt;
+    // returns the coupon number.
+    QString EmiteCupomFiscal();
+    // The sale as an NFC-e: fills NumNFe, ChaveNFCe and ProtocoloNFCe, or
+    // shows its message, gives back the four buttons and aborts silently.
+    void EmiteNFCe();
+    // Takes the next NFC-e number and builds the one note of the sale.
+    void GeraNFCe();
+    // Prints the service's receipt text in two copies: on the fiscal
+    // printer (fiscal-coupon mode) or, stored first, on the receipt
+    // printer (NFC-e mode).
+    void ImprimeComprovante(bool nfce, const QString &nuAutorizacao,
+        const QString &cupomVinculado, const QString &documento, double valorMS,
+        double valorPaciente);
+    // After a confirmed sale: the offer to scan the prescription and the
+    // patient's documents, when the settings switch scanning on.
+    void OfereceEscaneamento(const QString &nuAutorizacao);
     // The question asked when the pharmacy's settings are missing; Yes
     // opens the settings window.
     void perguntaConfiguracao();
 };
+
+// The lines of the service's receipt text: each "@" ends one; what follows
+// the last "@" belongs to no line.
+QStringList LinhasComprovante(const QString &cupomVinculado);
 
 extern TFrmFarmaciaPopular *FrmFarmaciaPopular;

@@ -1,0 +1,452 @@
+// The confirmation of a pre-authorised sale, driven through the counter
+// window against the fake service and the text printer writing into a file:
+// the coupon and the receipt as printed, the requests the service received,
+// the stored rows, and every way the road can end.
+#include "tests/authorisation/CounterFixture.h"
+#include "tests/ecf/EcfTestSupport.h"
+#include "tests/fakes/FakeECF.h"
+
+#include "platform/ecf/TextDriver.h"
+#include "platform/sys/Pausa.h"
+
+#include <QDate>
+
+using namespace counter_test;
+
+namespace {
+
+const QString kPergunta = QStringLiteral("Confirmar Autorização e Efetivar Venda?");
+const QString kNaoPreAutorizada
+    = QStringLiteral("SOLICITAÇÃO NÃO FOI PRÉ-AUTORIZADA. Verifique o Status da Transmissão e "
+                     "Status da Transmissão do Medicamento.");
+const QString kNu = QStringLiteral("201400000012345");
+const QString kSucesso = QStringLiteral("Autorização Confirmada com Sucesso! ") + kNu;
+const QString kErroCupom = QStringLiteral("Ocorreu um Erro na Impressão do Cupom Fiscal:\r\n"
+                                          "AUTORIZAÇÃO NÃO SERÁ CONFIRMADA.\r\n"
+                                          "Descrição do Erro: ");
+const QString kErroConfirmacao = QStringLiteral("Ocorreu um Erro na Confirmação da Autorização.\r\n"
+                                                "AUTORIZAÇÃO NÃO SERÁ CONFIRMADA.\r\n"
+                                                "Descrição do Erro: ");
+const QString kErroAposConfirmar = QStringLiteral(
+    "Ocorreu um Erro na Comunicação com o DataSus.\r\nVerifique se sua conexão com a Internet "
+    "está ativa ou Servidor DataSus pode estar fora do ar.\r\nTente Confimar Autorização após "
+    "alguns instantes.\r\nDescrição do Erro: ");
+
+// The receipt as the service sends it: "@" ends each line, the text after
+// the last one is never printed.
+const QString kComprovante = QStringLiteral("FARMACIA POPULAR DO BRASIL@AUTORIZACAO: %1@"
+                                            "@DIPIRONA 500MG QTD 2@fim sem arroba")
+                                 .arg(kNu);
+
+class Confirmation : public CounterTest
+{
+protected:
+    void SetUp() override
+    {
+        CounterTest::SetUp();
+        pausas.clear();
+        sys::SetSleeper([this](int ms) { pausas << ms; });
+
+        ean1 = Ean("789100000101");
+        ean2 = Ean("789100000102");
+        ean3 = Ean("789100000103");
+        Medicamento(ean1, "DIPIRONA 500MG", "10", "30049099", "1300100");
+        Paciente(kCpfPaciente, QStringLiteral("Maria da Conceição"));
+        Medico(QStringLiteral("123456"), QStringLiteral("DR. JOSE"), QStringLiteral("SP"));
+        Vendedor(kCpfVendedor, QStringLiteral("Ana Souza"), QStringLiteral("abc123"));
+
+        porta = pasta.File(QStringLiteral("CUPOM.TXT"));
+        ConfiguraImpressora(QStringLiteral("Não Fiscal"));
+        ecf_test::UsaRelogio(*Dm->ECF, relogio);
+        // The payment form the sale uses ("02") exists on the printer.
+        Dm->ConfiguraECF();
+        Dm->ECF->Ativar();
+        Dm->ECF->ProgramaFormaPagamento(QStringLiteral("FARMACIA POPULAR"), true, QString());
+        Dm->ECF->Desativar();
+        QFile::remove(porta);
+
+        Abre();
+    }
+
+    void TearDown() override
+    {
+        sys::SetSleeper({});
+        CounterTest::TearDown();
+    }
+
+    void ConfiguraImpressora(const QString &modelo, const QString &nfce = QStringLiteral("N"),
+        const QString &escanear = QStringLiteral("N"))
+    {
+        Dm->TbConfig->First();
+        Dm->TbConfig->Edit();
+        Dm->TbConfigModelo_ECF->SetAsString(modelo);
+        // A relative port name is a file in the program folder.
+        Dm->TbConfigPorta_ECF->SetAsString(QStringLiteral("CUPOM.TXT"));
+        Dm->TbConfigForma_PG_ECF->SetAsString(QStringLiteral("02"));
+        Dm->TbConfigMensagem_Cupom->SetAsString(QStringLiteral("Obrigado pela preferência!"));
+        Dm->TbConfigImprimir_Cupom_Eletronico->SetAsString(nfce);
+        Dm->tbConfigEscanear_Receita->SetAsString(escanear);
+        Dm->TbConfig->Post();
+    }
+
+    // Three items: one from the register, one without a name whose shares
+    // need the fourth decimal, and one the programme pays nothing for.
+    void PreAutoriza()
+    {
+        Cabecalho();
+        Item(ean1, "", "2", "1");
+        Item(ean2, "25,50", "1", "3");
+        Item(ean3, "7,00", "1", "1");
+        Digita(janela->EdCPFVendedor, kCpfVendedor);
+        svc.OnSolicitacao(FakeAutorizacao("00S", "", kNu,
+            {FakeMedicamentoAutorizado(ean1, 2, 18.0, 2.0, "00M"),
+                FakeMedicamentoAutorizado(ean2, 1, 12.3456, 0.0001, "00M"),
+                FakeMedicamentoAutorizado(ean3, 1, 0, 0, "00M")}));
+        DialogScript script;
+        script.Yes().Ok();
+        janela->BtnProcessaPreAut->click();
+        ProcessEvents(1);
+        ASSERT_EQ(janela->EdStatus1PreAut->Text(), "00S");
+        svc.ClearRequests();
+    }
+
+    // The answers of a sale the programme confirms.
+    void ServicoConfirma(const QString &codigo = QStringLiteral("00R"))
+    {
+        svc.OnConfirmacaoAutorizacao(FakeConfirmacaoAutorizacao(QStringLiteral("201400000012399"),
+            QStringLiteral("C000001"),
+            {FakeMedicamentoAutorizado(ean1, 2, 18.0, 2.0, "CONF1"),
+                FakeMedicamentoAutorizado(ean3, 1, 0, 0, "CONF3")}));
+        svc.OnConfirmacaoRecebimento(
+            FakeConfirmacaoRecebimento(codigo, QStringLiteral("Recebimento registrado"), kNu,
+                kComprovante));
+    }
+
+    void Confirma()
+    {
+        Ativa();
+        janela->BtnAutConfirma->click();
+        ProcessEvents(1);
+    }
+
+    QString Impresso() const { return QString::fromUtf8(ecf_test::LeArquivo(porta)); }
+
+    // The stored rows of an authorisation, one text per row, in item order.
+    QStringList Linhas(const QString &nro)
+    {
+        QStringList linhas;
+        db::TTable *t = Dm->TbAutorizacoes;
+        for (t->First(); !t->Eof(); t->Next()) {
+            if (Dm->TbAutorizacoesNro_Autorizacao->AsString() != nro)
+                continue;
+            QStringList v;
+            for (db::TField *f : {Dm->TbAutorizacoesCupom_Fiscal, Dm->TbAutorizacoesCPF_Paciente,
+                     Dm->TbAutorizacoesNome_Paciente, Dm->TbAutorizacoesTipo,
+                     Dm->TbAutorizacoesEAN, Dm->TbAutorizacoesMedicamento,
+                     Dm->TbAutorizacoesQtd_Autorizada, Dm->TbAutorizacoesValor_Apresentacao,
+                     Dm->TbAutorizacoesValor_MS, Dm->TbAutorizacoesValor_Paciente,
+                     Dm->TbAutorizacoesCRM_Medico, Dm->TbAutorizacoesNome_Medico,
+                     Dm->TbAutorizacoesUF_Medico, Dm->TbAutorizacoesData_Prescricao,
+                     Dm->TbAutorizacoesQtd_Solicitada, Dm->TbAutorizacoesQtd_Diaria_Presc,
+                     Dm->TbAutorizacoesCPF_Vendedor, Dm->TbAutorizacoesSenha_Vendedor,
+                     Dm->TbAutorizacoesNome_Vendedor, Dm->TbAutorizacoesChave,
+                     Dm->TbAutorizacoesProtocolo})
+                v << (f->DataType() == db::ftCurrency ? f->AsCurrency().ToString(4) : f->AsString());
+            v << (Dm->TbAutorizacoesValor_Estorno_MS->IsNull() ? "null" : "set");
+            v << (Dm->TbAutorizacoesData_Autorizacao->AsDate() == QDate::currentDate() ? "hoje"
+                                                                                        : "outro");
+            linhas << v.join(QLatin1Char('|'));
+        }
+        return linhas;
+    }
+
+    int Cancelamentos() const { return int(Impresso().count(QStringLiteral("CANCELADO"))); }
+
+    bool Todos(bool habilitado)
+    {
+        for (QPushButton *b : {janela->BtnProcessaPreAut, janela->BtnAutConfirma,
+                 janela->BtnCancela, janela->BtnRegistraItem, janela->BtnLimpaDadosMedic})
+            if (b->isEnabled() != habilitado)
+                return false;
+        return true;
+    }
+
+    QString ean1, ean2, ean3;
+    QString porta;
+    QList<int> pausas;
+    std::shared_ptr<ecf_test::Relogio> relogio = std::make_shared<ecf_test::Relogio>();
+};
+
+QString Golden(const QString &nome)
+{
+    return QStringLiteral(TRAMELA_SOURCE_DIR "/tests/authorisation/golden/") + nome;
+}
+
+void ComparaGolden(const QString &nome, const QString &impresso)
+{
+    if (qEnvironmentVariableIsSet("TRAMELA_UPDATE_GOLDEN")) {
+        QFile f(Golden(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(impresso.toUtf8());
+    }
+    const QByteArray golden = ecf_test::LeArquivo(Golden(nome));
+    ASSERT_FALSE(golden.isEmpty()) << "golden file missing";
+    EXPECT_EQ(impresso.toUtf8().toStdString(), golden.toStdString());
+}
+
+} // namespace
+
+TEST_F(Confirmation, WholeSaleIsDocumentedConfirmedStoredAndItsReceiptPrinted)
+{
+    PreAutoriza();
+    ServicoConfirma();
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+
+    EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
+    EXPECT_EQ(pausas, (QList<int> {2000, 3000}));
+    EXPECT_FALSE(FrmAguarde->isVisible());
+
+    // Coupon (the zero-value item not sold), then the receipt as a linked
+    // coupon: two copies with the partial cut between them.
+    ComparaGolden(QStringLiteral("venda_confirmada.txt"), Impresso());
+
+    // The two calls, each once, in order.
+    const QList<FakeRequest> pedidos = svc.Requests();
+    ASSERT_EQ(pedidos.size(), 2);
+    const FakeRequest &conf = pedidos[0];
+    EXPECT_EQ(conf.operation, "confirmarAutorizacao");
+    EXPECT_EQ(conf.in0.Text("coSolicitacaoFarmacia"), "000042"); // not spent again
+    EXPECT_EQ(conf.in0.Text("nuAutorizacao"), kNu);
+    EXPECT_EQ(conf.in0.Text("nuCupomFiscal"), "000001");
+    EXPECT_EQ(conf.in0.Text("descMensagem"), "");
+    EXPECT_EQ(conf.in1.Text("usuarioFarmacia"), "farm01");
+    EXPECT_EQ(conf.in1.Text("senhaFarmacia"), "senhaFP");
+    EXPECT_EQ(conf.in1.Text("usuarioVendedor"), kCpfVendedor);
+    EXPECT_EQ(conf.in1.Text("senhaVendedor"), "abc123");
+    EXPECT_EQ(Controle(), 42);
+
+    // The receipt request carries what the first answer gave back.
+    const FakeRequest &rec = pedidos[1];
+    EXPECT_EQ(rec.operation, "confirmarRecebimento");
+    EXPECT_EQ(rec.in0.Text("nuAutorizacao"), "201400000012399");
+    EXPECT_EQ(rec.in0.Text("nuCupomFiscal"), "C000001");
+    const SoapNode *itens = rec.in0.Child("arrMedicamentoDTO");
+    ASSERT_NE(itens, nullptr);
+    ASSERT_EQ(itens->children.size(), 2);
+    EXPECT_EQ(itens->children[0].Text("coCodigoBarra"), ean1);
+    EXPECT_EQ(itens->children[0].Text("inAutorizacaoMedicamento"), "CONF1");
+    EXPECT_EQ(itens->children[1].Text("coCodigoBarra"), ean3);
+    EXPECT_EQ(itens->children[1].Text("inAutorizacaoMedicamento"), "CONF3");
+    EXPECT_EQ(rec.in1.Text("usuarioVendedor"), kCpfVendedor);
+
+    // One row per item, the zero-value one included; only a to z capitalised.
+    const QString comum = QStringLiteral("000001|") + kCpfPaciente + "|MARIA DA CONCEIçãO|Autorização|";
+    const QString fim = QStringLiteral("|123456|DR. JOSE|SP|05/03/2024|%1|%2|") + kCpfVendedor
+        + "|abc123|ANA SOUZA|||null|hoje";
+    EXPECT_EQ(Linhas(kNu),
+        (QStringList {comum + ean1 + "|DIPIRONA 500MG|2|10.0000|18.0000|2.0000" + fim.arg(2).arg(1),
+            comum + ean2 + "||1|25.5000|12.3456|0.0001" + fim.arg(1).arg(3),
+            comum + ean3 + "||1|7.0000|0.0000|0.0000" + fim.arg(1).arg(1)}));
+
+    // The printer is released and the window reset for the next sale.
+    EXPECT_FALSE(Dm->ECF->Ativo());
+    EXPECT_TRUE(Todos(true));
+    EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
+    EXPECT_EQ(janela->EdPreCPFPaciente->Text(), "");
+    EXPECT_EQ(janela->TbTempMed->RecordCount(), 0);
+    EXPECT_EQ(Foco(), janela->EdPreCPFPaciente);
+}
+
+TEST_F(Confirmation, NotPreAuthorisedShowsItsMessageAndChangesNothing)
+{
+    DialogScript script;
+    script.Ok();
+    Confirma();
+    EXPECT_EQ(script.Texts(), (QStringList {kNaoPreAutorizada}));
+    EXPECT_EQ(svc.Requests().size(), 0);
+    EXPECT_TRUE(Impresso().isEmpty());
+    EXPECT_TRUE(Todos(true));
+    EXPECT_EQ(Foco(), janela->EdPreCPFPaciente);
+}
+
+TEST_F(Confirmation, AnsweringNoLeavesTheSaleAsItWas)
+{
+    PreAutoriza();
+    DialogScript script;
+    script.No();
+    Confirma();
+    EXPECT_EQ(script.Texts(), (QStringList {kPergunta}));
+    EXPECT_EQ(svc.Requests().size(), 0);
+    EXPECT_TRUE(Impresso().isEmpty());
+    EXPECT_EQ(janela->EdStatus1PreAut->Text(), "00S");
+    EXPECT_TRUE(janela->BtnAutConfirma->isEnabled());
+    EXPECT_FALSE(janela->BtnProcessaPreAut->isEnabled());
+}
+
+TEST_F(Confirmation, AnswerOtherThan00RStoresNothingAndCancelsNothing)
+{
+    PreAutoriza();
+    ServicoConfirma(QStringLiteral("01R"));
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    EXPECT_EQ(script.Texts(),
+        (QStringList {kPergunta,
+            "Ocorreu um Erro na Confirmação da Autorização. Refaça todo o Procedimento. Retorno "
+            "DataSus - Código Retorno: 01R Status: Recebimento registrado"}));
+    EXPECT_EQ(Linhas(kNu), QStringList());
+    EXPECT_EQ(Cancelamentos(), 0);
+    EXPECT_FALSE(Impresso().contains("CUPOM VINCULADO"));
+    // The window is reset all the same.
+    EXPECT_TRUE(Todos(true));
+    EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
+}
+
+TEST_F(Confirmation, ThirdFailureOfEitherCallCancelsTheCouponAndLeavesOnlyClose)
+{
+    for (const QString &operacao : {QStringLiteral("confirmarAutorizacao"),
+             QStringLiteral("confirmarRecebimento")}) {
+        SCOPED_TRACE(operacao.toStdString());
+        janela->hide();
+        QFile::remove(porta);
+        Abre();
+        PreAutoriza();
+        ServicoConfirma();
+        svc.FailTimes(operacao, 3);
+        DialogScript script;
+        script.Yes().Ok();
+        Confirma();
+        ASSERT_EQ(script.Texts().size(), 2);
+        EXPECT_EQ(script.Texts()[1], kErroConfirmacao + "Falha simulada 3");
+        EXPECT_EQ(svc.Count(operacao), 3);
+        EXPECT_FALSE(FrmAguarde->isVisible());
+        EXPECT_EQ(Cancelamentos(), 1);
+        EXPECT_FALSE(Dm->ECF->Ativo());
+        EXPECT_EQ(Linhas(kNu), QStringList());
+        // Only Close is left, and the window keeps what was entered.
+        EXPECT_TRUE(Todos(false));
+        EXPECT_EQ(janela->EdStatus1PreAut->Text(), "00S");
+        EXPECT_EQ(janela->TbTempMed->RecordCount(), 3);
+    }
+    // Showing the window again clears it.
+    janela->hide();
+    Abre();
+    EXPECT_TRUE(Todos(true));
+    EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
+    EXPECT_EQ(janela->TbTempMed->RecordCount(), 0);
+}
+
+TEST_F(Confirmation, FailedCouponGivesBackFourButtonsAndKeepsTheWindow)
+{
+    testing_support::FakeECF fake(*Dm->ECF);
+    fake.FalhaEm(QStringLiteral("VendeItem"), QStringLiteral("Pouco papel"), 2);
+    PreAutoriza();
+    ServicoConfirma();
+    {
+        DialogScript script;
+        script.Yes().Ok();
+        Confirma();
+        EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kErroCupom + "Pouco papel"}));
+    }
+    EXPECT_EQ(svc.Requests().size(), 0);
+    EXPECT_EQ(fake.Operacoes().mid(fake.Operacoes().indexOf("AbreCupom")),
+        (QStringList {"AbreCupom", "NumCupom", "VendeItem", "VendeItem", "CancelaCupom",
+            "Desativar"}));
+    EXPECT_TRUE(fake.PortaLivre());
+    EXPECT_TRUE(janela->BtnRegistraItem->isEnabled());
+    EXPECT_TRUE(janela->BtnProcessaPreAut->isEnabled());
+    EXPECT_TRUE(janela->BtnAutConfirma->isEnabled());
+    EXPECT_TRUE(janela->BtnCancela->isEnabled());
+    EXPECT_FALSE(janela->BtnLimpaDadosMedic->isEnabled());
+    EXPECT_EQ(janela->EdPreCPFPaciente->Text(), kCpfPaciente);
+    EXPECT_EQ(janela->EdStatus1PreAut->Text(), "00S");
+    EXPECT_EQ(janela->TbTempMed->RecordCount(), 3);
+
+    // Pressing again starts a new coupon and completes the sale.
+    fake.Script().chamadas.clear();
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
+    EXPECT_EQ(fake.Operacoes().count("AbreCupom"), 1);
+    EXPECT_EQ(Linhas(kNu).size(), 3);
+}
+
+TEST_F(Confirmation, CouponThatCouldNotOpenCancelsNoEarlierSale)
+{
+    testing_support::FakeECF fake(*Dm->ECF);
+    fake.FalhaEm(QStringLiteral("AbreCupom"), QStringLiteral("Impressora desligada"));
+    PreAutoriza();
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kErroCupom + "Impressora desligada"}));
+    EXPECT_FALSE(fake.Operacoes().contains("CancelaCupom"));
+    EXPECT_TRUE(fake.PortaLivre());
+}
+
+TEST_F(Confirmation, FailureAfter00RKeepsTheRowsAndTheCoupon)
+{
+    testing_support::FakeECF fake(*Dm->ECF);
+    fake.FalhaEm(QStringLiteral("LinhaCupomVinculado"), QStringLiteral("Sem papel"), 3);
+    fake.Script().estado = ecf::estRelatorio; // the receipt stays open at the failure
+    PreAutoriza();
+    ServicoConfirma();
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kErroAposConfirmar + "Sem papel"}));
+    EXPECT_EQ(Linhas(kNu).size(), 3);
+    const QStringList ops = fake.Operacoes();
+    EXPECT_FALSE(ops.contains("CancelaCupom"));
+    EXPECT_EQ(ops.mid(ops.lastIndexOf("AbreCupomVinculado")),
+        (QStringList {"AbreCupomVinculado", "LinhaCupomVinculado", "LinhaCupomVinculado",
+            "LinhaCupomVinculado", "Estado", "FechaRelatorio", "Desativar"}));
+    EXPECT_TRUE(fake.PortaLivre());
+    // A normal end: the window is reset.
+    EXPECT_TRUE(Todos(true));
+    EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
+}
+
+TEST_F(Confirmation, NFCeModeFailsWithItsMessageAndConfirmsNothing)
+{
+    ConfiguraImpressora(QStringLiteral("Não Fiscal"), QStringLiteral("S"));
+    janela->hide();
+    Abre();
+    PreAutoriza();
+    ServicoConfirma();
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    ASSERT_EQ(script.Texts().size(), 2);
+    EXPECT_TRUE(script.Texts()[1].startsWith(
+        "Ocorreu um Erro na Geração e Impressão da NFC-e:\r\nAUTORIZAÇÃO NÃO SERÁ CONFIRMADA.\r\n"
+        "Descrição do Erro: "))
+        << script.Texts()[1].toStdString();
+    EXPECT_EQ(svc.Requests().size(), 0);
+    EXPECT_TRUE(Impresso().isEmpty());
+    EXPECT_EQ(Linhas(kNu), QStringList());
+    EXPECT_TRUE(janela->BtnAutConfirma->isEnabled());
+    EXPECT_FALSE(janela->BtnLimpaDadosMedic->isEnabled());
+    EXPECT_EQ(janela->EdStatus1PreAut->Text(), "00S");
+}
+
+TEST(ReceiptLines, EachAtEndsALineAndTheRestIsDropped)
+{
+    struct Caso
+    {
+        QString texto;
+        QStringList linhas;
+    } casos[] = {
+        {"A@B@C", {"A", "B"}},
+        {"A@@B@", {"A", "", "B"}},
+        {"sem arroba", {}},
+        {"", {}},
+        {"@", {""}},
+        {"linha\r\ncom quebra@", {"linha\r\ncom quebra"}},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(LinhasComprovante(c.texto), c.linhas) << c.texto.toStdString();
+}
