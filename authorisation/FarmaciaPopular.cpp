@@ -247,10 +247,14 @@ void TFrmFarmaciaPopular::montaTela()
     DbGridMedicamentos = named(new ui::TDBGrid, "DbGridMedicamentos");
     DbGridMedicamentos->SetDataSource(DsTempMed);
     DbGridMedicamentos->setFocusPolicy(Qt::ClickFocus);
-    for (const char *coluna :
-        {"EAN", "Nome_Medicamento", "Valor_Apresentacao", "Qtd_Solicitada", "Qtd_Diaria_Presc",
-            "Qtd_Autorizada", "Valor_MS", "Valor_Paciente", "Status_Transm_Medic", "NCM"})
-        DbGridMedicamentos->AddColumn(QLatin1String(coluna));
+    // Widths for the data, titles on up to three lines: every column, the item's
+    // status above all, fits a 1024-pixel screen.
+    const std::pair<const char *, int> colunas[] = {{"EAN", 13}, {"Nome_Medicamento", 20},
+        {"Valor_Apresentacao", 10}, {"Qtd_Solicitada", 6}, {"Qtd_Diaria_Presc", 7}, {"Qtd_Autorizada", 8},
+        {"Valor_MS", 9}, {"Valor_Paciente", 9}, {"Status_Transm_Medic", 14}, {"NCM", 8}};
+    for (const auto &[coluna, largura] : colunas)
+        DbGridMedicamentos->AddColumn(QLatin1String(coluna), QString(), largura);
+    DbGridMedicamentos->SetTitleLines(3);
     BtnLimpaDadosMedic
         = named(new QPushButton(QStringLiteral("Limpar Dados")), "BtnLimpaDadosMedic");
     BtnLimpaDadosMedic->setToolTip(QStringLiteral("Limpar os dados dos Medicamentos registrados"));
@@ -418,7 +422,7 @@ void TFrmFarmaciaPopular::montaTela()
         &TFrmFarmaciaPopular::BtnProcessaPreAutClick);
     ui::On(BtnAutConfirma, &QPushButton::clicked, this, &TFrmFarmaciaPopular::BtnAutConfirmaClick);
 
-    resize(1180, 720);
+    resize(1000, 720);
 }
 
 // ---------------------------------------------------------------------------

@@ -350,6 +350,16 @@ void TDBGrid::dataChanged()
     followDataSet();
 }
 
+void TDBGrid::SetTitleLines(int lines)
+{
+    QHeaderView *header = horizontalHeader();
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    if (lines > 1)
+        alignment |= Qt::Alignment(Qt::TextWordWrap);
+    header->setDefaultAlignment(alignment);
+    header->setFixedHeight(lines * fontMetrics().lineSpacing() + 8);
+}
+
 void TDBGrid::applyWidths()
 {
     // A digit is as wide as the widest usual character of the numbers,

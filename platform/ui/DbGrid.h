@@ -58,6 +58,9 @@ public:
 
     bool ShowTitles() const;
     void SetShowTitles(bool on);
+    // Titles wrap over this many lines, so a long title need not make its
+    // column wider than its data.
+    void SetTitleLines(int lines);
     // The narrow column at the left marking the current row.
     bool ShowIndicator() const;
     void SetShowIndicator(bool on);

@@ -6,6 +6,7 @@
 #include "platform/soap/Remotable.h"
 
 #include <QFileInfo>
+#include <QScrollBar>
 
 using namespace counter_test;
 
@@ -364,4 +365,21 @@ TEST_F(PreAuthorisation, WindowFilledAfterAFullAnswerPng)
     ProcessEvents();
     const QString arquivo = SaveWindowPng(janela.get(), "FarmaciaPopularPreAutorizada");
     EXPECT_TRUE(QFileInfo::exists(arquivo));
+}
+
+// At its own size the window fits a 1024 x 768 screen and its grid shows
+// every column, the item's status and NCM included, without scrolling.
+TEST_F(PreAuthorisation, EveryItemColumnIsVisibleOnA1024By768Screen)
+{
+    Venda();
+    ProcessEvents();
+    EXPECT_LE(janela->frameGeometry().width(), 1024);
+    EXPECT_LE(janela->frameGeometry().height(), 768);
+    ui::TDBGrid *grid = janela->DbGridMedicamentos;
+    int usado = 0;
+    for (int c = 0; c < grid->ColumnCount(); ++c)
+        usado += grid->columnWidth(c);
+    EXPECT_EQ(grid->ColumnFieldName(grid->ColumnCount() - 1), QStringLiteral("NCM"));
+    EXPECT_LE(usado, grid->viewport()->width());
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
 }
