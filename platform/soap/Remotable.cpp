@@ -111,9 +111,14 @@ QString FormatDouble(double value)
         return QStringLiteral("NaN");
     if (std::isinf(value))
         return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    // Shortest text that reads back as the same double: 12.5, not 12.5000000001.
+    // At most 15 significant digits, trailing zeros dropped: the shortest
+    // text that reads back to the value when the value has such a text, and
+    // the sum of two amounts goes out as the amount the operator saw
+    // (0.1 + 0.2 as "0.3", not "0.30000000000000004"). to_chars ignores the
+    // process locale, so the decimal mark is always a point.
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto result = std::to_chars(
+        buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
     return QString::fromLatin1(buffer, int(result.ptr - buffer));
 }
 

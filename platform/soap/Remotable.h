@@ -131,6 +131,9 @@ TInvokableRegistry &InvRegistry();
 
 // --- Building a class registration ------------------------------------------
 
+// xsd:double text of every double a message carries: at most 15
+// significant digits, no trailing zeros, a point as decimal mark ("0.3",
+// "12.34", "2", "1e+20"); NaN and the infinities in their xsd spelling.
 QString FormatDouble(double value);
 QString FormatInt(int value);
 // Throw sys::Exception naming the field when the text is no such number.
