@@ -1,5 +1,7 @@
 #include "shell/Principal.h"
 
+#include "authorisation/EstornoAut.h"
+#include "authorisation/EstornoAutManual.h"
 #include "authorisation/FarmaciaPopular.h"
 #include "authorisation/ServicoSolicitacaoWS1.h"
 #include "platform/soap/HTTPRIO.h"
@@ -262,7 +264,7 @@ void TFrmPrincipal::buildMenu()
 
     // Windows not built into this program yet stay visible but disabled.
     for (QAction *a : {Pacientes1, Mdicos1, Vendedores1, Medicamentos1, ConsultaAutorizaes1,
-                       EstornodeAutorizaes1, Autorizaes1, EstornoManual1})
+                       Autorizaes1})
         a->setEnabled(false);
 }
 
@@ -373,9 +375,9 @@ void TFrmPrincipal::Mdicos1Click() {}
 void TFrmPrincipal::Vendedores1Click() {}
 void TFrmPrincipal::Medicamentos1Click() {}
 void TFrmPrincipal::ConsultaAutorizaes1Click() {}
-void TFrmPrincipal::EstornodeAutorizaes1Click() {}
+void TFrmPrincipal::EstornodeAutorizaes1Click() { showModal(FrmEstornoAut); }
 void TFrmPrincipal::Autorizaes1Click() {}
-void TFrmPrincipal::EstornoManual1Click() {}
+void TFrmPrincipal::EstornoManual1Click() { showModal(FrmEstornoManual); }
 
 void TFrmPrincipal::Sair1Click() { Close(); }
 

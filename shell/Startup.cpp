@@ -1,5 +1,7 @@
 #include "shell/Startup.h"
 
+#include "authorisation/EstornoAut.h"
+#include "authorisation/EstornoAutManual.h"
 #include "authorisation/FarmaciaPopular.h"
 #include "datastore/Dados.h"
 #include "records/CadFarmacia.h"
@@ -50,6 +52,8 @@ void CriaJanelas()
     cria(FrmLocalizarMedico);
     cria(FrmLocalizarMedicamentos);
     cria(FrmConfig);
+    cria(FrmEstornoAut);
+    cria(FrmEstornoManual);
     cria(FrmAguarde);
     cria(FrmProgFormaPG);
     cria(FrmSobre);

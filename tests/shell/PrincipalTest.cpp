@@ -234,6 +234,24 @@ TEST_F(MainWindowTest, CounterWindowOpensOnlyWithTheCnpj)
     EXPECT_EQ(shown, 1);
 }
 
+TEST_F(MainWindowTest, ReversalWindowsOpenFromTheMenu)
+{
+    ModalScript modal;
+    QStringList shown;
+    for (const char *name : {"TFrmEstornoAut", "TFrmEstornoManual"})
+        modal.When(QLatin1String(name), [&shown](ui::TForm &form) {
+            shown << QString::fromLatin1(form.metaObject()->className());
+            return int(ui::mrCancel);
+        });
+    for (QAction *a : {FrmPrincipal->EstornodeAutorizaes1, FrmPrincipal->EstornoManual1}) {
+        ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        a->trigger();
+    }
+    EXPECT_EQ(shown, QStringList({"TFrmEstornoAut", "TFrmEstornoManual"}));
+    EXPECT_EQ(FrmPrincipal->EstornodeAutorizaes1->text(), QStringLiteral("Estorno de Autorizações"));
+    EXPECT_EQ(FrmPrincipal->EstornoManual1->text(), QStringLiteral("Estorno Manual de Autorização"));
+}
+
 TEST_F(MainWindowTest, SmsButtonNeedsBothCredentials)
 {
     setConfig({{"UsuarioSMS", "loja"}, {"SenhaSMS", ""}});

@@ -1,0 +1,384 @@
+#include "authorisation/EstornoAut.h"
+
+#include "authorisation/FarmaciaPopular.h"
+#include "authorisation/ServicoSolicitacaoWS1.h"
+#include "datastore/Dados.h"
+#include "platform/db/Currency.h"
+#include "platform/ui/DbDataSource.h"
+#include "platform/ui/DbGrid.h"
+#include "platform/ui/DbNavigator.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/FilterDialog.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/LocateDialog.h"
+#include "platform/ui/Placement.h"
+#include "records/LocalizarVendedor.h"
+#include "shell/Aguarde.h"
+#include "shell/VekEnterTab.h"
+
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+TFrmEstornoAut *FrmEstornoAut = nullptr;
+
+namespace {
+
+const QString kComunicando = QStringLiteral("Comunicando com DataSus - Farmácia Popular...");
+const QString kTipoEstorno = QStringLiteral("Estorno");
+
+template <class W> W *named(W *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QWidget *campo(const QString &rotulo, QWidget *controle, QWidget *ao_lado = nullptr)
+{
+    auto *box = new QWidget;
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    auto *label = new QLabel(rotulo);
+    label->setBuddy(controle);
+    v->addWidget(label);
+    if (ao_lado) {
+        auto *h = new QHBoxLayout;
+        h->setSpacing(2);
+        h->addWidget(controle, 1);
+        h->addWidget(ao_lado);
+        v->addLayout(h);
+    } else {
+        v->addWidget(controle);
+    }
+    return box;
+}
+
+// The counter window's client of the service, which this window shares.
+soap::THTTPRIO *clienteServico()
+{
+    if (!FrmFarmaciaPopular)
+        throw sys::Exception(
+            QStringLiteral("A janela de Autorização não existe: o serviço não pode ser chamado."));
+    return FrmFarmaciaPopular->HR1;
+}
+
+} // namespace
+
+TFrmEstornoAut::TFrmEstornoAut(QWidget *parent)
+    : ui::TForm(parent)
+{
+    setObjectName(QStringLiteral("FrmEstornoAut"));
+    setFont(ui::FormFont(10));
+    SetCaption(QStringLiteral("Estorno de Autorizações Farmácia Popular"));
+
+    wwLocateDialog1 = new ui::TwwLocateDialog(this);
+    wwLocateDialog1->setObjectName(QStringLiteral("wwLocateDialog1"));
+    wwLocateDialog1->SetCaption(QStringLiteral("Pesquisar"));
+    wwLocateDialog1->SetDataSource(Dm->DsAutorizacoes);
+    wwLocateDialog1->SetSearchField(QStringLiteral("Nome_Paciente"));
+    wwLocateDialog1->SetMatchType(ui::mtPartialMatchStart);
+    wwLocateDialog1->SetCaseSensitive(false);
+    wwLocateDialog1->SetSortFields(ui::fsSortByFieldName);
+    wwLocateDialog1->SetDefaultButton(ui::dbFindNext);
+    wwLocateDialog1->SetShowMessages(true);
+    wwLocateDialog1->OnInitDialog
+        = [this](ui::TwwLocateDlg *dialog) { wwLocateDialog1InitDialog(dialog); };
+
+    wwFilterDialog1 = new ui::TwwFilterDialog(this);
+    wwFilterDialog1->setObjectName(QStringLiteral("wwFilterDialog1"));
+    wwFilterDialog1->SetCaption(QStringLiteral("Filtrar"));
+    wwFilterDialog1->SetDataSource(Dm->DsAutorizacoes);
+    wwFilterDialog1->SetDefaultField(QStringLiteral("Nome_Paciente"));
+    wwFilterDialog1->SetDefaultMatchType(ui::mtPartialMatchStart);
+    wwFilterDialog1->SetDefaultFilterBy(ui::fbSmartFilter);
+    wwFilterDialog1->SetSortFields(ui::fsSortByFieldNo);
+
+    montaTela();
+
+    VekEnterTab1 = new TVekEnterTab(this);
+    VekEnterTab1->setObjectName(QStringLiteral("VekEnterTab1"));
+    VekEnterTab1->SetEnterAsTab(true);
+}
+
+TFrmEstornoAut::~TFrmEstornoAut()
+{
+    if (FrmEstornoAut == this)
+        FrmEstornoAut = nullptr;
+}
+
+void TFrmEstornoAut::montaTela()
+{
+    auto *raiz = new QVBoxLayout(this);
+
+    Label1 = named(new QLabel(QStringLiteral(
+                       "Selecione a Autorização na grade abaixo, informe o CPF e a Senha do "
+                       "Vendedor e clique em \"Estornar Autorização\".")),
+        "Label1");
+    Label1->setWordWrap(true);
+    QFont negrito = Label1->font();
+    negrito.setBold(true);
+    Label1->setFont(negrito);
+    raiz->addWidget(Label1);
+
+    JvDBGrid1 = named(new ui::TDBGrid, "JvDBGrid1");
+    JvDBGrid1->SetDataSource(Dm->DsAutorizacoes);
+    for (const char *coluna : {"Nro_Autorizacao", "CPF_Paciente", "Nome_Paciente",
+             "Data_Autorizacao", "Tipo", "Cupom_Fiscal", "EAN", "Medicamento", "Qtd_Autorizada",
+             "Valor_Apresentacao", "Valor_MS", "Valor_Paciente", "Valor_Estorno_MS", "CRM_Medico",
+             "Nome_Medico", "CPF_Vendedor", "Nome_Vendedor"})
+        JvDBGrid1->AddColumn(QLatin1String(coluna));
+    JvDBGrid1->SetAlternateRowColor(QColor(0xF0, 0xF0, 0xE0));
+    JvDBGrid1->SetRowSelect(true);
+    raiz->addWidget(JvDBGrid1, 1);
+
+    DBNavigator1 = named(new ui::TDBNavigator, "DBNavigator1");
+    DBNavigator1->SetDataSource(Dm->DsAutorizacoes);
+    DBNavigator1->SetVisibleButtons({ui::nbFirst, ui::nbPrior, ui::nbNext, ui::nbLast});
+    auto *linhaNav = new QHBoxLayout;
+    linhaNav->addWidget(DBNavigator1);
+    linhaNav->addStretch();
+    raiz->addLayout(linhaNav);
+
+    EdCPFVendedor = named(new ui::TMaskEdit, "EdCPFVendedor");
+    EdCPFVendedor->SetEditMask(QStringLiteral("999\\.999\\.999\\-99;0;_"));
+    EdCPFVendedor->SetCharCase(ui::ecUpperCase);
+    EdCPFVendedor->setMaxLength(14);
+    BtnLocVendedor = named(new QToolButton, "BtnLocVendedor");
+    BtnLocVendedor->setAutoRaise(true);
+    BtnLocVendedor->setFocusPolicy(Qt::NoFocus);
+    BtnLocVendedor->setToolTip(QStringLiteral("Clique aqui para localizar um Vendedor"));
+    BtnLocVendedor->setText(QStringLiteral("..."));
+    BtnLocVendedor->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    EdNomeVendedor = named(new ui::TEdit, "EdNomeVendedor");
+    EdNomeVendedor->setReadOnly(true);
+    EdNomeVendedor->SetColor(QColor(0xC0, 0xC0, 0xC0));
+    EdNomeVendedor->SetTabStop(false);
+    EdSenhaVendedor = named(new ui::TEdit, "EdSenhaVendedor");
+    EdSenhaVendedor->SetPasswordChar(QLatin1Char('#'));
+
+    auto *linhaVendedor = new QHBoxLayout;
+    linhaVendedor->addWidget(
+        campo(QStringLiteral("CPF Vendedor"), EdCPFVendedor, BtnLocVendedor), 2);
+    linhaVendedor->addWidget(campo(QStringLiteral("Nome Vendedor"), EdNomeVendedor), 4);
+    linhaVendedor->addWidget(campo(QStringLiteral("Senha Vendedor"), EdSenhaVendedor), 1);
+    raiz->addLayout(linhaVendedor);
+
+    auto botao = [](const QString &texto, const char *nome, QStyle::StandardPixmap figura) {
+        auto *b = named(new QPushButton(texto), nome);
+        b->setAutoDefault(false);
+        b->setIcon(b->style()->standardIcon(figura));
+        return b;
+    };
+    BitBtn4 = botao(
+        QStringLiteral("&Estornar Autorização"), "BitBtn4", QStyle::SP_DialogApplyButton);
+    BitBtn5 = botao(
+        QStringLiteral("&Pesquisa Avançada"), "BitBtn5", QStyle::SP_FileDialogContentsView);
+    BitBtn6 = botao(QStringLiteral("&Filtrar"), "BitBtn6", QStyle::SP_FileDialogDetailedView);
+    BitBtn1 = botao(QStringLiteral("Fecha&r"), "BitBtn1", QStyle::SP_DialogCloseButton);
+    SetCancelButton(BitBtn1);
+    auto *botoes = new QHBoxLayout;
+    botoes->addWidget(BitBtn4);
+    botoes->addWidget(BitBtn5);
+    botoes->addWidget(BitBtn6);
+    botoes->addStretch();
+    botoes->addWidget(BitBtn1);
+    raiz->addLayout(botoes);
+
+    setTabOrder(JvDBGrid1, EdCPFVendedor);
+    setTabOrder(EdCPFVendedor, EdSenhaVendedor);
+    setTabOrder(EdSenhaVendedor, BitBtn4);
+    setTabOrder(BitBtn4, BitBtn5);
+    setTabOrder(BitBtn5, BitBtn6);
+    setTabOrder(BitBtn6, BitBtn1);
+
+    ui::OnExit(EdCPFVendedor, this, [this] { EdCPFVendedorExit(); });
+    ui::OnExit(EdNomeVendedor, this, [this] { EdCPFVendedorExit(); });
+    ui::On(BtnLocVendedor, &QToolButton::clicked, this, &TFrmEstornoAut::BtnLocVendedorClick);
+    ui::On(BitBtn4, &QPushButton::clicked, this, &TFrmEstornoAut::BitBtn4Click);
+    ui::On(BitBtn5, &QPushButton::clicked, this, &TFrmEstornoAut::BitBtn5Click);
+    ui::On(BitBtn6, &QPushButton::clicked, this, &TFrmEstornoAut::BitBtn6Click);
+    ui::On(BitBtn1, &QPushButton::clicked, this, &TFrmEstornoAut::BitBtn1Click);
+
+    resize(1000, 600);
+}
+
+// ---------------------------------------------------------------------------
+// Show and close
+
+void TFrmEstornoAut::FormShow()
+{
+    ui::CenterOnScreen(this);
+    // The newest item is current.
+    Dm->TbAutorizacoes->SetIndexFieldNames(QStringLiteral("Data_Autorizacao"));
+    Dm->TbAutorizacoes->Last();
+}
+
+void TFrmEstornoAut::FormClose()
+{
+    // A filter chosen here never outlives the window; the order stays.
+    Dm->TbAutorizacoes->SetFilter(QString());
+    Dm->TbAutorizacoes->SetFiltered(false);
+}
+
+void TFrmEstornoAut::BitBtn1Click()
+{
+    Close();
+}
+
+// ---------------------------------------------------------------------------
+// Seller
+
+void TFrmEstornoAut::EdCPFVendedorExit()
+{
+    if (Dm->TbVendedores->Locate(QStringLiteral("CPF"), EdCPFVendedor->Text())) {
+        EdNomeVendedor->SetText(Dm->TbVendedoresNome->AsString());
+        EdSenhaVendedor->SetText(Dm->TbVendedoresSenha_Vendedor->AsString());
+    } else {
+        EdNomeVendedor->Clear();
+        EdSenhaVendedor->Clear();
+    }
+}
+
+void TFrmEstornoAut::BtnLocVendedorClick()
+{
+    if (FrmLocalizarVendedor->ShowModal() != ui::mrOk)
+        return;
+    EdCPFVendedor->SetText(Dm->TbVendedoresCPF->AsString());
+    EdNomeVendedor->SetText(Dm->TbVendedoresNome->AsString());
+    EdSenhaVendedor->SetText(Dm->TbVendedoresSenha_Vendedor->AsString());
+    EdSenhaVendedor->setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------------------
+// Locate and filter
+
+void TFrmEstornoAut::BitBtn5Click()
+{
+    wwLocateDialog1->Execute();
+}
+
+void TFrmEstornoAut::wwLocateDialog1InitDialog(ui::TwwLocateDlg *Dialog)
+{
+    Dialog->SearchValue->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmEstornoAut::BitBtn6Click()
+{
+    wwFilterDialog1->Execute();
+}
+
+// ---------------------------------------------------------------------------
+// Reversal
+
+void TFrmEstornoAut::BitBtn4Click()
+{
+    if (Dm->TbAutorizacoesTipo->AsString() == kTipoEstorno) {
+        ui::ShowMessage(
+            QStringLiteral("O registro selecionado já é um ESTORNO. Não é possível estornar"));
+        sys::Abort();
+    }
+    if (!ui::Confirm(QStringLiteral("Confirma o Estorno da Autorizacao ")
+            + Dm->TbAutorizacoesNro_Autorizacao->AsString() + QStringLiteral(" do Paciente ")
+            + Dm->TbAutorizacoesNome_Paciente->AsString() + QStringLiteral("?")))
+        return;
+    EstornarAut();
+}
+
+void TFrmEstornoAut::EstornarAut()
+{
+    db::TTable *aut = Dm->TbAutorizacoes;
+    try {
+        FrmAguarde->Mostra(kComunicando);
+
+        std::shared_ptr<ServicoSolicitacaoWS> servico = GetServicoSolicitacaoWS(clienteServico());
+        UsuarioFarmaciaDTO usuario;
+        usuario.usuarioFarmacia = Dm->TbConfigUsuario_FP->AsString();
+        usuario.senhaFarmacia = Dm->TbConfigSenha_FP->AsString();
+        usuario.usuarioVendedor = EdCPFVendedor->Text();
+        usuario.senhaVendedor = EdSenhaVendedor->Text();
+
+        // The whole authorised quantity of the row: there is no partial
+        // reversal.
+        EstornoDTO estorno;
+        estorno.nuCnpj = Dm->TbConfigCNPJ_Farmacia->AsString();
+        estorno.nuAutorizacao = Dm->TbAutorizacoesNro_Autorizacao->AsString();
+        auto item = std::make_shared<MedicamentoDTO>();
+        item->coCodigoBarra = Dm->TbAutorizacoesEAN->AsString();
+        item->qtDevolvida = Dm->TbAutorizacoesQtd_Autorizada->AsInteger();
+        estorno.arrMedicamentoDTO.push_back(item);
+
+        std::unique_ptr<ConfirmacaoEstornoDTO> resposta
+            = CallWithRetry([&] { return servico->executarEstorno(estorno, usuario); });
+
+        const Currency valorMS = Dm->TbAutorizacoesValor_MS->AsCurrency();
+
+        FrmAguarde->Esconde();
+
+        // An answer may carry no item: nothing is read past its list.
+        const MedicamentoDTO *itemResposta = nullptr;
+        if (!resposta->arrMedicamentoDTO.empty())
+            itemResposta = resposta->arrMedicamentoDTO.front().get();
+
+        if (resposta->inSituacaoEstorno != QStringLiteral("00E")) {
+            QString mensagem = QStringLiteral("Ocorreu um Erro no Estorno.\r\n")
+                + resposta->inSituacaoEstorno + QLatin1Char(' ') + resposta->descMensagemErro;
+            if (itemResposta)
+                mensagem += QStringLiteral("\r\n") + itemResposta->inAutorizacaoEstorno;
+            ui::ShowMessage(mensagem);
+            return;
+        }
+
+        FrmAguarde->Mostra(kComunicando);
+
+        // Everything the new row takes from the reversed one is read before
+        // the insert moves the current row.
+        const QString cpfPaciente = Dm->TbAutorizacoesCPF_Paciente->AsString();
+        const QString nomePaciente = Dm->TbAutorizacoesNome_Paciente->AsString();
+        const QString medicamento = Dm->TbAutorizacoesMedicamento->AsString();
+        const QString crmMedico = Dm->TbAutorizacoesCRM_Medico->AsString();
+        const QString nomeMedico = Dm->TbAutorizacoesNome_Medico->AsString();
+        const QString nomeVendedor = Dm->TbAutorizacoesNome_Vendedor->AsString();
+        const QString ean
+            = itemResposta ? itemResposta->coCodigoBarra : Dm->TbAutorizacoesEAN->AsString();
+        const QVariant quantidade = itemResposta
+            ? QVariant(itemResposta->qtEstornada)
+            : Dm->TbAutorizacoesQtd_Autorizada->Value();
+
+        aut->Insert();
+        Dm->TbAutorizacoesNro_Autorizacao->SetAsString(resposta->nuEstorno);
+        Dm->TbAutorizacoesCPF_Paciente->SetAsString(cpfPaciente);
+        Dm->TbAutorizacoesNome_Paciente->SetAsString(nomePaciente);
+        Dm->TbAutorizacoesData_Autorizacao->SetAsDate(QDate::currentDate());
+        Dm->TbAutorizacoesTipo->SetAsString(kTipoEstorno);
+        Dm->TbAutorizacoesEAN->SetAsString(ean);
+        Dm->TbAutorizacoesMedicamento->SetAsString(medicamento);
+        // A double is rounded to the whole number the field holds.
+        Dm->TbAutorizacoesQtd_Autorizada->SetValue(quantidade);
+        Dm->TbAutorizacoesValor_Estorno_MS->SetAsCurrency(valorMS);
+        Dm->TbAutorizacoesCRM_Medico->SetAsString(crmMedico);
+        Dm->TbAutorizacoesNome_Medico->SetAsString(nomeMedico);
+        Dm->TbAutorizacoesCPF_Vendedor->SetAsString(EdCPFVendedor->Text());
+        Dm->TbAutorizacoesSenha_Vendedor->SetAsString(EdSenhaVendedor->Text());
+        Dm->TbAutorizacoesNome_Vendedor->SetAsString(nomeVendedor);
+        aut->Post();
+
+        FrmAguarde->Esconde();
+        ui::ShowMessage(QStringLiteral("Estorno Efetuado com Sucesso. ") + resposta->nuEstorno);
+    } catch (...) {
+        // The error goes on to the default error box; a row that could not
+        // be posted is not left half-made in the shared table.
+        FrmAguarde->Esconde();
+        if (aut->State() == db::dsInsert)
+            aut->Cancel();
+        throw;
+    }
+}
