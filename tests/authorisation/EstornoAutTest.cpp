@@ -535,3 +535,11 @@ TEST_F(Reversal, TheLocateDialogFindsAPatientByTheStartOfTheName)
     EXPECT_EQ(Dm->TbAutorizacoesNro_Autorizacao->AsString(), kNroB);
     EXPECT_EQ(estorno->JvDBGrid1->CurrentRow(), 2);
 }
+
+TEST_F(Reversal, WindowPng)
+{
+    AbreEstorno();
+    Reversor();
+    const QString png = SaveWindowPng(estorno.get(), QStringLiteral("TFrmEstornoAut"));
+    EXPECT_TRUE(QFile::exists(png)) << png.toStdString();
+}

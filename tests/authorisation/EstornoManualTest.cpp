@@ -261,3 +261,11 @@ TEST_F(ManualReversal, NoSendsNothing)
     EXPECT_EQ(script.Texts(), QStringList {kPergunta});
     EXPECT_EQ(svc.Count(QStringLiteral("executarEstorno")), 0);
 }
+
+TEST_F(ManualReversal, WindowPng)
+{
+    AbreManual();
+    Preenche();
+    const QString png = SaveWindowPng(manual.get(), QStringLiteral("TFrmEstornoManual"));
+    EXPECT_TRUE(QFile::exists(png)) << png.toStdString();
+}
