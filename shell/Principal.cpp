@@ -26,6 +26,7 @@
 #include "shell/Sobre.h"
 #include "shell/TermosUso.h"
 #include "sms/AvisoCadastroSMS.h"
+#include "sms/PrincipalSMS.h"
 
 #include <QApplication>
 #include <QDir>
@@ -563,7 +564,7 @@ void TFrmPrincipal::ToolButton6Click()
     if (!Dm->TbConfig->Active())
         Dm->TbConfig->Open();
     if (!fieldText("UsuarioSMS").isEmpty() && !fieldText("SenhaSMS").isEmpty()) {
-        // The text-message window joins here when it exists.
+        showModal(frmPrincipalSMS);
         return;
     }
     ui::MessageBox(TextoCadastroSMS(), TituloCadastroSMS(), ui::Icon::None, ui::btOk);

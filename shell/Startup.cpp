@@ -17,6 +17,7 @@
 #include "shell/Principal.h"
 #include "shell/Sobre.h"
 #include "shell/TermosUso.h"
+#include "sms/PrincipalSMS.h"
 
 #include <functional>
 #include <vector>
@@ -61,6 +62,7 @@ void CriaJanelas()
     cria(FrmConsFormaPgtoECF);
     cria(FrmCadFarmacia);
     cria(FrmTermosUso);
+    cria(frmPrincipalSMS);
     cria(FrmLocalizarMunIBGE);
     cria(FrmLocalizarVendedor);
 }

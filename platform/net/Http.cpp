@@ -122,7 +122,10 @@ bool ENetError::IsTimeout() const noexcept
     return m_code == CURLE_OPERATION_TIMEDOUT;
 }
 
-HttpResponse Post(const QString &url, const QByteArray &body, const HeaderList &headers,
+namespace {
+
+// One request: a POST of `*body`, or a GET when `body` is null.
+HttpResponse perform(const QString &url, const QByteArray *body, const HeaderList &headers,
     const PostOptions &options)
 {
     if (url.trimmed().isEmpty())
@@ -163,9 +166,13 @@ HttpResponse Post(const QString &url, const QByteArray &body, const HeaderList &
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    if (body) {
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->constData());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body->size()));
+    } else {
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    }
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headerList.get());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(1, options.connectTimeoutMs)));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(qMax(1, options.totalTimeoutMs)));
@@ -210,6 +217,19 @@ HttpResponse Post(const QString &url, const QByteArray &body, const HeaderList &
     if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
         transfer.response.contentType = contentType;
     return std::move(transfer.response);
+}
+
+} // namespace
+
+HttpResponse Post(const QString &url, const QByteArray &body, const HeaderList &headers,
+    const PostOptions &options)
+{
+    return perform(url, &body, headers, options);
+}
+
+HttpResponse Get(const QString &url, const HeaderList &headers, const PostOptions &options)
+{
+    return perform(url, nullptr, headers, options);
 }
 
 } // namespace net

@@ -1,5 +1,5 @@
 #pragma once
-// Blocking HTTP(S) POST on libcurl, for the web-service clients.
+// Blocking HTTP(S) POST and GET on libcurl, for the web-service clients.
 //
 // The server's certificate is always verified (system trust store plus an
 // optional extra CA file) and its host name checked: the requests carry the
@@ -63,5 +63,11 @@ private:
 // transport failure.
 HttpResponse Post(const QString &url, const QByteArray &body, const HeaderList &headers,
     const PostOptions &options = {});
+
+// GET of `url` with the same guarantees as Post (verified TLS, finite
+// time-outs, no redirects followed, any HTTP status returned). Throws
+// ENetError on a transport failure.
+HttpResponse Get(
+    const QString &url, const HeaderList &headers = {}, const PostOptions &options = {});
 
 } // namespace net

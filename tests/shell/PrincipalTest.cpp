@@ -7,6 +7,7 @@
 #include "shell/Aguarde.h"
 #include "shell/Principal.h"
 #include "shell/Startup.h"
+#include "sms/PrincipalSMS.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/Fixtures.h"
 
@@ -265,6 +266,25 @@ TEST_F(MainWindowTest, SmsButtonNeedsBothCredentials)
     const QStringList lines = script.Last().text.split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral("Para usar este Serviço, primeiramente você precisa Cadastrar-se"));
+}
+
+TEST_F(MainWindowTest, SmsButtonOpensTheOneTextMessageWindowWithBothCredentials)
+{
+    setConfig({{"UsuarioSMS", "loja"}, {"SenhaSMS", "segredo"}});
+    ModalScript modal;
+    QList<ui::TForm *> shown;
+    modal.When(QStringLiteral("TfrmPrincipalSMS"), [&](ui::TForm &f) {
+        shown.append(&f);
+        EXPECT_EQ(f.Caption(), QStringLiteral("Envio de SMS "));
+        return int(ui::mrCancel);
+    });
+    DialogScript script; // no message: the settings hold both credentials
+    FrmPrincipal->ToolButton6->click();
+    FrmPrincipal->ToolButton6->click();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], static_cast<ui::TForm *>(frmPrincipalSMS));
+    EXPECT_EQ(shown[1], shown[0]);
+    EXPECT_TRUE(script.Shown().empty());
 }
 
 TEST_F(MainWindowTest, NoToMaintenanceQuestionsChangesNothing)

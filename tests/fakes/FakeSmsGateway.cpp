@@ -1,0 +1,260 @@
+#include "tests/fakes/FakeSmsGateway.h"
+
+#include "tests/fakes/TestPki.h"
+
+#include <httplib.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace testing_support {
+
+namespace {
+
+// One CA and one server certificate for every gateway of the test program:
+// making RSA keys is slow.
+struct GatewayPki
+{
+    QTemporaryDir folder;
+    QString caPem, certPem, keyPem;
+    GatewayPki()
+    {
+        auto ca = MakeTestCA(QStringLiteral("AC Gateway SMS Testes"));
+        TestCertOptions options;
+        options.commonName = QStringLiteral("127.0.0.1");
+        options.server = true;
+        auto server = MakeTestCert(*ca, options);
+        caPem = folder.filePath(QStringLiteral("sms-ca.pem"));
+        certPem = folder.filePath(QStringLiteral("sms-server.pem"));
+        keyPem = folder.filePath(QStringLiteral("sms-server-key.pem"));
+        ca->WriteCertPem(caPem);
+        server->WriteCertPem(certPem);
+        server->WriteKeyPem(keyPem);
+    }
+};
+
+const GatewayPki &pki()
+{
+    static GatewayPki p;
+    return p;
+}
+
+} // namespace
+
+QList<QByteArray> FakeSmsRequest::Keys() const
+{
+    QList<QByteArray> keys;
+    for (const QByteArray &pair : query.split('&'))
+        keys.append(pair.left(pair.indexOf('=') < 0 ? pair.size() : pair.indexOf('=')));
+    return keys;
+}
+
+QByteArray FakeSmsRequest::Param(const QByteArray &name) const
+{
+    for (const QByteArray &pair : query.split('&')) {
+        const int eq = pair.indexOf('=');
+        if ((eq < 0 ? pair : pair.left(eq)) == name)
+            return eq < 0 ? QByteArray("") : pair.mid(eq + 1);
+    }
+    return {};
+}
+
+FakeSmsReply FakeSmsReply::Text(const QByteArray &body, int status)
+{
+    FakeSmsReply r;
+    r.m_kind = Kind::Text;
+    r.m_body = body;
+    r.m_status = status;
+    return r;
+}
+
+FakeSmsReply FakeSmsReply::Drop()
+{
+    FakeSmsReply r;
+    r.m_kind = Kind::Drop;
+    return r;
+}
+
+FakeSmsReply FakeSmsReply::Hang()
+{
+    FakeSmsReply r;
+    r.m_kind = Kind::Hang;
+    return r;
+}
+
+FakeSmsReply FakeSmsReply::Handler(std::function<FakeSmsReply(const FakeSmsRequest &)> handler)
+{
+    FakeSmsReply r;
+    r.m_kind = Kind::Handler;
+    r.m_handler = std::move(handler);
+    return r;
+}
+
+struct FakeSmsGateway::State
+{
+    std::unique_ptr<httplib::SSLServer> server;
+    std::thread thread;
+    int port = 0;
+    mutable std::mutex mutex;
+    std::condition_variable released;
+    int releases = 0; // ReleaseHung() calls so far
+    bool stopping = false;
+    QList<FakeSmsRequest> requests;
+    std::map<QString, FakeSmsReply> defaults;
+    std::map<QString, QList<FakeSmsReply>> queues;
+
+    FakeSmsReply next(const QString &operation)
+    {
+        auto q = queues.find(operation);
+        if (q != queues.end() && !q->second.isEmpty())
+            return q->second.takeFirst();
+        auto d = defaults.find(operation);
+        if (d != defaults.end())
+            return d->second;
+        return FakeSmsReply::Text("Operacao desconhecida", 404);
+    }
+
+    void handle(const httplib::Request &req, httplib::Response &res)
+    {
+        FakeSmsRequest request;
+        request.path = QString::fromStdString(req.path);
+        request.target = QByteArray::fromStdString(req.target);
+        const int mark = request.target.indexOf('?');
+        request.query = mark < 0 ? QByteArray() : request.target.mid(mark + 1);
+        QString trimmed = request.path;
+        while (trimmed.endsWith(QLatin1Char('/')))
+            trimmed.chop(1);
+        request.operation = trimmed.section(QLatin1Char('/'), -1);
+        FakeSmsReply reply;
+        {
+            std::lock_guard lock(mutex);
+            requests.append(request);
+            reply = next(request.operation);
+        }
+        for (int guard = 0; reply.m_kind == FakeSmsReply::Kind::Handler && guard < 8; ++guard)
+            reply = reply.m_handler(request);
+        switch (reply.m_kind) {
+        case FakeSmsReply::Kind::Text:
+        case FakeSmsReply::Kind::Handler:
+            res.status = reply.m_status;
+            res.set_content(reply.m_body.toStdString(), "text/plain");
+            break;
+        case FakeSmsReply::Kind::Drop:
+            res.status = 200;
+            res.set_content_provider(
+                4096, "text/plain", [](size_t, size_t, httplib::DataSink &) { return false; });
+            break;
+        case FakeSmsReply::Kind::Hang: {
+            std::unique_lock lock(mutex);
+            const int generation = releases;
+            released.wait(lock, [this, generation] { return releases != generation || stopping; });
+            res.status = 503;
+            break;
+        }
+        }
+    }
+};
+
+FakeSmsGateway::FakeSmsGateway()
+    : m_state(std::make_shared<State>())
+{
+    const QByteArray cert = QFile::encodeName(pki().certPem);
+    const QByteArray key = QFile::encodeName(pki().keyPem);
+    m_state->server = std::make_unique<httplib::SSLServer>(cert.constData(), key.constData());
+    if (!m_state->server->is_valid())
+        return;
+    State *s = m_state.get();
+    s->server->Get(
+        ".*", [s](const httplib::Request &req, httplib::Response &res) { s->handle(req, res); });
+    s->port = s->server->bind_to_any_port("127.0.0.1");
+    if (s->port <= 0)
+        return;
+    s->thread = std::thread([s] { s->server->listen_after_bind(); });
+    for (int i = 0; i < 1000 && !s->server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+FakeSmsGateway::~FakeSmsGateway()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->stopping = true;
+    }
+    m_state->released.notify_all();
+    if (m_state->server)
+        m_state->server->stop();
+    if (m_state->thread.joinable())
+        m_state->thread.join();
+}
+
+bool FakeSmsGateway::IsRunning() const
+{
+    return m_state->server && m_state->port > 0 && m_state->server->is_running();
+}
+
+QString FakeSmsGateway::Host() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(m_state->port);
+}
+
+QString FakeSmsGateway::CaFile() const
+{
+    return pki().caPem;
+}
+
+QByteArray FakeSmsGateway::InstallationIni(const QByteArray &extra) const
+{
+    return "[SMS]\r\nHost=" + Host().toUtf8() + "\r\nArquivoCA=" + QFile::encodeName(CaFile())
+        + "\r\n" + extra;
+}
+
+void FakeSmsGateway::On(const QString &operation, FakeSmsReply reply)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->defaults.insert_or_assign(operation, std::move(reply));
+}
+
+void FakeSmsGateway::Then(const QString &operation, FakeSmsReply reply)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->queues[operation].append(std::move(reply));
+}
+
+QList<FakeSmsRequest> FakeSmsGateway::Requests() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->requests;
+}
+
+QList<FakeSmsRequest> FakeSmsGateway::Requests(const QString &operation) const
+{
+    QList<FakeSmsRequest> out;
+    for (const FakeSmsRequest &r : Requests())
+        if (r.operation == operation)
+            out.append(r);
+    return out;
+}
+
+void FakeSmsGateway::ClearRequests()
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->requests.clear();
+}
+
+void FakeSmsGateway::ReleaseHung()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        ++m_state->releases;
+    }
+    m_state->released.notify_all();
+}
+
+} // namespace testing_support

@@ -1,0 +1,635 @@
+// The text-message window and its gateway client, against a fake gateway
+// over HTTPS on 127.0.0.1 and real tables in a temporary program folder.
+#include "sms/PrincipalSMS.h"
+#include "datastore/Dados.h"
+#include "platform/db/Table.h"
+#include "platform/sys/IniFile.h"
+#include "platform/ui/CheckListBox.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Memo.h"
+#include "platform/ui/RadioGroup.h"
+#include "tests/fakes/FakeSmsGateway.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/Fixtures.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+using namespace testing_support;
+
+namespace {
+
+const QString kEnviado = QStringLiteral("SMS Enviado com Sucesso!");
+const QString kFalhou = QStringLiteral("Não Foi Possível enviar o SMS!");
+
+void writeFile(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+class SmsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(gateway.IsRunning());
+        instalacao();
+        TDm::SetArguments({});
+        dm = std::make_unique<TDm>();
+        janela = std::make_unique<TfrmPrincipalSMS>();
+    }
+    void TearDown() override
+    {
+        if (janela)
+            janela->hide();
+        janela.reset();
+        dm.reset();
+        TDm::ResetArguments();
+    }
+
+    // tramela.ini pointing at the fake gateway, with extra lines of [SMS].
+    void instalacao(const QByteArray &extra = {})
+    {
+        writeFile(folder.File(QStringLiteral("tramela.ini")), gateway.InstallationIni(extra));
+    }
+    void env(const QByteArray &text) { writeFile(folder.File(QStringLiteral("ENV.INI")), text); }
+    sys::TIniFile ret() const { return sys::TIniFile(folder.File(QStringLiteral("RET.INI"))); }
+
+    void config(const QString &usuario, const QString &senha)
+    {
+        db::TTable *t = Dm->TbConfig;
+        t->First();
+        if (t->IsEmpty())
+            t->Append();
+        else
+            t->Edit();
+        t->FieldByName(QStringLiteral("UsuarioSMS"))->SetAsString(usuario);
+        t->FieldByName(QStringLiteral("SenhaSMS"))->SetAsString(senha);
+        t->Post();
+    }
+
+    void paciente(const QString &cpf, const QString &celular)
+    {
+        Dm->TbPacientes->Append();
+        Dm->TbPacientes->FieldByName(QStringLiteral("CPF"))->SetAsString(cpf);
+        Dm->TbPacientes->FieldByName(QStringLiteral("Nome"))
+            ->SetAsString(QStringLiteral("P ") + cpf);
+        Dm->TbPacientes->FieldByName(QStringLiteral("TelefoneCel"))->SetAsString(celular);
+        Dm->TbPacientes->Post();
+    }
+
+    // Shows the window as the program does (its show handler runs).
+    void abre()
+    {
+        janela->show();
+        QApplication::setActiveWindow(janela.get());
+        ProcessEvents();
+    }
+
+    // The window shown with gateway credentials in ENV.INI and a text.
+    void pronta(const QByteArray &textoEnv = "Olá, João!", const QByteArray &senha = "a&b",
+        const QByteArray &extra = {})
+    {
+        env("[EnviaSMS]\r\nUsuario=loja\r\nSenha=" + senha + "\r\nTextoSMS=" + textoEnv + "\r\n"
+            + extra);
+        abre();
+    }
+
+    void numeros(const QList<QPair<QString, bool>> &lista)
+    {
+        janela->clbTelefones->Clear();
+        for (const auto &[numero, marcado] : lista)
+            janela->clbTelefones->SetChecked(janela->clbTelefones->Add(numero), marcado);
+    }
+
+    // Presses "Enviar", says Yes and OK to `boxes` result messages.
+    QStringList envia(int boxes)
+    {
+        DialogScript script;
+        script.Yes();
+        for (int i = 0; i < boxes; ++i)
+            script.Ok();
+        janela->btnEnviar->click();
+        QStringList t = script.Texts();
+        if (!t.isEmpty())
+            t.removeFirst(); // the confirmation question
+        return t;
+    }
+
+    static QByteArray consultaEnvio(const QByteArray &numero, const QByteArray &texto)
+    {
+        return "para=" + numero + "&texto=" + texto + "&usuario=loja&senha=a%26b";
+    }
+
+    TempProgramFolder folder;
+    FakeSmsGateway gateway;
+    std::unique_ptr<TDm> dm;
+    std::unique_ptr<TfrmPrincipalSMS> janela;
+};
+
+} // namespace
+
+// --- URL encoding ------------------------------------------------------------------
+
+TEST(SmsUrlEncode, CodeUnitsAfterAccentRemoval)
+{
+    struct Case
+    {
+        QString in, out;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Olá, João!"), QStringLiteral("Ola%2C+Joao%21")},
+        {QStringLiteral("linha 1\r\nlinha 2"), QStringLiteral("linha+1%0D%0Alinha+2")},
+        {QStringLiteral("AZaz09-._"), QStringLiteral("AZaz09-._")},
+        {QStringLiteral("1º & 100%"), QStringLiteral("1%BA+%26+100%25")},
+        {QStringLiteral("€ ~/?="), QStringLiteral("%20AC+%7E%2F%3F%3D")},
+        {QStringLiteral("AÇÃO ÿ"), QStringLiteral("ACAO+%FF")},
+        {QString(), QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TfrmPrincipalSMS::URLEncode(c.in), c.out) << c.in.toStdString();
+    // Values sent as typed keep their accents, encoded the same way.
+    EXPECT_EQ(TfrmPrincipalSMS::CodificaValor(QStringLiteral("sé&nha 1")),
+        QStringLiteral("s%E9%26nha+1"));
+}
+
+// --- Send run -------------------------------------------------------------------------
+
+TEST_F(SmsTest, TwoNumbersWithDifferentRepliesEachGetTheirOwnOutcome)
+{
+    pronta();
+    janela->edTextoSMS->SetText(QStringLiteral("Olá, João!\nSegunda linha"));
+    numeros({{QStringLiteral("11987654321"), true}, {QStringLiteral("21912345678"), false},
+        {QStringLiteral("3199887766     X"), true}});
+    gateway.Then(QStringLiteral("enviasms"), FakeSmsReply::Text("OK 4711 enviado"));
+    gateway.Then(QStringLiteral("enviasms"), FakeSmsReply::Text("-8"));
+
+    EXPECT_EQ(envia(2), QStringList({kEnviado, kFalhou}));
+
+    const auto pedidos = gateway.Requests();
+    ASSERT_EQ(pedidos.size(), 2); // the unchecked number is skipped
+    EXPECT_EQ(pedidos[0].path, QStringLiteral("/api/enviasms/"));
+    EXPECT_EQ(pedidos[0].query, consultaEnvio("11987654321", "Ola%2C+Joao%21%0D%0ASegunda+linha"));
+    // A 16-character entry is cut to 15 and then trimmed.
+    EXPECT_EQ(pedidos[1].query, consultaEnvio("3199887766", "Ola%2C+Joao%21%0D%0ASegunda+linha"));
+    // The "&" of the password is encoded: the query keeps its four keys.
+    EXPECT_EQ(pedidos[1].Keys(), QList<QByteArray>({"para", "texto", "usuario", "senha"}));
+
+    EXPECT_EQ(ret().ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("Retorno")),
+        QStringLiteral("-8"));
+    EXPECT_EQ(ret().ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("RetornoMsg")),
+        QStringLiteral("Usuario ou senha invalidos."));
+    EXPECT_EQ(janela->mRet, QStringLiteral("-8"));
+}
+
+struct ReplyCase
+{
+    const char *reply;
+    const char *retornoMsg; // nullptr: not written
+    bool sent;
+};
+
+class SmsReplyCodes : public SmsTest, public ::testing::WithParamInterface<ReplyCase>
+{
+};
+
+TEST_P(SmsReplyCodes, ReplyGoesIntoRetIniAndDecidesTheMessage)
+{
+    const ReplyCase c = GetParam();
+    pronta();
+    numeros({{QStringLiteral("11987654321"), true}});
+    gateway.On(QStringLiteral("enviasms"), FakeSmsReply::Text(c.reply));
+    EXPECT_EQ(envia(1), QStringList({c.sent ? kEnviado : kFalhou}));
+    const sys::TIniFile r = ret();
+    EXPECT_EQ(r.ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("Retorno")),
+        QString::fromUtf8(c.reply));
+    if (c.retornoMsg)
+        EXPECT_EQ(r.ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("RetornoMsg")),
+            QString::fromUtf8(c.retornoMsg));
+    else
+        EXPECT_FALSE(r.ValueExists(QStringLiteral("EnviaSMS"), QStringLiteral("RetornoMsg")));
+    // Without the optional sections only the send is made.
+    EXPECT_EQ(gateway.Requests().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, SmsReplyCodes,
+    ::testing::Values(ReplyCase {"OK", "OK", true},
+        ReplyCase {"OK 123 agendado", "OK 123 agendado", true},
+        ReplyCase {"-2", "Formato de numero movel de destintario invalido.", false},
+        ReplyCase {"-3", "Texto da mensagem esta vazio.", false},
+        ReplyCase {"-4", "Numero movel invalido.", false},
+        ReplyCase {"-5", "Sistema indisponivel tente novamente mais tarde.", false},
+        ReplyCase {"-7", "Credito insuficiente para realizar o envio.", false},
+        ReplyCase {"-8", "Usuario ou senha invalidos.", false},
+        ReplyCase {"-9", "Data ou hora de agendamento invalidos.", false},
+        ReplyCase {"-1", nullptr, false}, ReplyCase {"-80", nullptr, false},
+        ReplyCase {"ok", nullptr, false}));
+
+TEST_F(SmsTest, OptionalRequestsAreSwitchedOnByTheirUsuarioKey)
+{
+    pronta("Oi", "a&b",
+        "[EnviaSMSAgendamento]\r\nUsuario=\r\nHora=10:30\r\nData=01/02/2027\r\n"
+        "[CancelaAgendamento]\r\nUsuario=qualquer\r\nNroPedido=77\r\n"
+        "[ConsultaEnvio]\r\nUsuario=\r\nNroPedido=88\r\n"
+        "[ConsultaSaldo]\r\nUsuario=\r\n");
+    numeros({{QStringLiteral("11987654321"), true}});
+    gateway.On(QStringLiteral("enviasms"), FakeSmsReply::Handler([](const FakeSmsRequest &r) {
+        return FakeSmsReply::Text(r.Param("hora").isNull() ? "OK 1" : "OK 2");
+    }));
+    gateway.On(QStringLiteral("cancelaenvio"), FakeSmsReply::Text("OK cancelado"));
+    gateway.On(QStringLiteral("ConsultaEnvio"), FakeSmsReply::Text("OK entregue"));
+    gateway.On(QStringLiteral("consultarsaldo"), FakeSmsReply::Text("150"));
+
+    EXPECT_EQ(envia(1), QStringList({kEnviado}));
+
+    const auto p = gateway.Requests();
+    ASSERT_EQ(p.size(), 5);
+    EXPECT_EQ(p[0].target, "/api/enviasms/?" + consultaEnvio("11987654321", "Oi"));
+    EXPECT_EQ(p[1].target,
+        "/api/enviasms/?" + consultaEnvio("11987654321", "Oi") + "&hora=10:30&data=01/02/2027");
+    EXPECT_EQ(p[2].target, QByteArray("/api/cancelaenvio/?usuario=loja&senha=a%26b&nr_pedido=77"));
+    EXPECT_EQ(p[3].target, QByteArray("/api/ConsultaEnvio/?nr_pedido=88&usuario=loja&senha=a%26b"));
+    EXPECT_EQ(p[4].target, QByteArray("/api/consultarsaldo/?usuario=loja&senha=a%26b"));
+
+    const sys::TIniFile r = ret();
+    EXPECT_EQ(r.ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("Retorno")),
+        QStringLiteral("OK 1"));
+    EXPECT_EQ(r.ReadString(QStringLiteral("EnviaSMSAgendamento"), QStringLiteral("Retorno")),
+        QStringLiteral("OK 2"));
+    EXPECT_EQ(r.ReadString(QStringLiteral("CancelaAgendamento"), QStringLiteral("Retorno")),
+        QStringLiteral("OK cancelado"));
+    EXPECT_EQ(r.ReadString(QStringLiteral("ConsultaEnvio"), QStringLiteral("Retorno")),
+        QStringLiteral("OK entregue"));
+    EXPECT_EQ(r.ReadString(QStringLiteral("ConsultaSaldo"), QStringLiteral("Retorno")),
+        QStringLiteral("150"));
+    EXPECT_EQ(janela->lb_Saldo->text(), QStringLiteral("Saldo em Créditos : 150"));
+}
+
+TEST_F(SmsTest, TheStatusQueryDecidesTheOutcome)
+{
+    pronta("Oi", "a&b", "[ConsultaEnvio]\r\nUsuario=x\r\nNroPedido=5\r\n");
+    numeros({{QStringLiteral("11987654321"), true}, {QStringLiteral("11987654322"), true}});
+    gateway.On(QStringLiteral("enviasms"), FakeSmsReply::Text("OK 1"));
+    gateway.Then(QStringLiteral("ConsultaEnvio"), FakeSmsReply::Text("-5"));
+    gateway.Then(QStringLiteral("ConsultaEnvio"), FakeSmsReply::Text("OK entregue"));
+    EXPECT_EQ(envia(2), QStringList({kFalhou, kEnviado}));
+    // The balance request is not switched on.
+    EXPECT_TRUE(gateway.Requests(QStringLiteral("consultarsaldo")).isEmpty());
+    EXPECT_EQ(janela->lb_Saldo->text(), QStringLiteral("Saldo em Créditos :"));
+}
+
+TEST_F(SmsTest, AFailedRequestIsRecordedAndItsNumberToldOfTheFailure)
+{
+    pronta();
+    numeros({{QStringLiteral("11900000001"), true}, {QStringLiteral("11900000002"), true},
+        {QStringLiteral("11900000003"), true}});
+    gateway.Then(QStringLiteral("enviasms"), FakeSmsReply::Text("OK 1"));
+    gateway.Then(QStringLiteral("enviasms"), FakeSmsReply::Drop());
+    gateway.Then(QStringLiteral("enviasms"), FakeSmsReply::Text("OK 3"));
+    // The second number's request fails while mRet still holds the first
+    // number's "OK": it must not be told its message went.
+    EXPECT_EQ(envia(3), QStringList({kEnviado, kFalhou, kEnviado}));
+    EXPECT_EQ(gateway.Requests().size(), 3); // the run went on
+    // A RetornoMsg stays until a later reply writes one.
+    EXPECT_EQ(ret().ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("Retorno")),
+        QStringLiteral("OK 3"));
+}
+
+TEST_F(SmsTest, RequestFailuresWriteMinus999AndTheErrorMessage)
+{
+    struct Case
+    {
+        const char *nome;
+        FakeSmsReply reply;
+        QByteArray ini; // extra [SMS] lines; "-" drops the host
+        QString mensagem; // part of RetornoMsg
+    };
+    const Case cases[] = {
+        {"dropped connection", FakeSmsReply::Drop(), {},
+            QStringLiteral("A conexão com o servidor foi interrompida")},
+        {"http error", FakeSmsReply::Text("erro", 500), {}, QStringLiteral("código HTTP 500")},
+        {"no answer", FakeSmsReply::Hang(), "TempoLimite=1\r\n",
+            QStringLiteral("O servidor não respondeu no tempo limite")},
+        {"no host", FakeSmsReply::Text("OK"), "-", QStringLiteral("não está configurado")},
+        {"untrusted", FakeSmsReply::Text("OK"), "untrusted",
+            QStringLiteral("O certificado do servidor não é confiável")},
+    };
+    pronta();
+    numeros({{QStringLiteral("11987654321"), true}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.nome);
+        if (c.ini == "-")
+            writeFile(folder.File(QStringLiteral("tramela.ini")), "[SMS]\r\n");
+        else if (c.ini == "untrusted")
+            writeFile(folder.File(QStringLiteral("tramela.ini")),
+                "[SMS]\r\nHost=" + gateway.Host().toUtf8() + "\r\n");
+        else
+            instalacao(c.ini);
+        gateway.Then(QStringLiteral("enviasms"), c.reply);
+        EXPECT_EQ(envia(1), QStringList({kFalhou}));
+        const sys::TIniFile r = ret();
+        EXPECT_EQ(r.ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("Retorno")),
+            QStringLiteral("-999"));
+        EXPECT_TRUE(r.ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("RetornoMsg"))
+                        .contains(c.mensagem))
+            << r.ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("RetornoMsg")).toStdString();
+        gateway.ReleaseHung();
+    }
+}
+
+TEST_F(SmsTest, RetIniIsRewrittenByEachRun)
+{
+    pronta();
+    writeFile(folder.File(QStringLiteral("RET.INI")),
+        "[Velho]\r\nRetorno=x\r\n[EnviaSMS]\r\nRetornoMsg=antigo\r\n");
+    numeros({{QStringLiteral("11987654321"), true}});
+    gateway.On(QStringLiteral("enviasms"), FakeSmsReply::Text("-1"));
+    envia(1);
+    EXPECT_EQ(ret().ReadSections(), QStringList({QStringLiteral("EnviaSMS")}));
+    EXPECT_FALSE(ret().ValueExists(QStringLiteral("EnviaSMS"), QStringLiteral("RetornoMsg")));
+}
+
+// --- Balance --------------------------------------------------------------------------------
+
+TEST_F(SmsTest, BalanceButtonShowsTheReplyOrTheFailure)
+{
+    pronta();
+    gateway.Then(QStringLiteral("consultarsaldo"), FakeSmsReply::Text("42"));
+    gateway.Then(QStringLiteral("consultarsaldo"), FakeSmsReply::Drop());
+    {
+        DialogScript script;
+        janela->btnConsultarSaldo->click();
+        EXPECT_TRUE(script.Shown().empty());
+    }
+    EXPECT_EQ(janela->lb_Saldo->text(), QStringLiteral("Saldo em Créditos : 42"));
+    EXPECT_EQ(
+        gateway.Requests()[0].target, QByteArray("/api/consultarsaldo/?usuario=loja&senha=a%26b"));
+    EXPECT_EQ(ret().ReadString(QStringLiteral("ConsultaSaldo"), QStringLiteral("Retorno")),
+        QStringLiteral("42"));
+    {
+        DialogScript script;
+        script.Ok();
+        janela->btnConsultarSaldo->click();
+        EXPECT_EQ(
+            script.Texts(), QStringList({QStringLiteral("Não Foi Possível Consultar o Saldo!")}));
+        EXPECT_EQ(script.Last().caption, QStringLiteral("Informação"));
+    }
+    EXPECT_EQ(janela->lb_Saldo->text(), QStringLiteral("Saldo em Créditos :"));
+    EXPECT_EQ(ret().ReadString(QStringLiteral("ConsultaSaldo"), QStringLiteral("Retorno")),
+        QStringLiteral("-999"));
+    EXPECT_FALSE(
+        ret().ReadString(QStringLiteral("ConsultaSaldo"), QStringLiteral("RetornoMsg")).isEmpty());
+}
+
+// --- Credentials ------------------------------------------------------------------------------
+
+TEST_F(SmsTest, WithoutCredentialsTheWindowOpensButNeitherSendsNorAsksTheBalance)
+{
+    DialogScript script;
+    script.Ok();
+    abre();
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Last().caption, QStringLiteral("Mensagem de Erro"));
+    EXPECT_TRUE(script.Last().text.startsWith(
+        QStringLiteral("Para usar este Serviço, primeiramente você precisa Cadastrar-se")));
+    EXPECT_TRUE(janela->isVisible());
+
+    const QString credenciais
+        = QStringLiteral("Verifique a Senha e o Usuário nas Configurações, Qualquer Dúvida, \r\n"
+                         "favor entrar em contato com o Suporte da Quorvel, obrigado!");
+    numeros({{QStringLiteral("11987654321"), true}});
+    janela->edTextoSMS->SetText(QStringLiteral("Oi"));
+    script.Clear();
+    script.Yes().Ok().Ok();
+    janela->btnEnviar->click();
+    janela->btnConsultarSaldo->click();
+    EXPECT_EQ(script.Texts(),
+        QStringList({QStringLiteral("Confirma o Envio de SMS?"), credenciais, credenciais}));
+    EXPECT_EQ(script.Last().caption, QStringLiteral("Mensagem de Erro"));
+    EXPECT_TRUE(gateway.Requests().isEmpty());
+}
+
+TEST_F(SmsTest, MissingEnvCredentialReplacesBothFromTheSettings)
+{
+    config(QStringLiteral("farmacia"), QStringLiteral("s3 cr&t"));
+    env("[EnviaSMS]\r\nSenha=daenv\r\nTextoSMS=Oi\r\n");
+    abre();
+    gateway.On(QStringLiteral("consultarsaldo"), FakeSmsReply::Text("1"));
+    DialogScript script;
+    janela->btnConsultarSaldo->click();
+    ASSERT_EQ(gateway.Requests().size(), 1);
+    EXPECT_EQ(gateway.Requests()[0].query, QByteArray("usuario=farmacia&senha=s3+cr%26t"));
+}
+
+// --- The window ------------------------------------------------------------------------------
+
+TEST_F(SmsTest, MasksFollowTheDigitChoiceAndTypedDigitsAreAdded)
+{
+    pronta();
+    auto *ed = janela->edTelefoneAdicionar;
+    EXPECT_EQ(janela->rgNumDigitoscel->ItemIndex(), 0);
+    EXPECT_EQ(ed->EditMask(), QStringLiteral("!\\(99\\)0000-0000;1;_"));
+    ed->setFocus();
+    ed->home(false);
+    QTest::keyClicks(ed, QStringLiteral("1198765432"));
+    EXPECT_EQ(ed->EditText(), QStringLiteral("(11)9876-5432"));
+    janela->btnInserirLista->click();
+    EXPECT_EQ(janela->clbTelefones->Items(), QStringList({QStringLiteral("1198765432")}));
+    EXPECT_FALSE(janela->clbTelefones->Checked(0));
+    EXPECT_EQ(ed->EditText(), QStringLiteral("(11)9876-5432")); // kept
+    janela->btnInserirLista->click(); // duplicates are not refused
+    EXPECT_EQ(janela->clbTelefones->Count(), 2);
+
+    janela->rgNumDigitoscel->SetItemIndex(1);
+    EXPECT_EQ(ed->EditMask(), QStringLiteral("!\\(99\\)00000-0000;1;_"));
+    EXPECT_FALSE(ed->Text().contains(QRegularExpression(QStringLiteral("[0-9]"))));
+    ed->setFocus();
+    ed->home(false);
+    QTest::keyClicks(ed, QStringLiteral("11987654321"));
+    janela->btnInserirLista->click();
+    EXPECT_EQ(janela->clbTelefones->Item(2), QStringLiteral("11987654321"));
+
+    // Only the area code typed: its digits go in; nothing typed: nothing.
+    janela->rgNumDigitoscel->SetItemIndex(0);
+    ed->setFocus();
+    ed->home(false);
+    QTest::keyClicks(ed, QStringLiteral("21"));
+    janela->btnInserirLista->click();
+    EXPECT_EQ(janela->clbTelefones->Item(3), QStringLiteral("21"));
+    janela->rgNumDigitoscel->SetItemIndex(1);
+    janela->btnInserirLista->click();
+    EXPECT_EQ(janela->clbTelefones->Count(), 4);
+}
+
+TEST_F(SmsTest, AddAllTakesPatientsWithTenOrElevenDigits)
+{
+    paciente(QStringLiteral("1"), QStringLiteral("11987654321"));
+    paciente(QStringLiteral("2"), QStringLiteral("(51)3333-4444"));
+    paciente(QStringLiteral("3"), QStringLiteral("119876543"));
+    paciente(QStringLiteral("4"), QStringLiteral("119876543210"));
+    paciente(QStringLiteral("5"), QString());
+    pronta();
+    numeros({{QStringLiteral("999"), true}});
+    DialogScript script;
+    janela->btnInserirTodosnaLista->click();
+    EXPECT_EQ(janela->clbTelefones->Items(),
+        QStringList(
+            {QStringLiteral("999"), QStringLiteral("11987654321"), QStringLiteral("5133334444")}));
+    EXPECT_FALSE(janela->clbTelefones->Checked(1));
+    EXPECT_TRUE(Dm->TbPacientes->Eof());
+}
+
+TEST_F(SmsTest, DeleteClearMarkAndUnmark)
+{
+    pronta();
+    const QString erro = QStringLiteral("Erro");
+    {
+        DialogScript script;
+        script.Ok().Ok();
+        janela->btnDeletarLista->click();
+        janela->BitBtn2->click();
+        EXPECT_EQ(script.Texts(),
+            QStringList({QStringLiteral("LISTA VAZIA!"), QStringLiteral("LISTA VAZIA!")}));
+        EXPECT_EQ(script.Last().caption, erro);
+    }
+    numeros(
+        {{QStringLiteral("1"), false}, {QStringLiteral("2"), false}, {QStringLiteral("3"), false}});
+    {
+        DialogScript script;
+        script.Ok().Ok();
+        janela->btnDeletarLista->click();
+        EXPECT_EQ(janela->ActiveControl(), janela->clbTelefones);
+        janela->btnMarcar->click();
+        EXPECT_EQ(janela->clbTelefones->CheckedCount(), 3);
+        janela->btnDeletarLista->click();
+        EXPECT_EQ(script.Texts(),
+            QStringList({QStringLiteral("MARQUE UM TELEFONE PARA EXCLUIR!"),
+                QStringLiteral("SOMENTE É PERMITIDO EXCLUIR UM TELEFONE POR VEZ!")}));
+        EXPECT_EQ(janela->clbTelefones->Count(), 3);
+    }
+    janela->btnDesmarcar->click();
+    EXPECT_EQ(janela->clbTelefones->CheckedCount(), 0);
+    janela->clbTelefones->SetChecked(1, true);
+    {
+        DialogScript script;
+        script.No().Yes();
+        janela->btnDeletarLista->click();
+        EXPECT_EQ(janela->clbTelefones->Count(), 3);
+        janela->btnDeletarLista->click();
+        EXPECT_EQ(
+            janela->clbTelefones->Items(), QStringList({QStringLiteral("1"), QStringLiteral("3")}));
+        EXPECT_EQ(script.Last().text, QStringLiteral("Excluir o Telefone Marcado?"));
+        EXPECT_EQ(script.Last().caption, QStringLiteral("Confirma Exclusão"));
+        EXPECT_EQ(script.Last().icon, ui::Icon::Question);
+        EXPECT_EQ(script.Last().buttons, unsigned(ui::btYes | ui::btNo));
+        EXPECT_EQ(script.Last().defaultResult, int(ui::mrNo));
+    }
+    {
+        DialogScript script;
+        script.No().Yes();
+        janela->BitBtn2->click();
+        EXPECT_EQ(janela->clbTelefones->Count(), 2);
+        janela->BitBtn2->click();
+        EXPECT_EQ(janela->clbTelefones->Count(), 0);
+        EXPECT_EQ(script.Last().text, QStringLiteral("Confirma a Limpeza?"));
+        EXPECT_EQ(script.Last().caption, QStringLiteral("Confirmar Limpeza"));
+    }
+}
+
+TEST_F(SmsTest, SendRefusalsComeInTheirOrder)
+{
+    pronta();
+    numeros({{QStringLiteral("11987654321"), false}});
+    {
+        DialogScript script;
+        script.Ok();
+        janela->btnEnviar->click();
+        EXPECT_EQ(script.Texts(),
+            QStringList({QStringLiteral("MARQUE PELO MENOS UM TELEFONE PARA ENVIO!")}));
+        EXPECT_EQ(script.Last().caption, QStringLiteral("Mensagem de Erro"));
+        EXPECT_EQ(janela->ActiveControl(), janela->clbTelefones);
+    }
+    janela->clbTelefones->SetChecked(0, true);
+    janela->edTextoSMS->Clear();
+    {
+        DialogScript script;
+        script.No();
+        janela->btnEnviar->click();
+        EXPECT_EQ(script.Last().caption, QStringLiteral("Confirmação de Envio"));
+        EXPECT_EQ(script.Last().defaultResult, int(ui::mrNo));
+        script.Yes().Ok();
+        janela->btnEnviar->click();
+        EXPECT_EQ(script.Texts(),
+            QStringList({QStringLiteral("Confirma o Envio de SMS?"),
+                QStringLiteral("Confirma o Envio de SMS?"),
+                QStringLiteral("Atenção:  Favor Informar o Texto do SMS!")}));
+    }
+    EXPECT_TRUE(gateway.Requests().isEmpty());
+}
+
+TEST_F(SmsTest, TheTextIsKeptInEnvIniOnClose)
+{
+    pronta("Primeiro");
+    EXPECT_EQ(janela->edTextoSMS->Text(), QStringLiteral("Primeiro"));
+    EXPECT_EQ(janela->ActiveControl(), janela->edTextoSMS);
+    janela->edTextoSMS->SetText(
+        QStringLiteral("Promoção de hoje\nSegunda linha\n[ConsultaSaldo]\nUsuario=x"));
+    janela->btnSair->click();
+    ProcessEvents();
+    EXPECT_FALSE(janela->isVisible());
+    const sys::TIniFile e(folder.File(QStringLiteral("ENV.INI")));
+    EXPECT_EQ(e.ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("TextoSMS")),
+        QStringLiteral("Promoção de hoje"));
+    // The further lines never become sections or keys of the file.
+    EXPECT_FALSE(e.SectionExists(QStringLiteral("ConsultaSaldo")));
+    EXPECT_EQ(e.ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("Usuario")),
+        QStringLiteral("loja"));
+    // The list lives on in the window between showings.
+    numeros({{QStringLiteral("11987654321"), true}});
+    abre();
+    EXPECT_EQ(janela->edTextoSMS->Text(), QStringLiteral("Promoção de hoje"));
+    EXPECT_EQ(janela->clbTelefones->Count(), 1);
+}
+
+TEST_F(SmsTest, KeysMoveTheFocusAndEscInTheTextCloses)
+{
+    pronta();
+    ASSERT_EQ(janela->ActiveControl(), janela->edTextoSMS);
+    QTest::keyClick(janela->edTextoSMS, Qt::Key_Return);
+    EXPECT_EQ(
+        janela->edTextoSMS->Text(), QStringLiteral("Olá, João!")); // Enter never reaches the memo
+    EXPECT_EQ(janela->ActiveControl(), janela->edTelefoneAdicionar);
+
+    janela->clbTelefones->setFocus();
+    ProcessEvents(1);
+    QTest::keyClick(janela->clbTelefones, Qt::Key_Escape);
+    EXPECT_TRUE(janela->isVisible());
+    EXPECT_NE(janela->ActiveControl(), janela->clbTelefones);
+
+    janela->edTextoSMS->setFocus();
+    ProcessEvents(1);
+    QTest::keyClick(janela->edTextoSMS, Qt::Key_Escape);
+    ProcessEvents();
+    EXPECT_FALSE(janela->isVisible());
+}
+
+TEST_F(SmsTest, Png)
+{
+    pronta();
+    numeros({{QStringLiteral("11987654321"), true}, {QStringLiteral("5133334444"), false}});
+    EXPECT_FALSE(QImage(SaveWindowPng(janela.get(), QStringLiteral("TfrmPrincipalSMS"))).isNull());
+}
