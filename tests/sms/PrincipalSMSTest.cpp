@@ -203,6 +203,11 @@ struct ReplyCase
     bool sent;
 };
 
+void PrintTo(const ReplyCase &c, std::ostream *os)
+{
+    *os << "reply " << c.reply;
+}
+
 class SmsReplyCodes : public SmsTest, public ::testing::WithParamInterface<ReplyCase>
 {
 };
