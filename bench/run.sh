@@ -8,6 +8,9 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 build=${TRAMELA_BENCH_BUILD:-$src/build-bench}
 cmake -S "$src" -B "$build" -G Ninja -DTRAMELA_BENCH=ON -DTRAMELA_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target benchmarks
+# Only the programs: the build also leaves folders named bench_*_autogen.
 for program in "$build"/bench/bench_*; do
-  [ -x "$program" ] && "$program" "$@"
+  if [ -f "$program" ] && [ -x "$program" ]; then
+    "$program" "$@"
+  fi
 done
