@@ -338,6 +338,8 @@ void copiaSeguranca(TDm &dm, ui::FileDialogKind tipo, const QString &titulo,
     pedido.fileName = QStringLiteral("Tramela.bkp");
     pedido.filter = QStringLiteral("Copia Segurança (*.bkp)");
     pedido.defaultExt = QStringLiteral("bkp");
+    // The dialog's defaults: a backup replaces an existing file without a question.
+    pedido.confirmOverwrite = false;
     const QString escolhido
         = tipo == ui::FileDialogKind::Save ? ui::SaveFileName(pedido) : ui::OpenFileName(pedido);
     if (escolhido.isEmpty()) {

@@ -23,6 +23,9 @@ struct TConexao
     int TimeOut = 3; // seconds
     QStringList MemoParams;
     int PaginaDeCodigo = 0;
+    bool QuebraLinhaRodape = false;
+    TConfigBarras ConfigBarras;
+    TInfoRodapeCupom InfoRodapeCupom;
     // Called about once a second while the printer keeps a command
     // waiting, with the seconds waited so far; then once when it ends.
     std::function<void(int seconds)> Aguardando;

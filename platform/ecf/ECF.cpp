@@ -75,6 +75,11 @@ TECF::TECF(QObject *parent)
     m_msgRelatorio = QStringLiteral("Imprimindo %s  %dª Via ");
     m_msgPausaRelatorio = QStringLiteral("Destaque a %dª via, <ENTER> proxima, %d seg.");
     m_memoParams = TTextDriver::LayoutPadrao();
+    m_configBarras.MostrarCodigo = true;
+    m_configBarras.LarguraLinha = 3;
+    m_configBarras.Altura = 10;
+    m_configBarras.Margem = 0;
+    m_infoRodapeCupom.Imposto.ModoCompacto = false;
 }
 
 TECF::~TECF()
@@ -175,6 +180,9 @@ void TECF::Ativar()
     conexao.TimeOut = m_device.TimeOut();
     conexao.MemoParams = m_memoParams;
     conexao.PaginaDeCodigo = m_paginaDeCodigo;
+    conexao.QuebraLinhaRodape = m_quebraLinhaRodape;
+    conexao.ConfigBarras = m_configBarras;
+    conexao.InfoRodapeCupom = m_infoRodapeCupom;
     conexao.Aguardando = [this](int seconds) { emit Aguardando(FormataMsgAguarde(seconds)); };
     conexao.AguardaTerminado = [this] { emit AguardaTerminado(); };
     // A failed activation leaves nothing open: the driver released what it

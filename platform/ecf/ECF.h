@@ -92,6 +92,11 @@ public:
     void SetPaginaDeCodigo(int page) { m_paginaDeCodigo = page; }
     bool QuebraLinhaRodape() const { return m_quebraLinhaRodape; }
     void SetQuebraLinhaRodape(bool on) { m_quebraLinhaRodape = on; }
+    // Bar-code and footer settings; the driver receives them at Ativar.
+    TConfigBarras &ConfigBarras() { return m_configBarras; }
+    const TConfigBarras &ConfigBarras() const { return m_configBarras; }
+    TInfoRodapeCupom &InfoRodapeCupom() { return m_infoRodapeCupom; }
+    const TInfoRodapeCupom &InfoRodapeCupom() const { return m_infoRodapeCupom; }
 
     // Connection. Ativar opens the port through the model's driver;
     // Desativar releases it and never fails.
@@ -180,6 +185,8 @@ private:
     QStringList m_memoParams;
     int m_paginaDeCodigo = 0;
     bool m_quebraLinhaRodape = false;
+    TConfigBarras m_configBarras;
+    TInfoRodapeCupom m_infoRodapeCupom;
     DriverFactory m_factory;
     std::unique_ptr<TECFDriver> m_driver;
     QList<TFormaPagamento> m_formasPagamento;

@@ -58,6 +58,30 @@ struct TRelatorioGerencial
     QString Descricao;
 };
 
+// How bar codes are printed: the code's digits under the bars, the width
+// of the narrowest bar, the height and the left margin, in the printer's
+// units (0: the printer's own default).
+struct TConfigBarras
+{
+    bool MostrarCodigo = true;
+    int LarguraLinha = 0;
+    int Altura = 0;
+    int Margem = 0;
+};
+
+// What the coupon's footer tells about the taxes in the sale.
+struct TInfoRodapeCupomImposto
+{
+    // One short line instead of the detailed federal, state and municipal
+    // shares.
+    bool ModoCompacto = true;
+};
+
+struct TInfoRodapeCupom
+{
+    TInfoRodapeCupomImposto Imposto;
+};
+
 // Every failure of the component.
 class EECFError : public sys::Exception
 {

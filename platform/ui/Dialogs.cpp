@@ -82,24 +82,21 @@ QString realFile(const FileRequest &request)
     QString start = request.initialDir;
     if (!request.fileName.isEmpty())
         start = start.isEmpty() ? request.fileName : start + QLatin1Char('/') + request.fileName;
-    QString chosen;
-    switch (request.kind) {
-    case FileDialogKind::Open:
-        chosen = QFileDialog::getOpenFileName(parent, request.caption, start, request.filter);
-        break;
-    case FileDialogKind::Save: {
-        QFileDialog dialog(parent, request.caption, start, request.filter);
+    if (request.kind == FileDialogKind::Directory)
+        return QFileDialog::getExistingDirectory(parent, request.caption, start);
+    QFileDialog dialog(parent, request.caption, start, request.filter);
+    if (request.kind == FileDialogKind::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(request.defaultExt);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            chosen = dialog.selectedFiles().constFirst();
-        break;
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
     }
-    case FileDialogKind::Directory:
-        chosen = QFileDialog::getExistingDirectory(parent, request.caption, start);
-        break;
-    }
-    return chosen;
+    // A name typed without an extension gets the default one, when opening too.
+    dialog.setDefaultSuffix(request.defaultExt);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        return dialog.selectedFiles().constFirst();
+    return QString();
 }
 
 } // namespace

@@ -52,7 +52,10 @@ struct FileRequest
     QString initialDir;
     QString fileName;   // proposed name
     QString filter;     // "Cópia de Segurança (*.bkp);;Todos (*)"
-    QString defaultExt; // without the dot
+    QString defaultExt; // without the dot: added to a typed name that has none
+    // Save dialogs: ask before replacing an existing file. Open dialogs
+    // always require an existing file.
+    bool confirmOverwrite = true;
 };
 
 // Where dialogs end up: real Qt boxes in the program, a script in tests.

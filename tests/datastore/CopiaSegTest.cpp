@@ -107,6 +107,7 @@ TEST_F(CopiaSegTest, BackupThenRestoreBringsTheRowsBack)
     EXPECT_EQ(QDir(salvar.initialDir), QDir(pasta.Path()));
     EXPECT_EQ(salvar.fileName, QStringLiteral("Tramela.bkp"));
     EXPECT_EQ(salvar.defaultExt, QStringLiteral("bkp"));
+    EXPECT_FALSE(salvar.confirmOverwrite) << "an existing backup is replaced without a question";
     EXPECT_TRUE(salvar.filter.contains(QStringLiteral("*.bkp")));
     const QString arquivo = pasta.File(QStringLiteral("Tramela.bkp"));
     EXPECT_EQ(script.Texts().value(0),
@@ -132,6 +133,8 @@ TEST_F(CopiaSegTest, BackupThenRestoreBringsTheRowsBack)
     EXPECT_EQ(abrir.kind, ui::FileDialogKind::Open);
     EXPECT_EQ(abrir.caption, QStringLiteral("Abrir Cópia de Segurança"));
     EXPECT_EQ(abrir.fileName, QStringLiteral("Tramela.bkp"));
+    EXPECT_EQ(abrir.defaultExt, QStringLiteral("bkp"));
+    EXPECT_TRUE(abrir.filter.contains(QStringLiteral("*.bkp")));
     EXPECT_EQ(script.Texts(), QStringList({"Restauração da Copia de Segurança concluida."}));
     EXPECT_EQ(FrmAguarde->Label1->text(), QStringLiteral("Restaurando Cópia de Segurança..."));
     EXPECT_EQ(Estado(), antes);

@@ -18,6 +18,11 @@ TEST(ECFComponent, DesignTimeSettings)
     EXPECT_EQ(ecf.Device().Baud(), 9600);
     EXPECT_EQ(ecf.PaginaDeCodigo(), 0);
     EXPECT_FALSE(ecf.QuebraLinhaRodape());
+    EXPECT_TRUE(ecf.ConfigBarras().MostrarCodigo);
+    EXPECT_EQ(ecf.ConfigBarras().LarguraLinha, 3);
+    EXPECT_EQ(ecf.ConfigBarras().Altura, 10);
+    EXPECT_EQ(ecf.ConfigBarras().Margem, 0);
+    EXPECT_FALSE(ecf.InfoRodapeCupom().Imposto.ModoCompacto);
     EXPECT_TRUE(ecf.MemoParams().contains(QStringLiteral("Colunas=48")));
     EXPECT_FALSE(ecf.Ativo());
     EXPECT_EQ(ecf.Estado(), ecf::estNaoInicializada);
@@ -50,6 +55,24 @@ TEST(ECFComponent, ModelPortAndLineChangeOnlyWhileInactive)
     EXPECT_EQ(fake.Script().conexoes[1].Porta, QStringLiteral("COM3"));
     EXPECT_EQ(fake.Script().conexoes[1].Baud, 115200);
     EXPECT_EQ(fake.Script().modelos[1], ecf::ecfBematech);
+}
+
+TEST(ECFComponent, BarCodeAndFooterSettingsReachTheDriver)
+{
+    ecf::TECF ecf;
+    FakeECF fake(ecf);
+    ecf.ConfigBarras().Altura = 12;
+    ecf.ConfigBarras().MostrarCodigo = false;
+    ecf.InfoRodapeCupom().Imposto.ModoCompacto = true;
+    ecf.SetQuebraLinhaRodape(true);
+    ecf.Ativar();
+    ASSERT_EQ(fake.Script().conexoes.size(), 1);
+    const ecf::TConexao &c = fake.Script().conexoes[0];
+    EXPECT_EQ(c.ConfigBarras.Altura, 12);
+    EXPECT_FALSE(c.ConfigBarras.MostrarCodigo);
+    EXPECT_EQ(c.ConfigBarras.LarguraLinha, 3);
+    EXPECT_TRUE(c.InfoRodapeCupom.Imposto.ModoCompacto);
+    EXPECT_TRUE(c.QuebraLinhaRodape);
 }
 
 TEST(ECFComponent, FiscalModelsAreNotSupportedAndSaySo)
