@@ -11,6 +11,21 @@ QStringList SeparaArgumentos(const QString &commandLine)
     return commandLine.split(blanks, Qt::SkipEmptyParts);
 }
 
+namespace {
+
+ExecutorComando &executor()
+{
+    static ExecutorComando e;
+    return e;
+}
+
+} // namespace
+
+void SetExecutorComando(ExecutorComando e)
+{
+    executor() = std::move(e);
+}
+
 QString ExecutaComandoOculto(
     const QString &program, const QStringList &arguments, const QString &folder)
 {
@@ -18,7 +33,9 @@ QString ExecutaComandoOculto(
         QLatin1String(kDnaSecao), QLatin1String(kDnaChaveTempoLimite), kDnaTempoLimitePadrao);
     const int timeoutMs = (seconds > 0 ? seconds : kDnaTempoLimitePadrao) * 1000;
 
-    const sys::ProcessResult result = sys::RunCaptured(program, arguments, folder, timeoutMs);
+    const sys::ProcessResult result = executor()
+        ? executor()(program, arguments, folder, timeoutMs)
+        : sys::RunCaptured(program, arguments, folder, timeoutMs);
     if (!result.started)
         return QString();
     QString output = QString::fromLocal8Bit(result.output);

@@ -1,8 +1,11 @@
 #pragma once
 // Runs an outside tool without a window and returns what it printed. Used
 // for the station fingerprint sent with every pre-authorisation request.
+#include "platform/sys/Process.h"
+
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Installation settings of the fingerprint tool (file "tramela.ini"):
 //   [IdentificacaoEstacao]
@@ -29,3 +32,10 @@ QString ExecutaComandoOculto(
 // command line is split into words: runs of blanks separate, and an empty
 // value leaves no word behind.
 QStringList SeparaArgumentos(const QString &commandLine);
+
+// How the tool is run: sys::RunCaptured unless a test installs its own
+// (program, arguments, folder, time-out in milliseconds); an empty
+// function restores it.
+using ExecutorComando = std::function<sys::ProcessResult(
+    const QString &program, const QStringList &arguments, const QString &folder, int timeoutMs)>;
+void SetExecutorComando(ExecutorComando executor);

@@ -11,7 +11,6 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -593,12 +592,15 @@ void TTextDriver::carrega()
 
 void TTextDriver::grava()
 {
-    QSaveFile f(m_arquivoEstado);
-    if (!f.open(QIODevice::WriteOnly)
-        || f.write(QJsonDocument(m_mem->json()).toJson(QJsonDocument::Indented)) < 0 || !f.commit())
-        throw EECFError(
-            QStringLiteral("Não foi possível gravar a memória da impressora em \"%1\": %2.")
-                .arg(m_arquivoEstado, f.errorString()));
+    // Written whole beside the old memory and put in its place: a crash or a
+    // power cut in mid-write leaves the previous memory intact.
+    try {
+        sys::WriteFileDurably(m_arquivoEstado,
+            QJsonDocument(m_mem->json()).toJson(QJsonDocument::Indented), m_progressoGravacao);
+    } catch (const sys::EInOutError &e) {
+        throw EECFError(QStringLiteral("Não foi possível gravar a memória da impressora: %1")
+                            .arg(e.Message()));
+    }
 }
 
 void TTextDriver::imprime(const QStringList &linhas)

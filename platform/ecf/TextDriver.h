@@ -6,6 +6,7 @@
 // small state file, so documents and their cancellation behave like a
 // printer's across program runs.
 #include "platform/ecf/Driver.h"
+#include "platform/sys/DurableFile.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -37,6 +38,9 @@ public:
     void SetArquivoEstado(const QString &path) { m_arquivoEstado = path; }
     QString ArquivoEstado() const { return m_arquivoEstado; }
     void SetRelogio(Relogio relogio) { m_relogio = std::move(relogio); }
+    // Told of each piece of the memory file written (tests stop a write
+    // half-way through with it).
+    void SetProgressoGravacao(sys::WriteProgress progresso) { m_progressoGravacao = std::move(progresso); }
 
     void Ativar(const TConexao &conexao) override;
     void Desativar() noexcept override;
@@ -83,6 +87,7 @@ private:
 
     QString m_arquivoEstado;
     Relogio m_relogio;
+    sys::WriteProgress m_progressoGravacao;
     TConexao m_conexao;
     std::unique_ptr<TPorta> m_porta;
     std::unique_ptr<Memoria> m_mem;

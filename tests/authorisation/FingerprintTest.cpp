@@ -165,3 +165,39 @@ TEST_F(Fingerprint, ToolThatNeverEndsIsStoppedAndItsOutputSoFarSent)
     Ferramenta(QStringLiteral("printf 'parcial\\n'\nexec sleep 600\n"));
     EXPECT_EQ(Dna("1", "2", "3", "SP", "05/03/2024"), QStringLiteral("parcial\n"));
 }
+
+TEST_F(Fingerprint, TimeOutIsTwoMinutesUnlessTheInstallationSaysOtherwise)
+{
+    // The time-out the runner receives, without waiting for it.
+    QList<int> timeouts;
+    SetExecutorComando([&](const QString &, const QStringList &, const QString &, int ms) {
+        timeouts << ms;
+        sys::ProcessResult r;
+        r.started = r.finished = true;
+        r.exitCode = 0;
+        r.output = "ok";
+        return r;
+    });
+    struct Restore
+    {
+        ~Restore() { SetExecutorComando({}); }
+    } restore;
+    const QString ini = pasta.File(QStringLiteral("tramela.ini"));
+    const struct
+    {
+        const char *valor; // nullptr: key absent
+        int esperado;
+    } casos[] = {{nullptr, 120000}, {"0", 120000}, {"-5", 120000}, {"abc", 120000}, {"7", 7000}};
+    for (const auto &c : casos) {
+        QFile::remove(ini);
+        if (c.valor) {
+            sys::TIniFile f(ini);
+            f.WriteString(QLatin1String(kDnaSecao), QLatin1String(kDnaChaveTempoLimite),
+                QString::fromLatin1(c.valor));
+        }
+        timeouts.clear();
+        EXPECT_EQ(ExecutaComandoOculto(QStringLiteral("ferramenta"), {}, pasta.Path()),
+            QStringLiteral("ok"));
+        EXPECT_EQ(timeouts, QList<int>({c.esperado})) << (c.valor ? c.valor : "(none)");
+    }
+}

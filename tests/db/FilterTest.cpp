@@ -63,6 +63,7 @@ TEST_F(Filters, TextsAndTheRowsTheyLetThrough)
         QString text;
         QStringList rows;
         db::TFilterOptions options = 0;
+        bool rejected = false; // the text names something the table lacks
     };
     const QList<Case> cases = {
         // the report's filter, dates without leading zeros
@@ -72,7 +73,8 @@ TEST_F(Filters, TextsAndTheRowsTheyLetThrough)
         {"Data_Autorizacao >= '2024-01-05' and Data_Autorizacao <= '2024-1-31'", {"2", "3"}},
         {"Data_Autorizacao = '1/31/2024'", {"3"}}, // month/day/year of the filter dialog
         {"Nome_Paciente = 'BRUNO D''AVILA'", {"3"}}, // doubled quote
-        {"(Nro_Autorizacao_Img = '1')", {}}, // unknown field: see the error test
+        // the image list's filter, on a table without its field
+        {"(Nro_Autorizacao_Img = '1')", {"1", "2", "3", "4", "5"}, 0, true},
         {"(Nro_Autorizacao = '4')", {"4"}},
         {"(Nro_Autorizacao='4') or Nro_Autorizacao = '5'", {"4", "5"}},
         {"not (Tipo = 'Estorno')", {"1", "2", "4", "5"}},
@@ -109,8 +111,14 @@ TEST_F(Filters, TextsAndTheRowsTheyLetThrough)
         {"   ", {"1", "2", "3", "4", "5"}},
     };
     for (const Case &c : cases) {
-        if (c.text.contains("Img"))
+        if (c.rejected) {
+            // Refused, and the table keeps showing every row unfiltered.
+            t->SetFilter(c.text);
+            EXPECT_THROW(t->SetFiltered(true), db::EFilterError) << c.text.toStdString();
+            EXPECT_FALSE(t->Filtered());
+            EXPECT_EQ(Column(*t, "Nro_Autorizacao"), c.rows) << c.text.toStdString();
             continue;
+        }
         EXPECT_EQ(pass(c.text, c.options), c.rows) << c.text.toStdString();
     }
 }

@@ -12,6 +12,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ecf_test;
@@ -448,4 +450,74 @@ TEST_F(TextDriver, CancellingAfterAFailedReceiptClosesItAndCancelsTheSale)
     EXPECT_TRUE(x.contains(Linha48(QStringLiteral("VENDA LÍQUIDA"), QStringLiteral("0,00"))))
         << x.toStdString();
     EXPECT_TRUE(x.contains(Linha48(QStringLiteral("02 DINHEIRO FP"), QStringLiteral("0,00"))));
+}
+
+// The printer's memory file is replaced whole: written beside the old one,
+// synced, then renamed over it.
+TEST_F(TextDriver, MemoryIsReplacedByANewFileNeverRewrittenInPlace)
+{
+    const QString arquivo = pasta.File(QStringLiteral("ECFNaoFiscal.json"));
+    ecf.Ativar();
+    ecf.ProgramaFormaPagamento(QStringLiteral("DINHEIRO FP"));
+    struct stat antes {};
+    ASSERT_EQ(::stat(QFile::encodeName(arquivo).constData(), &antes), 0);
+    CupomSimples(10);
+    struct stat depois {};
+    ASSERT_EQ(::stat(QFile::encodeName(arquivo).constData(), &depois), 0);
+    EXPECT_NE(antes.st_ino, depois.st_ino) << "the memory was rewritten in place";
+    EXPECT_FALSE(QFile::exists(arquivo + QStringLiteral(".novo")));
+    const QJsonDocument doc = QJsonDocument::fromJson(Memoria());
+    ASSERT_TRUE(doc.isObject());
+    ecf.Desativar();
+    ecf.Ativar();
+    EXPECT_EQ(ecf.Estado(), ecf::estLivre);
+    ecf.AbreCupom();
+    EXPECT_EQ(ecf.NumCupom(), QStringLiteral("000002"));
+}
+
+TEST_F(TextDriver, ACrashInMidWriteLeavesTheOldMemoryWhole)
+{
+    const QString arquivo = pasta.File(QStringLiteral("ECFNaoFiscal.json"));
+    ecf.Ativar();
+    ecf.ProgramaFormaPagamento(QStringLiteral("DINHEIRO FP"));
+    CupomSimples(10);
+    ecf.Desativar();
+    const QByteArray antes = Memoria();
+    ASSERT_FALSE(antes.isEmpty());
+
+    // A child process dies after the first piece of the next write.
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        ecf::TTextDriver driver;
+        driver.SetArquivoEstado(arquivo);
+        driver.SetRelogio([this] { return relogio->agora; });
+        driver.SetProgressoGravacao([](qint64) { ::_exit(7); });
+        ecf::TConexao conexao;
+        conexao.Porta = porta;
+        conexao.MemoParams = ecf.MemoParams();
+        try {
+            driver.Ativar(conexao);
+            driver.ProgramaFormaPagamento(QStringLiteral("CARTAO"), true, QString());
+        } catch (...) {
+            ::_exit(3);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(filho, &status, 0), filho);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 7) << "the write did not stop half-way";
+
+    EXPECT_EQ(Memoria(), antes);
+    // The printer goes on from the old memory, and its next write succeeds
+    // over the leftover of the interrupted one.
+    ecf.Ativar();
+    ecf.CarregaFormasPagamento();
+    for (const ecf::TFormaPagamento &forma : ecf.FormasPagamento())
+        EXPECT_NE(forma.Descricao, QStringLiteral("CARTAO"));
+    ecf.ProgramaFormaPagamento(QStringLiteral("CARTAO"));
+    ecf.Desativar();
+    EXPECT_FALSE(QFile::exists(arquivo + QStringLiteral(".novo")));
+    EXPECT_TRUE(QString::fromUtf8(Memoria()).contains(QStringLiteral("CARTAO")));
 }

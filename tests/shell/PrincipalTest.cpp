@@ -359,20 +359,36 @@ TEST_F(MainWindowTest, ReadingsAskFirstAndReleaseAFailingPrinter)
     }
 }
 
-TEST_F(MainWindowTest, XReadingAndStateOnTheTextPrinter)
+TEST_F(MainWindowTest, XReadingZReductionAndStateOnTheTextPrinter)
 {
+    // Each command must print its own document: a Z reduction printed for
+    // an X reading closes the printer's day.
     const QString port = folder.File(QStringLiteral("impressora.txt"));
     setConfig({{"Modelo_ECF", "Não Fiscal"}, {"Porta_ECF", "impressora.txt"}});
+    const auto printed = [&] {
+        QFile f(port);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
     DialogScript script;
     script.Yes().Ok();
     FrmPrincipal->ImprimirLeituraX1->trigger();
     FrmPrincipal->EstadodaECF1->trigger();
-    ASSERT_EQ(script.Texts().size(), 2);
-    EXPECT_TRUE(script.Texts()[1].startsWith(QStringLiteral("Estado Atual da ECF: ")));
+    EXPECT_EQ(script.Texts(), QStringList({QStringLiteral("Confirma a Impressão da Leitura X"),
+                                  QStringLiteral("Estado Atual da ECF: Livre")}));
     EXPECT_FALSE(Dm->ECF->Ativo());
-    QFile printed(port);
-    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(printed.readAll().isEmpty());
+    EXPECT_TRUE(printed().contains(QStringLiteral("LEITURA X")));
+    EXPECT_FALSE(printed().contains(QStringLiteral("REDUÇÃO Z")));
+
+    script.Clear();
+    script.Yes().Ok();
+    FrmPrincipal->ImprimirReduoZ1->trigger();
+    FrmPrincipal->EstadodaECF1->trigger();
+    ASSERT_EQ(script.Texts().size(), 2);
+    // The state follows the printer: its day is closed now.
+    EXPECT_EQ(script.Texts()[1], QStringLiteral("Estado Atual da ECF: Bloqueada"));
+    EXPECT_FALSE(Dm->ECF->Ativo());
+    EXPECT_EQ(printed().count(QStringLiteral("LEITURA X")), 1);
+    EXPECT_EQ(printed().count(QStringLiteral("REDUÇÃO Z")), 1);
 }
 
 TEST_F(MainWindowTest, RemoteSupportDownloadFailureDeletesTheOldCopyAndSaysSo)

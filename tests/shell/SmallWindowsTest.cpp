@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -115,8 +116,19 @@ TEST(SmallWindowsTest, WaitScopeHidesTheWindowOnEveryWayOut)
 TEST(SmallWindowsTest, WaitScopeWithoutTheWindowDoesNothing)
 {
     ASSERT_EQ(FrmAguarde, nullptr);
-    TAguardeScope aguarde(QStringLiteral("x"));
-    SUCCEED();
+    const int janelas = QApplication::topLevelWidgets().size();
+    TAguardeScope semJanela(QStringLiteral("x"));
+    EXPECT_EQ(FrmAguarde, nullptr) << "the scope made a wait window of its own";
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), janelas);
+
+    // Nor does it count as an outer scope once the window exists: the next
+    // scope hides the window when it ends.
+    AguardeGlobal g;
+    {
+        TAguardeScope aguarde(QStringLiteral("Trabalhando..."));
+        EXPECT_TRUE(FrmAguarde->isVisible());
+    }
+    EXPECT_FALSE(FrmAguarde->isVisible());
 }
 
 TEST(SmallWindowsTest, AboutWindowClosesByItsButtonAndNotByEsc)

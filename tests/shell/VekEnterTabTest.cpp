@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -189,10 +190,17 @@ TEST(VekEnterTabTest, AFailingOldHandlerStillLetsEnterMoveAndIsShownOnce)
 
 TEST(VekEnterTabTest, TheFormCanBeDestroyedWithTheComponentOn)
 {
+    // The form's own key handler holds a token: every copy of the handler
+    // is freed with the form and the component, unless the component writes
+    // it back into the half-destroyed form, where it is never freed.
+    auto token = std::make_shared<int>(0);
     auto *form = new EntryForm;
-    (new TVekEnterTab(form))->SetEnterAsTab(true);
-    delete form; // must not touch the half-destroyed form
-    SUCCEED();
+    form->SetOnKeyPress([token](QObject *, QChar &) {});
+    QPointer<TVekEnterTab> component = new TVekEnterTab(form);
+    component->SetEnterAsTab(true);
+    delete form;
+    EXPECT_TRUE(component.isNull()) << "the component outlived its form";
+    EXPECT_EQ(token.use_count(), 1) << "the old handler was written into the destroyed form";
 }
 
 } // namespace

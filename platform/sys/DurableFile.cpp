@@ -1,0 +1,79 @@
+#include "platform/sys/DurableFile.h"
+
+#include "platform/sys/Exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace sys {
+
+namespace {
+
+[[noreturn]] void Fail(const QString &path, int error)
+{
+    throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.")
+                          .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(strerror(error))));
+}
+
+} // namespace
+
+bool SyncPath(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void WriteFileDurably(const QString &path, const QByteArray &data, const WriteProgress &progress)
+{
+    const QString fresh = path + QStringLiteral(".novo");
+    const QByteArray freshName = QFile::encodeName(fresh);
+    // A leftover of an interrupted write is replaced.
+    const int fd = ::open(freshName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        Fail(path, errno);
+    const auto failWith = [&](int error) {
+        ::close(fd);
+        ::unlink(freshName.constData());
+        Fail(path, error);
+    };
+    constexpr qint64 Piece = 64 * 1024;
+    qint64 written = 0;
+    while (written < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + written, size_t(qMin(Piece, data.size() - written)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failWith(errno);
+        }
+        written += n;
+        if (progress)
+            progress(written);
+    }
+    if (::fsync(fd) != 0)
+        failWith(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(freshName.constData());
+        Fail(path, error);
+    }
+    if (::rename(freshName.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(freshName.constData());
+        Fail(path, error);
+    }
+    // The new name is on the disk only once the folder is.
+    QString folder = QFileInfo(path).absolutePath();
+    if (!SyncPath(folder))
+        Fail(path, errno);
+}
+
+} // namespace sys
