@@ -87,6 +87,131 @@ QStringList CreateIndexSql(
     return out;
 }
 
+namespace {
+
+QString SqlText(const QString &text)
+{
+    QString q = text;
+    q.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+// Name of a unique index's guard triggers (one table per file, so the
+// index's position is enough).
+QString GuardName(int index, const char *what)
+{
+    return QStringLiteral("__chave_%1_%2").arg(index).arg(QLatin1String(what));
+}
+
+QStringList KeyColumns(const TFieldDefs &fields, const TIndexDef &ix)
+{
+    QStringList cols;
+    for (const QString &f : ix.FieldList())
+        cols << fields[fields.IndexOf(f)].Name;
+    return cols;
+}
+
+} // namespace
+
+QStringList KeyGuardSql(const QString &sqlTable, const TFieldDefs &fields, const TIndexDefs &indexes)
+{
+    QStringList out;
+    const QString table = QuoteIdent(sqlTable);
+    for (int n = 0; n < indexes.Count(); ++n) {
+        const TIndexDef &ix = indexes[n];
+        if (!(ix.Options & (ixPrimary | ixUnique)))
+            continue;
+        const QStringList cols = KeyColumns(fields, ix);
+        const bool ci = (ix.Options & ixCaseInsensitive) != 0;
+        QStringList anyEmpty;
+        QStringList same;
+        QStringList named;
+        for (const QString &c : cols) {
+            const QString q = QuoteIdent(c);
+            anyEmpty << QStringLiteral("NEW.%1 IS NULL").arg(q);
+            same << (ci ? QStringLiteral("(%1 = NEW.%1 COLLATE %2 OR (%1 IS NULL AND NEW.%1 IS NULL))")
+                              .arg(q, QLatin1String(CiCollation))
+                        : QStringLiteral("%1 IS NEW.%1").arg(q));
+            named << sqlTable + QLatin1Char('.') + c;
+        }
+        // The text the unique index itself gives, so callers read one form.
+        const QString message = SqlText(
+            QStringLiteral("UNIQUE constraint failed: ") + named.join(QLatin1String(", ")));
+        const QString when = anyEmpty.join(QLatin1String(" OR "));
+        const QString match = same.join(QLatin1String(" AND "));
+        QStringList quotedCols;
+        for (const QString &c : cols)
+            quotedCols << QuoteIdent(c);
+        out << QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 WHEN %3 BEGIN "
+                              "SELECT RAISE(ABORT, %4) WHERE EXISTS "
+                              "(SELECT 1 FROM %2 WHERE %5); END")
+                   .arg(QuoteIdent(GuardName(n, "ins")), table, when, message, match);
+        out << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %6 ON %2 WHEN %3 BEGIN "
+                              "SELECT RAISE(ABORT, %4) WHERE EXISTS "
+                              "(SELECT 1 FROM %2 WHERE %5 AND %7 <> NEW.%7); END")
+                   .arg(QuoteIdent(GuardName(n, "upd")), table, when, message, match,
+                       quotedCols.join(QLatin1String(", ")), QLatin1String(RowIdColumn));
+    }
+    return out;
+}
+
+QString EmptyKeyRepeatsSql(
+    const QString &sqlTable, const TFieldDefs &fields, const TIndexDefs &indexes)
+{
+    QStringList parts;
+    for (const TIndexDef &ix : indexes.Items()) {
+        if (!(ix.Options & (ixPrimary | ixUnique)))
+            continue;
+        const QStringList cols = KeyColumns(fields, ix);
+        const bool ci = (ix.Options & ixCaseInsensitive) != 0;
+        QStringList anyEmpty;
+        QStringList group;
+        for (const QString &c : cols) {
+            anyEmpty << QuoteIdent(c) + QStringLiteral(" IS NULL");
+            group << (ci ? QuoteIdent(c) + QStringLiteral(" COLLATE ") + QLatin1String(CiCollation)
+                         : QuoteIdent(c));
+        }
+        parts << QStringLiteral("SELECT * FROM (SELECT %1 FROM %2 WHERE %3 GROUP BY %4 "
+                                "HAVING count(*) > 1 LIMIT 1)")
+                     .arg(SqlText(cols.join(QLatin1String(", "))), QuoteIdent(sqlTable),
+                         anyEmpty.join(QLatin1String(" OR ")), group.join(QLatin1String(", ")));
+    }
+    return parts.join(QLatin1String(" UNION ALL "));
+}
+
+bool EnsureKeyGuards(sqlite3 *db, const QString &sqlTable)
+{
+    TFieldDefs fields;
+    TIndexDefs indexes;
+    if (!ReadDefs(db, sqlTable, fields, indexes))
+        return false;
+    const QStringList wanted = KeyGuardSql(sqlTable, fields, indexes);
+    if (wanted.isEmpty())
+        return false;
+    const QVariant present = Scalar(db,
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? "
+                       "AND name LIKE '\\_\\_chave\\_%' ESCAPE '\\'"),
+        {sqlTable}, sqlTable);
+    if (present.toInt() == wanted.size())
+        return false;
+    Transaction t(db, sqlTable);
+    Stmt names(db,
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? "
+                       "AND name LIKE '\\_\\_chave\\_%' ESCAPE '\\'"),
+        sqlTable);
+    names.Bind(1, sqlTable);
+    QStringList old;
+    while (names.Step())
+        old << names.Text(0);
+    names.Finalize();
+    for (const QString &n : old)
+        Exec(db, QStringLiteral("DROP TRIGGER %1").arg(QuoteIdent(n)), sqlTable);
+    for (const QString &sql : wanted)
+        Exec(db, sql, sqlTable);
+    t.Commit();
+    return true;
+}
+
 bool ReadDefs(sqlite3 *db, const QString &sqlTable, TFieldDefs &fields, TIndexDefs &indexes)
 {
     const QString ctx = sqlTable;

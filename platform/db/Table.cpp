@@ -108,7 +108,15 @@ sqlite3 *TTable::OpenStorage()
     if (!db->Connected())
         db->Open();
     m_folderSynced = false;
-    return db->OpenFile(m_tableName, false);
+    sqlite3 *h = db->OpenFile(m_tableName, false);
+    try {
+        // Files made before the key guards get them at their first opening.
+        detail::EnsureKeyGuards(h, m_tableName);
+    } catch (...) {
+        sqlite3_close_v2(h);
+        throw;
+    }
+    return h;
 }
 
 void TTable::CloseStorage(sqlite3 *handle)
@@ -165,6 +173,8 @@ void TTable::CreateTable()
         detail::Transaction t(c.h, QStringLiteral("Criação da tabela %1").arg(m_tableName));
         Exec(c.h, detail::CreateTableSql(m_tableName, FieldDefs()), m_tableName);
         for (const QString &sql : detail::CreateIndexSql(m_tableName, FieldDefs(), IndexDefs()))
+            Exec(c.h, sql, m_tableName);
+        for (const QString &sql : detail::KeyGuardSql(m_tableName, FieldDefs(), IndexDefs()))
             Exec(c.h, sql, m_tableName);
         Exec(c.h, QStringLiteral("PRAGMA user_version = %1").arg(FormatVersion), m_tableName);
         t.Commit();
@@ -260,8 +270,10 @@ void TTable::AlterTable()
     TIndexDefs oldIndexes;
     if (!detail::ReadDefs(c.h, m_tableName, oldFields, oldIndexes))
         Fail(QStringLiteral("O arquivo da tabela %1 não contém a tabela.").arg(m_tableName));
-    if (detail::SameDefs(FieldDefs(), IndexDefs(), oldFields, oldIndexes))
+    if (detail::SameDefs(FieldDefs(), IndexDefs(), oldFields, oldIndexes)) {
+        detail::EnsureKeyGuards(c.h, m_tableName);
         return;
+    }
 
     const QString ctx = QStringLiteral("Reestruturação da tabela %1").arg(m_tableName);
     const QString temp = m_tableName + QStringLiteral("__nova");
@@ -347,6 +359,16 @@ void TTable::AlterTable()
         if (rc != SQLITE_OK)
             detail::ThrowSql(c.h, rc, ctx);
     }
+    // Rows that repeat a key with an empty part break the key as well.
+    const QString repeats = detail::EmptyKeyRepeatsSql(m_tableName, newFields, IndexDefs());
+    if (!repeats.isEmpty()) {
+        const QVariant fields = detail::Scalar(c.h, repeats, {}, ctx);
+        if (fields.isValid())
+            throw EKeyViolation(
+                KeyViolationText(m_tableName, QStringLiteral("UNIQUE: ") + fields.toString()));
+    }
+    for (const QString &sql : detail::KeyGuardSql(m_tableName, newFields, IndexDefs()))
+        Exec(c.h, sql, ctx);
     Exec(c.h, QStringLiteral("PRAGMA user_version = %1").arg(FormatVersion), ctx);
     t.Commit();
 }
@@ -515,6 +537,10 @@ bool TTable::RepairTable(bool forceIndexRebuild)
             if (maxId == 0 && skip > (qint64(1) << 30))
                 break;
         }
+        // After the copy: every readable row is kept, even one that repeats
+        // a key with an empty part.
+        for (const QString &sql : detail::KeyGuardSql(m_tableName, fields, indexes))
+            Exec(n.h, sql, ctx);
         Exec(n.h, QStringLiteral("PRAGMA user_version = %1").arg(FormatVersion), ctx);
         t.Commit();
     } catch (...) {
