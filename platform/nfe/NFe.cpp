@@ -566,14 +566,46 @@ bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
     ret.URL = endpoint.url;
     ret.EnvioWS = soap(endpoint.ns, envi, zip, UFtoCUF(uf));
     saveMessage(idLote + QStringLiteral("-env-lot-soap.xml"), ret.EnvioWS);
-    TSefazHttpResposta http = PostSefaz(endpoint.url, ret.EnvioWS, contentType, cert.get(), opcoes);
-    ret.RetornoWS = http.body;
-    saveMessage(idLote + QStringLiteral("-rec-soap.xml"), http.body);
-    Resposta resposta = lerResposta(http, "retEnviNFe");
-    writeFile(QDir(folder).filePath(idLote + QStringLiteral("-rec.xml")), kXmlDecl + resposta.xml);
+    Resposta resposta;
+    bool consultada = false;
+    try {
+        TSefazHttpResposta http
+            = PostSefaz(endpoint.url, ret.EnvioWS, contentType, cert.get(), opcoes);
+        ret.RetornoWS = http.body;
+        saveMessage(idLote + QStringLiteral("-rec-soap.xml"), http.body);
+        resposta = lerResposta(http, "retEnviNFe");
+        writeFile(
+            QDir(folder).filePath(idLote + QStringLiteral("-rec.xml")), kXmlDecl + resposta.xml);
+    } catch (const ESefazSemResposta &semResposta) {
+        if (!semResposta.RequisicaoEnviada())
+            throw;
+        // The outcome is unknown: a note the authority authorised before the
+        // answer was lost must not be issued a second time.
+        for (int i = 0; i < NotasFiscais.Count(); ++i) {
+            const QString chave = NotasFiscais.Items(i).Chave();
+            try {
+                if (!Consultar(chave))
+                    continue;
+            } catch (const ENFeException &) {
+                continue; // no better knowledge: the send's error stands
+            }
+            const TConsultaRet &consulta = WebServices.Consulta;
+            Protocolo p;
+            p.dados = consulta.procNFe;
+            p.xml = consulta.protNFe;
+            resposta.protocolos << p;
+            resposta.cStat = consulta.cStat;
+            resposta.xMotivo = consulta.xMotivo;
+            resposta.dhRecbto = consulta.procNFe.dhRecbto;
+            resposta.verAplic = consulta.procNFe.verAplic;
+        }
+        if (resposta.protocolos.isEmpty())
+            throw;
+        consultada = true;
+    }
 
     // A batch taken for later processing: ask for its result.
-    if (resposta.cStat == 103 && !resposta.nRec.isEmpty()) {
+    if (!consultada && resposta.cStat == 103 && !resposta.nRec.isEmpty()) {
         ret.Recibo = resposta.nRec;
         const TEndpoint consulta = Endpoint(
             uf, ambiente, versao, TServico::RetAutorizacao, Configuracoes.WebServices.HostServico);
@@ -602,8 +634,9 @@ bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
         }
     }
 
-    ret.cStatLote = resposta.cStat;
-    ret.xMotivoLote = resposta.xMotivo;
+    // A result learnt by the query has no batch status of its own.
+    ret.cStatLote = consultada ? 0 : resposta.cStat;
+    ret.xMotivoLote = consultada ? QString() : resposta.xMotivo;
     ret.verAplic = resposta.verAplic;
     ret.dhRecbto = resposta.dhRecbto;
     ret.cStat = resposta.cStat;
@@ -643,6 +676,50 @@ bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
             if (NotasFiscais.Items(i).Confirmada())
                 DANFE->ImprimirDANFE(&NotasFiscais.Items(i));
     return todas;
+}
+
+bool TNFe::Consultar(const QString &chave)
+{
+    WebServices.Consulta = TConsultaRet();
+    TConsultaRet &ret = WebServices.Consulta;
+    const QString key = OnlyDigits(chave);
+    if (key.size() != 44 || key != chave.trimmed())
+        throw ENFeException(
+            QStringLiteral("Chave de acesso inválida para a consulta: \"%1\".").arg(chave));
+    ret.chNFe = key;
+    const TpcnVersaoDF versao = Configuracoes.Geral.VersaoDF;
+    const QString uf = Configuracoes.WebServices.UF;
+    const TpcnTipoAmbiente ambiente = Configuracoes.WebServices.Ambiente;
+    const TEndpoint endpoint = Endpoint(
+        uf, ambiente, versao, TServico::ConsultaProtocolo, Configuracoes.WebServices.HostServico);
+    std::shared_ptr<TCertificado> cert = Certificado();
+    TSefazHttpOpcoes opcoes;
+    opcoes.arquivoCA = Configuracoes.WebServices.ArquivoCA;
+    opcoes.totalTimeoutMs = qMax(1000, Configuracoes.WebServices.TimeOut);
+    opcoes.connectTimeoutMs = qMin(30000, opcoes.totalTimeoutMs);
+
+    const QByteArray cons = "<consSitNFe xmlns=\"" + QByteArray(kNFeNamespace) + "\" versao=\""
+        + VersaoDFToStr(versao).toLatin1() + "\"><tpAmb>" + QByteArray::number(int(ambiente))
+        + "</tpAmb><xServ>CONSULTAR</xServ><chNFe>" + key.toLatin1() + "</chNFe></consSitNFe>";
+    const QByteArray contentType
+        = "application/soap+xml; charset=utf-8; action=\"" + endpoint.action.toUtf8() + "\"";
+    ret.URL = endpoint.url;
+    ret.EnvioWS = soap(endpoint.ns, cons, false, UFtoCUF(uf));
+    saveMessage(key + QStringLiteral("-ped-sit-soap.xml"), ret.EnvioWS);
+    const TSefazHttpResposta http
+        = PostSefaz(endpoint.url, ret.EnvioWS, contentType, cert.get(), opcoes);
+    ret.RetornoWS = http.body;
+    saveMessage(key + QStringLiteral("-sit-soap.xml"), http.body);
+    const Resposta resposta = lerResposta(http, "retConsSitNFe");
+    ret.cStat = resposta.cStat;
+    ret.xMotivo = resposta.xMotivo;
+    for (const Protocolo &p : resposta.protocolos)
+        if (p.dados.chNFe == key) {
+            ret.procNFe = p.dados;
+            ret.protNFe = p.xml;
+            ret.Protocolo = p.dados.nProt;
+        }
+    return autorizada(ret.procNFe.cStat) && !ret.Protocolo.isEmpty();
 }
 
 } // namespace nfe

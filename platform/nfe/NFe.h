@@ -185,9 +185,24 @@ struct TEnviarRet
     QString URL;
 };
 
+// Result of the last protocol query (the situation of one note).
+struct TConsultaRet
+{
+    QString chNFe; // the key asked for
+    int cStat = 0; // 100/150 authorised, 217 unknown to the authority, ...
+    QString xMotivo;
+    QString Protocolo; // nProt when the authority holds the note's protocol
+    TProcNFe procNFe; // that protocol
+    QByteArray protNFe; // the protNFe element, standalone
+    QByteArray EnvioWS;
+    QByteArray RetornoWS;
+    QString URL;
+};
+
 struct TWebServices
 {
     TEnviarRet Enviar;
+    TConsultaRet Consulta;
 };
 
 // The certificate picker of the component.
@@ -226,7 +241,18 @@ public:
     // authorised notes' DANFE; `zip` sends the batch compressed (4.00).
     // Returns true when every note was authorised. Throws ENFeException
     // when there is no valid answer (the service's fault included).
+    //
+    // When the request was written but no answer came (time-out, connection
+    // closed), the authority may have authorised the notes: each note's
+    // situation is then asked once (Consultar), and a note found authorised
+    // is taken as the send's answer. Otherwise the send's error is thrown.
     bool Enviar(const QString &lote, bool imprimir = true, bool sincrono = false, bool zip = false);
+
+    // Asks the authority of WebServices.UF, in WebServices.Ambiente, for the
+    // situation of the note with access key `chave` (its protocol-query
+    // service); the answer is in WebServices.Consulta. Returns true when the
+    // note is authorised. Throws ENFeException when there is no valid answer.
+    bool Consultar(const QString &chave);
 
     // The configured certificate (loaded once per serial number and password).
     std::shared_ptr<TCertificado> Certificado();

@@ -24,6 +24,18 @@ QString TextoLayout(const QString &text)
     return out.simplified();
 }
 
+QString TextoLayout(const QString &text, int maximo)
+{
+    QString out = TextoLayout(text);
+    if (maximo > 0 && out.size() > maximo) {
+        out.truncate(maximo);
+        // The layout allows no blank at either end.
+        while (!out.isEmpty() && out.back() == QLatin1Char(' '))
+            out.chop(1);
+    }
+    return out;
+}
+
 namespace {
 
 const QString kHomologacaoDest
@@ -78,6 +90,18 @@ private:
         if (!TextoLayout(value).isEmpty())
             text(name, value);
     }
+    // Free texts are cut to the layout's maximum: a settings field wider
+    // than the layout's (a 65-character company name) must not make every
+    // note invalid.
+    void text(const QString &name, const QString &value, int maximo)
+    {
+        w.writeTextElement(name, TextoLayout(value, maximo));
+    }
+    void textOpt(const QString &name, const QString &value, int maximo)
+    {
+        if (!TextoLayout(value).isEmpty())
+            text(name, value, maximo);
+    }
     void num(const QString &name, qint64 value)
     {
         w.writeTextElement(name, QString::number(value));
@@ -110,7 +134,7 @@ private:
         w.writeStartElement(QStringLiteral("ide"));
         num(QStringLiteral("cUF"), i.cUF);
         code(QStringLiteral("cNF"), i.cNF, 8);
-        text(QStringLiteral("natOp"), i.natOp);
+        text(QStringLiteral("natOp"), i.natOp, 60);
         if (!v4)
             num(QStringLiteral("indPag"), i.indPag == ipNenhum ? int(ipOutras) : int(i.indPag));
         num(QStringLiteral("mod"), i.modelo);
@@ -130,10 +154,10 @@ private:
         num(QStringLiteral("indFinal"), i.indFinal);
         num(QStringLiteral("indPres"), i.indPres);
         num(QStringLiteral("procEmi"), i.procEmi);
-        text(QStringLiteral("verProc"), i.verProc);
+        text(QStringLiteral("verProc"), i.verProc, 20);
         if (i.tpEmis != teNormal && i.dhCont.isValid()) {
             text(QStringLiteral("dhCont"), DateTimeTZ(i.dhCont));
-            text(QStringLiteral("xJust"), i.xJust);
+            text(QStringLiteral("xJust"), i.xJust, 256);
         }
         w.writeEndElement();
     }
@@ -141,12 +165,12 @@ private:
     // The street-to-state part every address of the layout begins with.
     template <class Endereco> void logradouro(const Endereco &e)
     {
-        text(QStringLiteral("xLgr"), e.xLgr);
-        text(QStringLiteral("nro"), e.nro);
-        textOpt(QStringLiteral("xCpl"), e.xCpl);
-        text(QStringLiteral("xBairro"), e.xBairro);
+        text(QStringLiteral("xLgr"), e.xLgr, 60);
+        text(QStringLiteral("nro"), e.nro, 60);
+        textOpt(QStringLiteral("xCpl"), e.xCpl, 60);
+        text(QStringLiteral("xBairro"), e.xBairro, 60);
         code(QStringLiteral("cMun"), e.cMun, 7);
-        text(QStringLiteral("xMun"), e.xMun);
+        text(QStringLiteral("xMun"), e.xMun, 60);
         text(QStringLiteral("UF"), e.UF.trimmed().toUpper());
     }
 
@@ -158,8 +182,12 @@ private:
             code(QStringLiteral("CEP"), e.CEP, 8);
         if (e.cPais > 0)
             num(QStringLiteral("cPais"), e.cPais);
-        textOpt(QStringLiteral("xPais"), e.xPais);
-        textOpt(QStringLiteral("fone"), OnlyDigits(e.fone));
+        textOpt(QStringLiteral("xPais"), e.xPais, 60);
+        // The layout takes 6 to 14 digits: a longer number (an extension
+        // typed after it) is cut, a shorter one left out (it is optional).
+        const QString fone = OnlyDigits(e.fone).left(14);
+        if (fone.size() >= 6)
+            text(QStringLiteral("fone"), fone);
         w.writeEndElement();
     }
 
@@ -168,8 +196,8 @@ private:
         const TEmit &e = n.Emit;
         w.writeStartElement(QStringLiteral("emit"));
         doc(e.CNPJCPF);
-        text(QStringLiteral("xNome"), e.xNome);
-        textOpt(QStringLiteral("xFant"), e.xFant);
+        text(QStringLiteral("xNome"), e.xNome, 60);
+        textOpt(QStringLiteral("xFant"), e.xFant, 60);
         endereco(QStringLiteral("enderEmit"), e.EnderEmit, true);
         if (!e.IE.trimmed().isEmpty()) {
             const QString ie = e.IE.trimmed().toUpper() == QLatin1String("ISENTO")
@@ -179,7 +207,7 @@ private:
         }
         textOpt(QStringLiteral("IEST"), OnlyDigits(e.IEST));
         if (!TextoLayout(e.IM).isEmpty()) {
-            text(QStringLiteral("IM"), e.IM);
+            text(QStringLiteral("IM"), e.IM, 15);
             textOpt(QStringLiteral("CNAE"), OnlyDigits(e.CNAE));
         }
         num(QStringLiteral("CRT"), e.CRT);
@@ -199,14 +227,14 @@ private:
         if (!TextoLayout(d.xNome).isEmpty())
             // The authorities accept, in homologation, only this text as
             // the consumer's name.
-            text(QStringLiteral("xNome"), homologacao() ? kHomologacaoDest : d.xNome);
+            text(QStringLiteral("xNome"), homologacao() ? kHomologacaoDest : d.xNome, 60);
         if (!TextoLayout(d.EnderDest.xLgr).isEmpty())
             endereco(QStringLiteral("enderDest"), d.EnderDest, false);
         num(QStringLiteral("indIEDest"), d.indIEDest);
         textOpt(QStringLiteral("IE"), OnlyDigits(d.IE));
         textOpt(QStringLiteral("ISUF"), OnlyDigits(d.ISUF));
-        textOpt(QStringLiteral("IM"), d.IM);
-        textOpt(QStringLiteral("email"), d.email);
+        textOpt(QStringLiteral("IM"), d.IM, 15);
+        textOpt(QStringLiteral("email"), d.email, 60);
         w.writeEndElement();
     }
 
@@ -235,20 +263,20 @@ private:
         w.writeStartElement(QStringLiteral("det"));
         w.writeAttribute(QStringLiteral("nItem"), QString::number(p.nItem));
         w.writeStartElement(QStringLiteral("prod"));
-        text(QStringLiteral("cProd"), p.cProd);
+        text(QStringLiteral("cProd"), p.cProd, 60);
         w.writeTextElement(QStringLiteral("cEAN"), gtin(p.cEAN));
         const bool firstOfHomologacao = homologacao() && n.Ide.modelo == moNFCe && p.nItem == 1;
-        text(QStringLiteral("xProd"), firstOfHomologacao ? kHomologacaoItem : p.xProd);
+        text(QStringLiteral("xProd"), firstOfHomologacao ? kHomologacaoItem : p.xProd, 120);
         text(QStringLiteral("NCM"), OnlyDigits(p.NCM));
         textOpt(QStringLiteral("CEST"), OnlyDigits(p.CEST));
         textOpt(QStringLiteral("EXTIPI"), OnlyDigits(p.EXTIPI));
         text(QStringLiteral("CFOP"), OnlyDigits(p.CFOP));
-        text(QStringLiteral("uCom"), p.uCom);
+        text(QStringLiteral("uCom"), p.uCom, 6);
         w.writeTextElement(QStringLiteral("qCom"), FormatDec(p.qCom, 4));
         w.writeTextElement(QStringLiteral("vUnCom"), FormatDecVar(p.vUnCom, 2, 10));
         money(QStringLiteral("vProd"), p.vProd);
         w.writeTextElement(QStringLiteral("cEANTrib"), gtin(p.cEANTrib));
-        text(QStringLiteral("uTrib"), p.uTrib);
+        text(QStringLiteral("uTrib"), p.uTrib, 6);
         w.writeTextElement(QStringLiteral("qTrib"), FormatDec(p.qTrib, 4));
         w.writeTextElement(QStringLiteral("vUnTrib"), FormatDecVar(p.vUnTrib, 2, 10));
         moneyOpt(QStringLiteral("vFrete"), p.vFrete);
@@ -258,7 +286,7 @@ private:
         num(QStringLiteral("indTot"), p.IndTot);
         w.writeEndElement(); // prod
         imposto(item.Imposto);
-        textOpt(QStringLiteral("infAdProd"), item.infAdProd);
+        textOpt(QStringLiteral("infAdProd"), item.infAdProd, 500);
         w.writeEndElement(); // det
     }
 
@@ -386,7 +414,7 @@ private:
             return;
         w.writeStartElement(QStringLiteral("cobr"));
         w.writeStartElement(QStringLiteral("fat"));
-        textOpt(QStringLiteral("nFat"), f.nFat);
+        textOpt(QStringLiteral("nFat"), f.nFat, 60);
         money(QStringLiteral("vOrig"), f.vOrig);
         money(QStringLiteral("vDesc"), f.vDesc);
         money(QStringLiteral("vLiq"), f.vLiq);
@@ -430,8 +458,8 @@ private:
         if (TextoLayout(i.infAdFisco).isEmpty() && TextoLayout(i.infCpl).isEmpty())
             return;
         w.writeStartElement(QStringLiteral("infAdic"));
-        textOpt(QStringLiteral("infAdFisco"), i.infAdFisco);
-        textOpt(QStringLiteral("infCpl"), i.infCpl);
+        textOpt(QStringLiteral("infAdFisco"), i.infAdFisco, 2000);
+        textOpt(QStringLiteral("infCpl"), i.infCpl, 5000);
         w.writeEndElement();
     }
 
@@ -442,8 +470,8 @@ private:
             return;
         w.writeStartElement(QStringLiteral("exporta"));
         text(QStringLiteral("UFSaidaPais"), e.UFembarq.trimmed().toUpper());
-        text(QStringLiteral("xLocExporta"), e.xLocEmbarq);
-        textOpt(QStringLiteral("xLocDespacho"), e.xLocDespacho);
+        text(QStringLiteral("xLocExporta"), e.xLocEmbarq, 60);
+        textOpt(QStringLiteral("xLocDespacho"), e.xLocDespacho, 60);
         w.writeEndElement();
     }
 
@@ -454,9 +482,9 @@ private:
             && TextoLayout(c.xCont).isEmpty())
             return;
         w.writeStartElement(QStringLiteral("compra"));
-        textOpt(QStringLiteral("xNEmp"), c.xNEmp);
-        textOpt(QStringLiteral("xPed"), c.xPed);
-        textOpt(QStringLiteral("xCont"), c.xCont);
+        textOpt(QStringLiteral("xNEmp"), c.xNEmp, 22);
+        textOpt(QStringLiteral("xPed"), c.xPed, 60);
+        textOpt(QStringLiteral("xCont"), c.xCont, 60);
         w.writeEndElement();
     }
 

@@ -16,5 +16,8 @@ QByteArray GerarXMLNFe(const TNFeDados &nfe, TpcnVersaoDF versao);
 // tabs as blanks, characters beyond Latin-1 replaced by their base letter
 // (or dropped).
 QString TextoLayout(const QString &text);
+// The same, cut to at most `maximo` characters (the layout's maximum for
+// the field) with no blank left at the end.
+QString TextoLayout(const QString &text, int maximo);
 
 } // namespace nfe

@@ -118,6 +118,8 @@ TSefazHttpResposta PostSefaz(const QString &url, const QByteArray &body,
     const CURLcode rc = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t uploaded = 0;
+    curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &uploaded);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
 
@@ -127,6 +129,9 @@ TSefazHttpResposta PostSefaz(const QString &url, const QByteArray &body,
         if (detail.isEmpty())
             detail = QString::fromUtf8(curl_easy_strerror(rc));
         QString what;
+        // A request that never left (no connection, no secure channel)
+        // cannot have been acted on.
+        bool enviada = uploaded > 0;
         switch (rc) {
         case CURLE_OPERATION_TIMEDOUT:
             what = QStringLiteral("O serviço da SEFAZ não respondeu no tempo limite");
@@ -134,6 +139,7 @@ TSefazHttpResposta PostSefaz(const QString &url, const QByteArray &body,
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_CONNECT:
             what = QStringLiteral("Não foi possível conectar ao serviço da SEFAZ");
+            enviada = false;
             break;
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
@@ -141,12 +147,13 @@ TSefazHttpResposta PostSefaz(const QString &url, const QByteArray &body,
         case CURLE_SSL_CACERT_BADFILE:
         case CURLE_SSL_CIPHER:
             what = QStringLiteral("Falha na conexão segura com o serviço da SEFAZ");
+            enviada = false;
             break;
         default:
             what = QStringLiteral("Sem resposta do serviço da SEFAZ");
             break;
         }
-        throw ENFeException(QStringLiteral("%1 (%2): %3").arg(what, url, detail));
+        throw ESefazSemResposta(QStringLiteral("%1 (%2): %3").arg(what, url, detail), enviada);
     }
     TSefazHttpResposta answer;
     answer.status = status;

@@ -156,6 +156,90 @@ const Authoriser kAuth310[] = {
             "https://nfce.svrs.rs.gov.br/ws/NfeStatusServico/NfeStatusServico2.asmx"}},
 };
 
+// The protocol-query service ("NfeConsultaProtocolo") of each authoriser:
+// homologation then production, and the WSDL operation and method.
+struct Consulta
+{
+    const char *name;
+    const char *url[2];
+    const char *operation;
+    const char *method;
+};
+
+const Consulta kConsulta400[] = {
+    {"AM",
+        {"https://homnfce.sefaz.am.gov.br/nfce-services/services/NfeConsulta4",
+            "https://nfce.sefaz.am.gov.br/nfce-services/services/NfeConsulta4"},
+        "NFeConsultaProtocolo4", "nfeConsultaNF"},
+    {"GO",
+        {"https://homolog.sefaz.go.gov.br/nfe/services/NFeConsultaProtocolo4",
+            "https://nfe.sefaz.go.gov.br/nfe/services/NFeConsultaProtocolo4"},
+        "NFeConsultaProtocolo4", "nfeConsultaNF"},
+    {"MG",
+        {"https://hnfce.fazenda.mg.gov.br/nfce/services/NFeConsultaProtocolo4",
+            "https://nfce.fazenda.mg.gov.br/nfce/services/NFeConsultaProtocolo4"},
+        "NFeConsultaProtocolo4", "nfeConsultaNF"},
+    {"MS",
+        {"https://hom.nfce.sefaz.ms.gov.br/ws/NFeConsultaProtocolo4",
+            "https://nfce.sefaz.ms.gov.br/ws/NFeConsultaProtocolo4"},
+        "NFeConsultaProtocolo4", "nfeConsultaNF"},
+    {"MT",
+        {"https://homologacao.sefaz.mt.gov.br/nfcews/services/NfeConsulta4",
+            "https://nfce.sefaz.mt.gov.br/nfcews/services/NfeConsulta4"},
+        "NFeConsultaProtocolo4", "nfeConsultaNF"},
+    {"PR",
+        {"https://homologacao.nfce.sefa.pr.gov.br/nfce/NFeConsultaProtocolo4",
+            "https://nfce.sefa.pr.gov.br/nfce/NFeConsultaProtocolo4"},
+        "NFeConsultaProtocolo4", "nfeConsultaNF"},
+    {"RS",
+        {"https://nfce-homologacao.sefazrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx",
+            "https://nfce.sefazrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx"},
+        "NFeConsultaProtocolo4", "nfeConsultaNF"},
+    {"SP",
+        {"https://homologacao.nfce.fazenda.sp.gov.br/ws/NFeConsultaProtocolo4.asmx",
+            "https://nfce.fazenda.sp.gov.br/ws/NFeConsultaProtocolo4.asmx"},
+        "NFeConsultaProtocolo4", "nfeConsultaNF"},
+    {"SVRS",
+        {"https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx",
+            "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx"},
+        "NFeConsultaProtocolo4", "nfeConsultaNF"},
+};
+
+const Consulta kConsulta310[] = {
+    {"AM",
+        {"https://homnfce.sefaz.am.gov.br/nfce-services/services/NfeConsulta2",
+            "https://nfce.sefaz.am.gov.br/nfce-services/services/NfeConsulta2"},
+        "NfeConsulta2", "nfeConsultaNF2"},
+    {"CE",
+        {"https://nfceh.sefaz.ce.gov.br/nfce/services/NfeConsulta2",
+            "https://nfce.sefaz.ce.gov.br/nfce/services/NfeConsulta2"},
+        "NfeConsulta2", "nfeConsultaNF2"},
+    {"GO",
+        {"https://homolog.sefaz.go.gov.br/nfe/services/v2/NfeConsulta2",
+            "https://nfe.sefaz.go.gov.br/nfe/services/v2/NfeConsulta2"},
+        "NfeConsultaProtocolo", "nfeConsulta2"},
+    {"MT",
+        {"https://homologacao.sefaz.mt.gov.br/nfcews/services/NfeConsulta2",
+            "https://nfce.sefaz.mt.gov.br/nfcews/services/NfeConsulta2"},
+        "NfeConsulta2", "nfeConsultaNF2"},
+    {"PR",
+        {"https://homologacao.nfce.fazenda.pr.gov.br/nfce/NFeConsulta3",
+            "https://nfce.fazenda.pr.gov.br/nfce/NFeConsulta3"},
+        "NfeConsulta3", "nfeConsultaNF"},
+    {"RS",
+        {"https://nfce-homologacao.sefazrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx",
+            "https://nfce.sefazrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx"},
+        "NfeConsulta2", "nfeConsultaNF2"},
+    {"SP",
+        {"https://homologacao.nfce.fazenda.sp.gov.br/ws/nfeconsulta2.asmx",
+            "https://nfce.fazenda.sp.gov.br/ws/nfeconsulta2.asmx"},
+        "NfeConsulta2", "nfeConsultaNF2"},
+    {"SVRS",
+        {"https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx",
+            "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx"},
+        "NfeConsulta2", "nfeConsultaNF2"},
+};
+
 // States that run their own NFC-e authoriser; every other state uses SVRS.
 const char *const kOwn400[] = {"AM", "GO", "MG", "MS", "MT", "PR", "RS", "SP"};
 const char *const kOwn310[] = {"AM", "CE", "GO", "MT", "PR", "RS", "SP"};
@@ -414,6 +498,23 @@ TEndpoint Endpoint(const QString &uf, TpcnTipoAmbiente ambiente, TpcnVersaoDF ve
         if (*auth->mtStatus)
             method = QLatin1String(auth->mtStatus);
         break;
+    case TServico::ConsultaProtocolo: {
+        const Consulta *consulta = nullptr;
+        if (v4) {
+            for (const auto &c : kConsulta400)
+                if (name == QLatin1String(c.name))
+                    consulta = &c;
+        } else {
+            for (const auto &c : kConsulta310)
+                if (name == QLatin1String(c.name))
+                    consulta = &c;
+        }
+        Q_ASSERT(consulta);
+        address = consulta->url[env];
+        operation = QLatin1String(consulta->operation);
+        method = QLatin1String(consulta->method);
+        break;
+    }
     }
     TEndpoint endpoint;
     endpoint.autorizador = name;

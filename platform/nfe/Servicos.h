@@ -10,7 +10,13 @@
 
 namespace nfe {
 
-enum class TServico { Autorizacao, RetAutorizacao, StatusServico };
+enum class TServico {
+    Autorizacao,
+    RetAutorizacao,
+    StatusServico,
+    // The situation of one note by its access key ("consulta protocolo").
+    ConsultaProtocolo
+};
 
 struct TEndpoint
 {

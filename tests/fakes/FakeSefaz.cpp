@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <sys/socket.h>
 #include <thread>
 
 namespace testing_support {
@@ -143,6 +144,12 @@ struct Note
     QString tpAmb;
 };
 
+// A note the fake authorised: what the protocol query answers with.
+struct Authorised
+{
+    QByteArray protNFe;
+};
+
 } // namespace
 
 struct FakeSefaz::State
@@ -160,6 +167,7 @@ struct FakeSefaz::State
     QList<FakeSefazRequest> requests;
     QHash<QString, QList<Note>> pending; // nRec -> notes
     QHash<QString, int> polls;
+    QHash<QString, Authorised> authorised; // key -> its protocol
 
     QByteArray envelope(const QString &ns, const QByteArray &ret) const
     {
@@ -170,22 +178,26 @@ struct FakeSefaz::State
             + ns.toUtf8() + "\">" + ret + "</nfeResultMsg></soap:Body></soap:Envelope>";
     }
 
-    QByteArray protocols(const QList<Note> &notes, const QString &versao, bool authorize) const
+    // The protocols of `notes`; authorised notes are kept for the query.
+    QByteArray protocols(const QList<Note> &notes, const QString &versao, bool authorize)
     {
         QByteArray out;
         const QString now = nfe::DateTimeTZ(QDateTime::currentDateTime());
         for (const Note &n : notes) {
-            out += "<protNFe versao=\"" + versao.toUtf8() + "\"><infProt><tpAmb>" + n.tpAmb.toUtf8()
-                + "</tpAmb><verAplic>FAKE-SEFAZ-1.0</verAplic><chNFe>" + n.key.toUtf8()
-                + "</chNFe><dhRecbto>" + now.toUtf8() + "</dhRecbto>";
+            QByteArray prot = "<protNFe versao=\"" + versao.toUtf8() + "\"><infProt><tpAmb>"
+                + n.tpAmb.toUtf8() + "</tpAmb><verAplic>FAKE-SEFAZ-1.0</verAplic><chNFe>"
+                + n.key.toUtf8() + "</chNFe><dhRecbto>" + now.toUtf8() + "</dhRecbto>";
             if (authorize)
-                out += "<nProt>" + protocol.toUtf8() + "</nProt><digVal>" + n.digest.toUtf8()
+                prot += "<nProt>" + protocol.toUtf8() + "</nProt><digVal>" + n.digest.toUtf8()
                     + "</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>";
             else
-                out += "<digVal>" + n.digest.toUtf8() + "</digVal><cStat>"
+                prot += "<digVal>" + n.digest.toUtf8() + "</digVal><cStat>"
                     + QByteArray::number(rejectStatus) + "</cStat><xMotivo>"
                     + rejectReason.toHtmlEscaped().toUtf8() + "</xMotivo>";
-            out += "</infProt></protNFe>";
+            prot += "</infProt></protNFe>";
+            if (authorize)
+                authorised.insert(n.key, Authorised {prot});
+            out += prot;
         }
         return out;
     }
@@ -221,15 +233,19 @@ struct FakeSefaz::State
         }
         if (!r.clientCertificate)
             r.problems << QStringLiteral("no client certificate");
-        r.operation = r.path.contains(QLatin1String("RetAutorizacao"), Qt::CaseInsensitive)
-            ? QStringLiteral("retAutorizacao")
-            : QStringLiteral("autorizacao");
+        if (r.path.contains(QLatin1String("RetAutorizacao"), Qt::CaseInsensitive))
+            r.operation = QStringLiteral("retAutorizacao");
+        else if (r.path.contains(QLatin1String("Consulta"), Qt::CaseInsensitive))
+            r.operation = QStringLiteral("consultaProtocolo");
+        else
+            r.operation = QStringLiteral("autorizacao");
         if (!r.contentType.startsWith(QLatin1String("application/soap+xml")))
             r.problems << QStringLiteral("content type is not SOAP 1.2: ") + r.contentType;
 
         QString versao = QStringLiteral("4.00");
         QString tpAmb = QStringLiteral("2");
         QString nRecAsked;
+        QString keyAsked;
         QList<Note> notes;
         QString wsdlNs;
         xmlDocPtr doc = xmlReadMemory(r.body.constData(), r.body.size(), nullptr, "UTF-8",
@@ -249,6 +265,10 @@ struct FakeSefaz::State
             QString expectedMethod = r.operation == QLatin1String("autorizacao")
                 ? QStringLiteral("/nfeAutorizacaoLote")
                 : QStringLiteral("/nfeRetAutorizacaoLote");
+            if (r.operation == QLatin1String("consultaProtocolo"))
+                expectedMethod = wsdlNs.endsWith(QLatin1String("4"))
+                    ? QStringLiteral("/nfeConsultaNF")
+                    : QStringLiteral("/nfeConsultaNF2");
             if (zipped) {
                 expectedMethod += QStringLiteral("Zip");
                 xmlChar *content = xmlNodeGetContent(msg);
@@ -303,6 +323,10 @@ struct FakeSefaz::State
                 } else if (element == QLatin1String("consReciNFe")) {
                     nRecAsked = text(payload, "nRec");
                     tpAmb = text(payload, "tpAmb");
+                } else if (element == QLatin1String("consSitNFe")) {
+                    keyAsked = text(payload, "chNFe");
+                    tpAmb = text(payload, "tpAmb");
+                    r.chaves << keyAsked;
                 } else {
                     r.problems << QStringLiteral("unexpected payload ") + element;
                 }
@@ -336,7 +360,22 @@ struct FakeSefaz::State
             return;
         }
         QByteArray ret;
-        if (r.operation == QLatin1String("retAutorizacao")) {
+        if (r.operation == QLatin1String("consultaProtocolo")) {
+            const auto found = authorised.constFind(keyAsked);
+            if (!valid)
+                ret = retHead("retConsSitNFe", versao, tpAmb, 225,
+                          QStringLiteral("Rejeição: Falha no Schema XML"))
+                    + "<chNFe>" + keyAsked.toUtf8() + "</chNFe></retConsSitNFe>";
+            else if (found == authorised.constEnd())
+                ret = retHead("retConsSitNFe", versao, tpAmb, 217,
+                          QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ"))
+                    + "<chNFe>" + keyAsked.toUtf8() + "</chNFe></retConsSitNFe>";
+            else
+                ret = retHead("retConsSitNFe", versao, tpAmb, 100,
+                          QStringLiteral("Autorizado o uso da NF-e"))
+                    + "<chNFe>" + keyAsked.toUtf8() + "</chNFe>" + found->protNFe
+                    + "</retConsSitNFe>";
+        } else if (r.operation == QLatin1String("retAutorizacao")) {
             const QList<Note> waiting = pending.value(nRecAsked);
             const int poll = ++polls[nRecAsked];
             if (!valid || waiting.isEmpty()) {
@@ -366,6 +405,15 @@ struct FakeSefaz::State
             ret = retHead(
                       "retEnviNFe", versao, tpAmb, 103, QStringLiteral("Lote recebido com sucesso"))
                 + "<infRec><nRec>" + nRec.toUtf8() + "</nRec><tMed>1</tMed></infRec></retEnviNFe>";
+        } else if (answer == Answer::Drop || answer == Answer::AuthorizeThenDrop) {
+            if (answer == Answer::AuthorizeThenDrop)
+                protocols(notes, versao, true);
+            // The request was read; the connection goes down before any
+            // answer is written.
+            if (req.ssl)
+                ::shutdown(SSL_get_fd(req.ssl), SHUT_RDWR);
+            res.status = 500;
+            return;
         } else {
             ret = retHead("retEnviNFe", versao, tpAmb, 104, QStringLiteral("Lote processado"))
                 + protocols(notes, versao, answer == Answer::Authorize) + "</retEnviNFe>";

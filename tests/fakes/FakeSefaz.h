@@ -6,7 +6,10 @@
 // signatures and access-key check digits) and records every request with
 // the problems found; then it answers from its script: authorised (100), a
 // rejection with a reason, a batch refusal, a SOAP fault, a broken answer,
-// or a batch taken for later processing (103, then 105, then the result).
+// a batch taken for later processing (103, then 105, then the result), or
+// no answer at all (the connection closed after the request was read),
+// with or without authorising first. Its protocol-query service answers
+// for every note it authorised (100 with the protocol) and 217 otherwise.
 //
 //   testing_support::FakeSefaz sefaz(serverCert, serverKey, clientCa, schemas400);
 //   sefaz.SetAnswer(testing_support::FakeSefaz::Answer::Authorize);
@@ -28,9 +31,9 @@ struct FakeSefazRequest
     QByteArray body;
     bool clientCertificate = false;
     QString clientSubject; // subject of the TLS client certificate
-    QString operation; // "autorizacao" or "retAutorizacao"
+    QString operation; // "autorizacao", "retAutorizacao" or "consultaProtocolo"
     QString idLote;
-    QStringList chaves; // access keys of the notes received
+    QStringList chaves; // access keys of the notes received (or asked for)
     QStringList problems; // what did not conform (empty: all good)
 };
 
@@ -44,6 +47,8 @@ public:
         Fault, // HTTP 500 with a SOAP 1.2 fault
         Garbage, // HTTP 200 with a body that is not XML
         Async, // 103 with a receipt, 105 once, then 104 + 100
+        Drop, // the send is not processed and gets no answer
+        AuthorizeThenDrop, // the notes are authorised, the answer is lost
     };
 
     // HTTPS with the given server certificate and key (PEM files), asking

@@ -1,0 +1,285 @@
+// The protocol query (the situation of one note by its key), the send
+// whose answer is lost (the note found authorised by the query, or the
+// send's error when it is not), its endpoint table checked against the
+// published service lists, and texts longer than the layout allows.
+#include "platform/nfe/NFeXml.h"
+#include "platform/nfe/SefazHttp.h"
+#include "platform/nfe/Servicos.h"
+#include "platform/nfe/Validacao.h"
+#include "tests/fakes/FakeSefaz.h"
+#include "tests/nfe/NFeTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+using namespace nfe;
+using namespace nfetest;
+using testing_support::FakeSefaz;
+
+namespace {
+
+QString schemaDir(TpcnVersaoDF versao)
+{
+    return SchemasDir() + (versao == ve400 ? QStringLiteral("/v4.00") : QStringLiteral("/v3.10"));
+}
+
+struct Road
+{
+    explicit Road(TpcnVersaoDF versao = ve400)
+        : c(station, versao)
+        , sefaz(
+              TestPki().serverPem(), TestPki().serverKeyPem(), TestPki().caPem(), schemaDir(versao))
+    {
+        c.nfe.Configuracoes.WebServices.HostServico = sefaz.BaseUrl();
+        c.nfe.Configuracoes.WebServices.ArquivoCA = TestPki().caPem();
+    }
+    QString xml(const QString &name) const { return station.File(QStringLiteral("Xml/") + name); }
+
+    Station station;
+    Component c;
+    FakeSefaz sefaz;
+};
+
+QString problems(const testing_support::FakeSefazRequest &r)
+{
+    return r.problems.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+TEST(Consultar, AuthorisedAndUnknownNotesInBothLayouts)
+{
+    for (TpcnVersaoDF versao : {ve400, ve310}) {
+        Road road(versao);
+        TNotaFiscal &nota = AddSampleNote(road.c.nfe, 50);
+        ASSERT_TRUE(road.c.nfe.Enviar(QStringLiteral("50"), false, true));
+        const QString key = nota.Chave();
+
+        EXPECT_TRUE(road.c.nfe.Consultar(key));
+        const TConsultaRet &ret = road.c.nfe.WebServices.Consulta;
+        EXPECT_EQ(ret.cStat, 100);
+        EXPECT_EQ(ret.chNFe, key);
+        EXPECT_EQ(ret.Protocolo, QStringLiteral("143250000000042"));
+        EXPECT_EQ(ret.procNFe.chNFe, key);
+        EXPECT_EQ(ret.procNFe.cStat, 100);
+
+        // A key the authority never saw (same note, other number).
+        QString other = key;
+        other.replace(25, 9, QStringLiteral("000000051"));
+        EXPECT_FALSE(road.c.nfe.Consultar(other));
+        EXPECT_EQ(road.c.nfe.WebServices.Consulta.cStat, 217);
+        EXPECT_EQ(road.c.nfe.WebServices.Consulta.xMotivo,
+            QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ"));
+        EXPECT_TRUE(road.c.nfe.WebServices.Consulta.Protocolo.isEmpty());
+
+        const auto requests = road.sefaz.Requests();
+        ASSERT_EQ(requests.size(), 3);
+        for (int i = 1; i < 3; ++i) {
+            EXPECT_EQ(requests[i].operation, QStringLiteral("consultaProtocolo"));
+            EXPECT_TRUE(requests[i].problems.isEmpty()) << problems(requests[i]).toStdString();
+            EXPECT_TRUE(requests[i].clientCertificate);
+        }
+        EXPECT_EQ(requests[1].path,
+            versao == ve400 ? QStringLiteral("/ws/NfeConsulta/NfeConsulta4.asmx")
+                            : QStringLiteral("/ws/NfeConsulta/NfeConsulta2.asmx"));
+        EXPECT_EQ(requests[1].chaves, QStringList {key});
+    }
+}
+
+TEST(Consultar, BadKeyIsRefusedBeforeAnythingIsSent)
+{
+    Road road;
+    EXPECT_THROW(road.c.nfe.Consultar(QStringLiteral("4325")), ENFeException);
+    EXPECT_THROW(road.c.nfe.Consultar(QString(44, QLatin1Char('x'))), ENFeException);
+    EXPECT_EQ(road.sefaz.Count(), 0);
+}
+
+TEST(Enviar, LostAnswerOfAnAuthorisedNoteIsRecoveredByOneQuery)
+{
+    for (TpcnVersaoDF versao : {ve400, ve310}) {
+        Road road(versao);
+        road.sefaz.SetAnswer(FakeSefaz::Answer::AuthorizeThenDrop);
+        road.sefaz.SetProtocol(QStringLiteral("143250000000777"));
+        TNotaFiscal &nota = AddSampleNote(road.c.nfe, 60);
+        bool ok = false;
+        ASSERT_NO_THROW(ok = road.c.nfe.Enviar(QStringLiteral("60"), false, true));
+        EXPECT_TRUE(ok);
+        const TEnviarRet &ret = road.c.nfe.WebServices.Enviar;
+        EXPECT_EQ(ret.cStat, 100);
+        EXPECT_EQ(ret.Protocolo, QStringLiteral("143250000000777"));
+        EXPECT_TRUE(nota.Confirmada());
+        EXPECT_EQ(nota.NFe.procNFe.nProt, QStringLiteral("143250000000777"));
+
+        const auto requests = road.sefaz.Requests();
+        ASSERT_EQ(requests.size(), 2); // the send, then one query
+        EXPECT_EQ(requests[0].operation, QStringLiteral("autorizacao"));
+        EXPECT_EQ(requests[1].operation, QStringLiteral("consultaProtocolo"));
+        EXPECT_EQ(requests[1].chaves, QStringList {nota.Chave()});
+        EXPECT_TRUE(requests[1].problems.isEmpty()) << problems(requests[1]).toStdString();
+
+        // Filed as any authorised note, valid against the schema.
+        const QString filed
+            = road.xml(QStringLiteral("NFCe/") + nota.Chave() + QStringLiteral("-nfe.xml"));
+        ASSERT_TRUE(QFileInfo::exists(filed));
+        const QString proc = versao == ve400 ? QStringLiteral("/procNFe_v4.00.xsd")
+                                             : QStringLiteral("/procNFe_v3.10.xsd");
+        const QStringList errors = ValidarXMLSchema(ReadFile(filed), schemaDir(versao) + proc);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(ReadFile(filed).contains("<nProt>143250000000777</nProt>"));
+        // No answer, so no receipt file.
+        EXPECT_FALSE(QFileInfo::exists(road.xml(QStringLiteral("60-rec.xml"))));
+    }
+}
+
+TEST(Enviar, LostAnswerOfANoteNotAuthorisedKeepsTheSendError)
+{
+    Road road;
+    road.sefaz.SetAnswer(FakeSefaz::Answer::Drop);
+    TNotaFiscal &nota = AddSampleNote(road.c.nfe, 61);
+    try {
+        road.c.nfe.Enviar(QStringLiteral("61"), false, true);
+        ADD_FAILURE() << "a lost answer was taken for an answer";
+    } catch (const ESefazSemResposta &e) {
+        EXPECT_TRUE(e.RequisicaoEnviada());
+        EXPECT_TRUE(e.Message().contains(road.sefaz.BaseUrl())) << e.Message().toStdString();
+    }
+    EXPECT_EQ(road.c.nfe.WebServices.Enviar.cStat, 0);
+    EXPECT_FALSE(nota.Confirmada());
+    const auto requests = road.sefaz.Requests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[1].operation, QStringLiteral("consultaProtocolo"));
+    EXPECT_FALSE(QFileInfo::exists(
+        road.xml(QStringLiteral("NFCe/") + nota.Chave() + QStringLiteral("-nfe.xml"))));
+}
+
+TEST(Enviar, AServiceThatNeverGotTheRequestIsNotQueried)
+{
+    // The CA file is missing from the trust: the secure channel fails before
+    // anything is written, so the outcome is known and no query is made.
+    Station station;
+    FakeSefaz sefaz(
+        TestPki().serverPem(), TestPki().serverKeyPem(), TestPki().caPem(), schemaDir(ve400));
+    Component c(station);
+    c.nfe.Configuracoes.WebServices.HostServico = sefaz.BaseUrl();
+    AddSampleNote(c.nfe);
+    try {
+        c.nfe.Enviar(QStringLiteral("3"), false, true);
+        ADD_FAILURE();
+    } catch (const ESefazSemResposta &e) {
+        EXPECT_FALSE(e.RequisicaoEnviada());
+    }
+    EXPECT_EQ(sefaz.Count(), 0);
+}
+
+// The protocol-query address of every state, both environments and both
+// layouts, against the published service lists: the state's own entry, or
+// the shared authoriser's (SVRS) when the state has none.
+TEST(Servicos, ProtocolQueryAddressesFollowThePublishedLists)
+{
+    struct Entry
+    {
+        QString url;
+        QString operation;
+        QString method;
+    };
+    auto load = [](const QString &file) {
+        QHash<QString, Entry> map; // "UF/amb" -> entry
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        QXmlStreamReader x(&f);
+        QString uf, amb;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (!x.isStartElement())
+                continue;
+            if (x.name() == QLatin1String("sigla"))
+                uf = x.readElementText().trimmed();
+            else if (x.name() == QLatin1String("homologacao") || x.name() == QLatin1String("producao"))
+                amb = x.name().toString();
+            else if (x.name() == QLatin1String("NfeConsultaProtocolo")) {
+                Entry e;
+                e.operation = x.attributes().value(QLatin1String("operation")).toString();
+                e.method = x.attributes().value(QLatin1String("method")).toString();
+                e.url = x.readElementText().trimmed();
+                map.insert(uf + QLatin1Char('/') + amb, e);
+            }
+        }
+        return map;
+    };
+    const QString dir = SharedDir() + QStringLiteral("/nfe/webservices/");
+    const QHash<QString, Entry> lists[2]
+        = {load(dir + QStringLiteral("wsnfe_3.10_mod65.xml")),
+            load(dir + QStringLiteral("wsnfe_4.00_mod65.xml"))};
+    int checked = 0;
+    for (int cUF : {11, 12, 13, 14, 15, 16, 17, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 35,
+             41, 42, 43, 50, 51, 52, 53})
+        for (TpcnVersaoDF versao : {ve310, ve400})
+            for (TpcnTipoAmbiente amb : {taHomologacao, taProducao}) {
+                const QString uf = CUFtoUF(cUF);
+                const QHash<QString, Entry> &list = lists[versao == ve400 ? 1 : 0];
+                const QString suffix = amb == taProducao ? QStringLiteral("/producao")
+                                                         : QStringLiteral("/homologacao");
+                // Layout 3.10 lists MG and MS without an authoriser of their own.
+                const Entry expected = list.value(uf + suffix, list.value(QStringLiteral("SVRS") + suffix));
+                ASSERT_FALSE(expected.url.isEmpty()) << uf.toStdString();
+                const TEndpoint e = Endpoint(uf, amb, versao, TServico::ConsultaProtocolo);
+                EXPECT_EQ(e.url, expected.url) << uf.toStdString() << " " << int(versao);
+                EXPECT_EQ(e.ns,
+                    QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/") + expected.operation)
+                    << uf.toStdString();
+                EXPECT_EQ(e.action, e.ns + QLatin1Char('/') + expected.method) << uf.toStdString();
+                ++checked;
+            }
+    EXPECT_EQ(checked, 27 * 2 * 2);
+}
+
+// Settings fields are wider than the layout's texts: every text is cut to
+// the layout's maximum after trimming, so the note still validates.
+TEST(NFeXml, LongTextsAreCutToTheLayoutMaximum)
+{
+    const QString nome65 = QStringLiteral("DROGARIA E FARMACIA POPULAR DO POVO BRASILEIRO LTDA ME FILIAL 001");
+    ASSERT_EQ(nome65.size(), 65);
+    // The 60th character is a blank: the cut text must not end with it.
+    const QString rua80 = QStringLiteral("AVENIDA PRESIDENTE JUSCELINO KUBITSCHEK DE OLIVEIRA ESQUINA C")
+        + QStringLiteral("OM RUA DAS FLORES 1");
+    ASSERT_EQ(rua80.size(), 80);
+    for (TpcnVersaoDF versao : {ve400, ve310}) {
+        Station station;
+        Component c(station, versao);
+        TNotaFiscal &nota = AddSampleNote(c.nfe, 70);
+        TNFeDados &n = nota.NFe;
+        n.Ide.tpAmb = taProducao; // the consumer's name is written as given
+        n.Emit.xNome = QStringLiteral("  ") + nome65 + QStringLiteral("  ");
+        n.Emit.xFant = nome65;
+        n.Emit.EnderEmit.xLgr = rua80;
+        n.Emit.EnderEmit.xBairro = rua80;
+        n.Emit.EnderEmit.xMun = rua80;
+        n.Emit.EnderEmit.fone = QStringLiteral("+55 (51) 3222-3333 ramal 4455");
+        n.Dest.xNome = nome65 + nome65;
+        n.Det[1].Prod.xProd = QString(130, QLatin1Char('X'));
+        n.Ide.natOp = nome65;
+        nota.Assinar();
+        ASSERT_NO_THROW(nota.Validar()) << nota.ErroValidacao.toStdString();
+
+        const QByteArray xml = nota.XMLAssinado();
+        auto element = [&](const char *name, int from = 0) {
+            const QByteArray open = QByteArray("<") + name + ">";
+            const int at = xml.indexOf(open, from);
+            return at < 0 ? QString()
+                          : QString::fromUtf8(xml.mid(at + open.size(),
+                                xml.indexOf(QByteArray("</") + name + ">", at) - at - open.size()));
+        };
+        EXPECT_EQ(element("xNome"), nome65.left(60));
+        EXPECT_EQ(element("xFant"), nome65.left(60));
+        EXPECT_EQ(element("natOp"), nome65.left(60));
+        EXPECT_EQ(element("xLgr"), rua80.left(59)); // the blank at 60 dropped
+        EXPECT_EQ(element("fone"), QStringLiteral("55513222333344"));
+        EXPECT_EQ(element("xNome", xml.indexOf("<dest>")), (nome65 + nome65).left(60));
+        EXPECT_EQ(element("xProd", xml.indexOf("nItem=\"2\"")), QString(120, QLatin1Char('X')));
+    }
+    EXPECT_EQ(TextoLayout(QStringLiteral("  AB  CD  "), 3), QStringLiteral("AB"));
+    EXPECT_EQ(TextoLayout(QStringLiteral("ABC"), 0), QStringLiteral("ABC"));
+}
