@@ -1,9 +1,12 @@
 #include "platform/nfe/DANFCe.h"
 
+#include "platform/report/Printers.h"
+
 #include "platform/nfe/ChaveAcesso.h"
 #include "platform/nfe/NFe.h"
 #include "platform/nfe/QRCode.h"
 #include "platform/nfe/Servicos.h"
+#include "platform/report/Printers.h"
 #include "platform/sys/Installation.h"
 #include "platform/sys/ProgramFolder.h"
 
@@ -451,30 +454,25 @@ void TDANFCe::ImprimirDANFE(TNotaFiscal *nota)
             ImprimirDANFE(&ACBrNFe->NotasFiscais.Items(i));
         return;
     }
-    const QPrinterInfo info = Impressora.trimmed().isEmpty()
-        ? QPrinterInfo::defaultPrinter()
-        : QPrinterInfo::printerInfo(Impressora.trimmed());
-    if (info.isNull())
+    // The printers the program prints on (the receipt report's as well).
+    const QString printer = report::FindPrinter(Impressora);
+    if (printer.isEmpty())
         throw ENFeException(Impressora.trimmed().isEmpty()
                 ? QStringLiteral("Nenhuma impressora padrão instalada para imprimir a NFC-e.")
                 : QStringLiteral("Impressora \"%1\" não encontrada para imprimir a NFC-e.")
                       .arg(Impressora.trimmed()));
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(QStringLiteral("DANFC-e ") + nota->Chave());
-    printer.setCopyCount(qMax(1, NumCopias));
-    printer.setFullPage(true);
-    printer.setPageSize(QPageSize(TamanhoPapelMM(*nota), QPageSize::Millimeter,
-        QStringLiteral("DANFC-e"), QPageSize::ExactMatch));
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw ENFeException(
-            QStringLiteral("Não foi possível imprimir a NFC-e na impressora \"%1\".")
-                .arg(info.printerName()));
-    paint(&painter, *nota, printer.resolution());
-    if (!painter.end())
-        throw ENFeException(QStringLiteral("Falha ao imprimir a NFC-e na impressora \"%1\".")
-                                .arg(info.printerName()));
+    report::TPaintedPage page;
+    page.SizeMM = TamanhoPapelMM(*nota);
+    page.Paint = [this, nota](QPainter &painter, qreal dpi) { paint(&painter, *nota, dpi); };
+    report::TPrintJob job;
+    job.PrinterName = printer;
+    job.Copies = qMax(1, NumCopias);
+    job.DocumentName = QStringLiteral("DANFC-e ") + nota->Chave();
+    try {
+        report::PrinterBackend().PrintPage(page, job);
+    } catch (const report::EReportError &e) {
+        throw ENFeException(e.Message());
+    }
 }
 
 void ApplyDesignSettings(TNFe *nfe, TDANFCe *danfce)

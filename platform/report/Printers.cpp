@@ -2,6 +2,7 @@
 
 #include "platform/report/Report.h"
 
+#include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -45,6 +46,30 @@ bool isDefaultName(const QString &name)
 }
 
 } // namespace
+
+void TPrinterBackend::PrintPage(const TPaintedPage &page, const TPrintJob &job)
+{
+    const QPrinterInfo info = QPrinterInfo::printerInfo(job.PrinterName);
+    if (info.isNull())
+        throw EReportError(QStringLiteral("Impressora \"%1\" não encontrada. Verifique se ela "
+                                          "está instalada neste computador.")
+                               .arg(job.PrinterName));
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setDocName(job.DocumentName);
+    printer.setCopyCount(qMax(1, job.Copies));
+    printer.setFullPage(true);
+    printer.setPageSize(
+        QPageSize(page.SizeMM, QPageSize::Millimeter, job.DocumentName, QPageSize::ExactMatch));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw EReportError(QStringLiteral("Não foi possível imprimir na impressora \"%1\".")
+                               .arg(job.PrinterName));
+    page.Paint(painter, printer.resolution());
+    if (!painter.end())
+        throw EReportError(QStringLiteral("Falha ao imprimir na impressora \"%1\".")
+                               .arg(job.PrinterName));
+}
 
 void SetPrinterBackend(TPrinterBackend *backend)
 {

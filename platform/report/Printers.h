@@ -4,8 +4,12 @@
 // receives the jobs instead of a print queue.
 #include "platform/report/ReportError.h"
 
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QPainter;
 
 namespace report {
 
@@ -18,6 +22,14 @@ struct TPrintJob
     QString DocumentName;
 };
 
+// A page its owner paints itself (a receipt that is not a banded report).
+struct TPaintedPage
+{
+    QSizeF SizeMM;
+    // Paints the page; the painter's device has `dpi` dots per inch.
+    std::function<void(QPainter &painter, qreal dpi)> Paint;
+};
+
 class TPrinterBackend
 {
 public:
@@ -27,6 +39,9 @@ public:
     virtual QString DefaultPrinterName() = 0;
     // Prints every page of `report`; throws EReportError on failure.
     virtual void Print(TppReport &report, const TPrintJob &job) = 0;
+    // Prints one painted page, full page without margins; throws
+    // EReportError on failure. By default through the system's printing.
+    virtual void PrintPage(const TPaintedPage &page, const TPrintJob &job);
 };
 
 // Installs a backend (not owned); nullptr restores the system's printers.

@@ -41,6 +41,9 @@ public:
     QStringList PrinterNames() override { return names; }
     QString DefaultPrinterName() override { return defaultName; }
     void Print(report::TppReport &report, const report::TPrintJob &job) override;
+    // A painted page (the DANFC-e): its text lines are read from what it
+    // paints, top to bottom.
+    void PrintPage(const report::TPaintedPage &page, const report::TPrintJob &job) override;
 };
 
 } // namespace testing_support

@@ -3,6 +3,7 @@
 // road of a sale against the fake authority: build, sign, validate, send,
 // file by month and print.
 #include "platform/nfe/ChaveAcesso.h"
+#include "tests/fakes/FakePrinters.h"
 #include "tests/fakes/FakeSefaz.h"
 #include "tests/nfe/NFeTestSupport.h"
 
@@ -225,4 +226,32 @@ TEST(DANFCe, SaleRoadFromBuildToFiledXmlAndPrintedReceipt)
     EXPECT_EQ(xml.entryList(QDir::Files).size(), 0)
         << xml.entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(sefaz.Requests().first().problems.isEmpty());
+}
+
+TEST(DANFCe, PrintsOnTheNamedPrinterThroughThePrinterList)
+{
+    Station station;
+    Component c(station);
+    TNotaFiscal &nota = authorisedNote(c);
+    testing_support::FakePrinters printers(
+        {QStringLiteral("Balcao"), QStringLiteral("Bematech MP-4200 TH")}, QStringLiteral("Balcao"));
+    c.danfe.Impressora = QStringLiteral("bematech mp-4200 th"); // letter case ignored
+    c.nfe.NotasFiscais.Imprimir();
+    ASSERT_EQ(printers.jobs.size(), 1);
+    const auto &job = printers.jobs.first();
+    EXPECT_EQ(job.printer, QStringLiteral("Bematech MP-4200 TH"));
+    EXPECT_EQ(job.document, QStringLiteral("DANFC-e ") + nota.Chave());
+    const QString text = job.lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(text.contains(QStringLiteral("DIPIRONA"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("143250000000042"))) << text.toStdString();
+
+    // An empty name is the default printer; a jammed printer is an error.
+    c.danfe.Impressora.clear();
+    printers.failure = QStringLiteral("Sem papel.");
+    try {
+        c.nfe.NotasFiscais.Imprimir();
+        ADD_FAILURE();
+    } catch (const ENFeException &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Sem papel."));
+    }
 }
