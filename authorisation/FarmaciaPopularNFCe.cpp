@@ -1,35 +1,366 @@
-// The sale documented as an NFC-e.
+// The sale documented as an NFC-e: the note built from the settings, the
+// patient and the item list, signed, validated, sent to the state's tax
+// authority, filed by month and printed on the receipt printer.
 #include "authorisation/FarmaciaPopular.h"
 
+#include "datastore/Dados.h"
+#include "datastore/Funcoes.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/nfe/DANFCe.h"
+#include "platform/nfe/NFe.h"
 #include "platform/sys/Exception.h"
+#include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Edit.h"
+#include "shell/Principal.h"
 
+#include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 
 namespace {
 
-const QString kNFCeIndisponivel = QStringLiteral(
-    "A emissão de NFC-e não está disponível nesta versão do programa. Desmarque a opção "
-    "\"Imprimir Nota Fiscal de Consumidor Eletrônica (NFC-e)\" nas Configurações do Programa "
-    "para emitir o Cupom Fiscal.");
+const QString kQuebra = QStringLiteral("\r\n");
+const QString kDescricaoErroNFCe = QStringLiteral("Descrição do Erro: ");
+
+// A settings text read as a whole number, as the note needs it; anything
+// else stops the note with the field named.
+int numero(const QString &texto, const QString &campo)
+{
+    bool ok = false;
+    const int valor = texto.trimmed().toInt(&ok);
+    if (!ok)
+        throw sys::Exception(QStringLiteral("O campo %1 das configurações não contém um número "
+                                            "válido: \"%2\".")
+                                 .arg(campo, texto));
+    return valor;
+}
+
+QString pasta(const QString &nome)
+{
+    return QDir(sys::ProgramFolder()).filePath(nome);
+}
+
+// The program folder's sub-folder as the component takes it (with its
+// trailing separator).
+QString pastaComponente(const QString &nome)
+{
+    return pasta(nome) + QLatin1Char('/');
+}
 
 } // namespace
 
 void TFrmFarmaciaPopular::GeraNFCe()
 {
-    throw sys::Exception(kNFCeIndisponivel);
+    nfe::TNFe *acbr = Dm->ACBrNFe1;
+    nfe::TDANFCe *danfce = Dm->ACBrNFeDANFCeFortes1;
+
+    // 1. The emitter's settings.
+    const QString cnpj = Vazio(Dm->TbConfigCNPJ_NFCe->AsString())
+        ? Dm->TbConfigCNPJ_Farmacia->AsString()
+        : Dm->TbConfigCNPJ_NFCe->AsString();
+    const QString codIBGE = Dm->TbConfigCod_IBGE->AsString();
+    const QString uf = Dm->TbConfigUF->AsString();
+    const QString ie = Dm->TbConfigIE->AsString();
+    const QString razaoSocial = Dm->TbConfigRazao_Social_Farmacia->AsString();
+    const QString nomeFantasia = Dm->TbConfigNome_Fantasia->AsString();
+    const QString fone = Dm->TbConfigFone->AsString();
+    const QString cep = Dm->TbConfigCEP->AsString();
+    const QString endereco = Dm->TbConfigEndereco->AsString();
+    const QString bairro = Dm->TbConfigBairro->AsString();
+    const QString cidade = Dm->TbConfigCidade->AsString();
+
+    // 2.
+    acbr->NotasFiscais.Clear();
+
+    // 3. The number is spent before anything else can fail: a note that
+    // fails later never gives its number to another.
+    Dm->TbConfig->Edit();
+    Dm->TbConfigNOTA_NFCE->SetAsString(QString::number(
+        qint64(numero(Dm->TbConfigNOTA_NFCE->AsString(), QStringLiteral("Número da NFC-e"))) + 1));
+    NumNFe = Dm->TbConfigNOTA_NFCE->AsString();
+    Dm->TbConfig->Post();
+
+    nfe::TConfiguracoes &conf = acbr->Configuracoes;
+    // 4. Certificate.
+    conf.Certificados.NumeroSerie = Dm->TbConfigNUMSERIE_CERTIFICADO->AsString();
+    conf.Certificados.Senha = Dm->TbConfigSENHA_CERTIFICADO->AsString();
+
+    // 5. Environment and the taxpayer's security code.
+    const QString ambiente = Dm->TbConfigAmbiente_NFCe->AsString();
+    conf.WebServices.Ambiente
+        = ambiente == QStringLiteral("Produção") ? nfe::taProducao : nfe::taHomologacao;
+    conf.Geral.IdCSC = Dm->TbConfigID_CSC->AsString();
+    conf.Geral.CSC = Dm->TbConfigCSC->AsString();
+
+    // 6. State of the tax authority.
+    if (!Vazio(uf))
+        conf.WebServices.UF = uf;
+
+    // 7., 8. Model and layout.
+    conf.Geral.ModeloDF = nfe::moNFCe;
+    const QString layout = Dm->TbConfigVersao_Layout_NFe->AsString();
+    conf.Geral.VersaoDF
+        = layout.isEmpty() || layout == QStringLiteral("ve310") ? nfe::ve310 : nfe::ve400;
+
+    // 9. Files.
+    conf.Arquivos.PathSchemas = pastaComponente(QStringLiteral("Schemas"));
+    conf.WebServices.Salvar = false;
+    // The component's own folder inside the temporary folder (joined by a
+    // separator, not glued to its name).
+    QString temporaria = DiretorioTemp();
+    if (Vazio(temporaria))
+        temporaria = QDir::tempPath();
+    conf.Arquivos.PathSalvar
+        = QDir(temporaria).filePath(QStringLiteral("Tramela")) + QLatin1Char('/');
+    conf.Arquivos.PathNFe = pastaComponente(QStringLiteral("Xml"));
+    conf.Arquivos.PathEvento = conf.Arquivos.PathNFe;
+    conf.Arquivos.PathInu = conf.Arquivos.PathNFe;
+    QDir().mkdir(pasta(QStringLiteral("Xml")));
+    QDir().mkdir(pasta(QStringLiteral("PDF")));
+    conf.Arquivos.SepararPorMes = true;
+    danfce->PathPDF = pastaComponente(QStringLiteral("PDF"));
+    danfce->Impressora = Dm->TbConfigIMPRESSORA_CUPOM->AsString();
+
+    // 10. The one note of the sale.
+    nfe::TNotaFiscal &nota = acbr->NotasFiscais.Add();
+    nfe::TNFeDados &n = nota.NFe;
+
+    nfe::TIde &ide = n.Ide;
+    ide.natOp = QStringLiteral("VENDA CONSUMIDOR");
+    ide.indPag = nfe::ipVista;
+    ide.modelo = 65;
+    ide.serie = numero(Dm->TbConfigSERIE_NFCE->AsString(), QStringLiteral("Série da NFC-e"));
+    ide.nNF = numero(NumNFe, QStringLiteral("Número da NFC-e"));
+    ide.dEmi = QDateTime::currentDateTime();
+    ide.tpNF = nfe::tnSaida;
+    ide.idDest = nfe::doInterna;
+    ide.cMunFG = numero(codIBGE, QStringLiteral("Código IBGE"));
+    ide.cUF = nfe::UFtoCUF(uf);
+    ide.tpImp = nfe::tiNFCe;
+    ide.tpEmis = nfe::teNormal;
+    if (ambiente == QStringLiteral("Homologação"))
+        ide.tpAmb = nfe::taHomologacao;
+    else if (ambiente == QStringLiteral("Produção"))
+        ide.tpAmb = nfe::taProducao;
+    ide.finNFe = nfe::fnNormal;
+    ide.indFinal = nfe::cfConsumidorFinal;
+    ide.indPres = nfe::pcPresencial;
+    ide.verProc = QStringLiteral("Tramela ") + VersaoExecutavel;
+
+    nfe::TEmit &emitente = n.Emit;
+    emitente.CNPJCPF = cnpj;
+    if (!ie.isEmpty())
+        emitente.IE = ie;
+    emitente.xNome = razaoSocial;
+    emitente.xFant = nomeFantasia;
+    emitente.IEST.clear();
+    emitente.IM.clear();
+    emitente.CNAE.clear();
+    emitente.CRT = nfe::crtSimplesNacional;
+    emitente.EnderEmit.xLgr = endereco;
+    emitente.EnderEmit.nro = QStringLiteral("0");
+    emitente.EnderEmit.xBairro = bairro;
+    emitente.EnderEmit.cMun = numero(codIBGE, QStringLiteral("Código IBGE"));
+    emitente.EnderEmit.xMun = cidade;
+    emitente.EnderEmit.UF = uf;
+    emitente.EnderEmit.CEP = numero(cep, QStringLiteral("CEP"));
+    emitente.EnderEmit.fone = fone;
+    emitente.EnderEmit.cPais = 1058;
+    emitente.EnderEmit.xPais = QStringLiteral("BRASIL");
+
+    nfe::TDest &dest = n.Dest;
+    dest.CNPJCPF = EdPreCPFPaciente->Text();
+    dest.xNome = EdPreNomePaciente->Text();
+    dest.indIEDest = nfe::inNaoContribuinte;
+    dest.IE.clear();
+    dest.ISUF.clear();
+    dest.email.clear();
+    dest.EnderDest.cPais = 1058;
+    dest.EnderDest.xPais = QStringLiteral("BRASIL");
+
+    // No delivery place.
+    n.Entrega = nfe::TEntrega();
+
+    // Items: only those with a value; their numbers run without gaps.
+    int itens = 0;
+    double total = 0;
+    TbTempMed->DisableControls();
+    try {
+        TbTempMed->First();
+        while (!TbTempMed->Eof()) {
+            const double valor = TbTempMedValor_Paciente->AsFloat() + TbTempMedValor_MS->AsFloat();
+            if (valor > 0) {
+                nfe::TDetItem &det = n.Det.New();
+                nfe::TProd &prod = det.Prod;
+                const QString ean = TbTempMedEAN->AsString();
+                prod.nItem = ++itens;
+                prod.cProd = ean;
+                prod.cEAN = ean;
+                prod.cEANTrib = ean;
+                prod.xProd = TbTempMedNome_Medicamento->AsString();
+                if (prod.xProd.isEmpty())
+                    prod.xProd = QStringLiteral("MEDICAMENTO EAN ") + ean;
+                prod.NCM = TbTempMedNCM->AsString();
+                if (prod.NCM.isEmpty())
+                    prod.NCM = QStringLiteral("30049069");
+                prod.CEST = TbTempMedCEST->AsString();
+                if (prod.CEST.isEmpty())
+                    prod.CEST = QStringLiteral("1300400");
+                prod.EXTIPI.clear();
+                prod.CFOP = QStringLiteral("5405");
+                prod.uCom = QStringLiteral("UN");
+                prod.uTrib = QStringLiteral("UN");
+                prod.qCom = 1;
+                prod.qTrib = 1;
+                prod.vUnCom = valor;
+                prod.vUnTrib = valor;
+                prod.vProd = Currency::FromDouble(valor);
+                prod.vFrete = Currency();
+                prod.vSeg = Currency();
+                prod.vDesc = Currency();
+                prod.IndTot = nfe::itSomaTotalNFe;
+                det.Imposto.ICMS.orig = nfe::oeNacional;
+                det.Imposto.ICMS.CSOSN = nfe::csosn500;
+                det.Imposto.ICMS.vBCSTRet = Currency();
+                det.Imposto.ICMS.vICMSSTRet = Currency();
+                det.Imposto.PIS.CST = nfe::pis04;
+                det.Imposto.COFINS.CST = nfe::cof04;
+                total += valor;
+            }
+            TbTempMed->Next();
+        }
+    } catch (...) {
+        TbTempMed->EnableControls();
+        throw;
+    }
+    TbTempMed->EnableControls();
+
+    // Totals and the rest of the note: only the products carry a value.
+    n.Total = nfe::TTotal();
+    n.Total.ICMSTot.vProd = Currency::FromDouble(total);
+    n.Total.ICMSTot.vNF = Currency::FromDouble(total);
+    n.Transp.modFrete = nfe::mfSemFrete;
+    n.Cobr = nfe::TCobr();
+    nfe::TPagItem &pag = n.pag.New();
+    pag.tPag = nfe::fpDinheiro;
+    pag.vPag = Currency::FromDouble(total);
+    n.InfAdic = nfe::TInfAdic();
+    n.exporta = nfe::TExporta();
+    n.compra = nfe::TCompra();
 }
 
 void TFrmFarmaciaPopular::EmiteNFCe()
 {
-    // No note can be issued: nothing is confirmed, the operator is told and
-    // gets the window back as it was.
-    ui::ShowMessage(QStringLiteral("Ocorreu um Erro na Geração e Impressão da NFC-e:\r\n"
-                                   "AUTORIZAÇÃO NÃO SERÁ CONFIRMADA.\r\nDescrição do Erro: ")
-        + kNFCeIndisponivel);
-    BtnRegistraItem->setEnabled(true);
-    BtnProcessaPreAut->setEnabled(true);
-    BtnAutConfirma->setEnabled(true);
-    BtnCancela->setEnabled(true);
-    sys::Abort();
+    nfe::TNFe *acbr = Dm->ACBrNFe1;
+    nfe::TDANFCe *danfce = Dm->ACBrNFeDANFCeFortes1;
+    auto devolveBotoes = [this] {
+        BtnRegistraItem->setEnabled(true);
+        BtnProcessaPreAut->setEnabled(true);
+        BtnAutConfirma->setEnabled(true);
+        BtnCancela->setEnabled(true);
+    };
+    QString status;
+    QString motivo;
+    try {
+        // 1.
+        GeraNFCe();
+
+        // 2. Signature and validation, with their own message.
+        try {
+            acbr->NotasFiscais.Assinar();
+            acbr->NotasFiscais.Validar();
+        } catch (const std::exception &e) {
+            const QString erroValidacao = acbr->NotasFiscais.Count() > 0
+                ? acbr->NotasFiscais.Items(0).ErroValidacao
+                : QString();
+            ui::ShowMessage(QStringLiteral("Ocorreu um Erro na NFC-e:") + kQuebra
+                + QStringLiteral("Erro: ") + erroValidacao + kQuebra + kDescricaoErroNFCe
+                + sys::MessageOf(e));
+            devolveBotoes();
+            sys::Abort();
+        }
+
+        // 3. The synchronous send; the status read next decides.
+        acbr->Enviar(NumNFe, false, true, false);
+
+        // 4.
+        nfe::TNotaFiscal &nota = acbr->NotasFiscais.Items(0);
+        motivo = acbr->WebServices.Enviar.xMotivo;
+        status = QString::number(acbr->WebServices.Enviar.cStat);
+        ChaveNFCe = nota.NFe.procNFe.chNFe;
+        ProtocoloNFCe = nota.NFe.procNFe.nProt;
+
+        // 5. The working files of the send go, whatever the status.
+        const QString xml = pasta(QStringLiteral("Xml"));
+        for (const QString &arquivo : {ChaveNFCe + QStringLiteral("-nfe.xml"),
+                 NumNFe + QStringLiteral("-env-lot.xml"), NumNFe + QStringLiteral("-rec.xml")}) {
+            const QString caminho = QDir(xml).filePath(arquivo);
+            if (QFile::exists(caminho))
+                QFile::remove(caminho);
+        }
+
+        // 6.
+        if (status != QStringLiteral("100")) {
+            ui::ShowMessage(QStringLiteral("Ocorreu um Erro no Envio da NFC-e:") + kQuebra
+                + kDescricaoErroNFCe + status + QStringLiteral(" - ") + motivo);
+            devolveBotoes();
+            sys::Abort();
+        }
+
+        // 7. The authorised note filed in its month folder.
+        const QDate hoje = QDate::currentDate();
+        const QString anoMes = QString::number(hoje.year()) + ZerosEsquerda(hoje.month(), 2);
+        const QString pastaMes = QDir(xml).filePath(anoMes);
+        QDir().mkdir(pastaMes);
+        const QString origem
+            = QDir(xml).filePath(QStringLiteral("NFCe/") + ChaveNFCe + QStringLiteral("-nfe.xml"));
+        if (QFile::exists(origem)) {
+            const QString destino = QDir(pastaMes).filePath(ChaveNFCe + QStringLiteral("-nfe.xml"));
+            if (QFile::exists(destino))
+                QFile::remove(destino);
+            // The note leaves its first place only once its copy is made.
+            if (QFile::copy(origem, destino))
+                QFile::remove(origem);
+        }
+
+        // 8.
+        const QString pastaPDF = QDir(pasta(QStringLiteral("PDF"))).filePath(anoMes);
+        danfce->PathPDF = pastaPDF;
+        QDir().mkpath(pastaPDF);
+
+        // 9. The PDF and the DANFC-e. The note is authorised by now: a
+        // printing failure must not keep the programme from hearing of the
+        // sale (done again, it would issue a second note for the same goods).
+        QStringList falhas;
+        try {
+            acbr->NotasFiscais.ImprimirPDF();
+        } catch (const std::exception &e) {
+            falhas << sys::MessageOf(e);
+        }
+        try {
+            acbr->NotasFiscais.Imprimir();
+        } catch (const std::exception &e) {
+            falhas << sys::MessageOf(e);
+        }
+        if (!falhas.isEmpty())
+            ui::ShowMessage(QStringLiteral("A NFC-e nº %1 foi autorizada, mas ocorreu um Erro na "
+                                           "Impressão do DANFC-e:")
+                                .arg(NumNFe)
+                + kQuebra + kDescricaoErroNFCe + falhas.join(kQuebra) + kQuebra
+                + QStringLiteral("A autorização será confirmada normalmente. O XML da NFC-e está "
+                                 "guardado na pasta Xml."));
+    } catch (const sys::EAbort &) {
+        throw;
+    } catch (const std::exception &e) {
+        // A number that could not be read leaves the settings in edit state.
+        if (Dm->TbConfig->State() == db::dsEdit || Dm->TbConfig->State() == db::dsInsert)
+            Dm->TbConfig->Cancel();
+        ui::ShowMessage(QStringLiteral("Ocorreu um Erro na Geração e Impressão da NFC-e:") + kQuebra
+            + QStringLiteral("AUTORIZAÇÃO NÃO SERÁ CONFIRMADA.") + kQuebra + kDescricaoErroNFCe
+            + sys::MessageOf(e) + kQuebra + status + QStringLiteral(" - ") + motivo);
+        devolveBotoes();
+        sys::Abort();
+    }
 }

@@ -63,12 +63,12 @@ void TPrinterBackend::PrintPage(const TPaintedPage &page, const TPrintJob &job)
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     QPainter painter;
     if (!painter.begin(&printer))
-        throw EReportError(QStringLiteral("Não foi possível imprimir na impressora \"%1\".")
-                               .arg(job.PrinterName));
+        throw EReportError(
+            QStringLiteral("Não foi possível imprimir na impressora \"%1\".").arg(job.PrinterName));
     page.Paint(painter, printer.resolution());
     if (!painter.end())
-        throw EReportError(QStringLiteral("Falha ao imprimir na impressora \"%1\".")
-                               .arg(job.PrinterName));
+        throw EReportError(
+            QStringLiteral("Falha ao imprimir na impressora \"%1\".").arg(job.PrinterName));
 }
 
 void SetPrinterBackend(TPrinterBackend *backend)

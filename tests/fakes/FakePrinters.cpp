@@ -35,7 +35,8 @@ public:
     void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { }
     void drawPolygon(const QPointF *, int, PolygonDrawMode) override { }
     void drawPath(const QPainterPath &) override { }
-    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override
+    void drawImage(
+        const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override
     { }
     void drawTextItem(const QPointF &p, const QTextItem &item) override
     {
@@ -146,6 +147,8 @@ void FakePrinters::PrintPage(const report::TPaintedPage &page, const report::TPr
 {
     if (!failure.isEmpty())
         throw report::EReportError(failure);
+    if (!pageFailure.isEmpty())
+        throw report::EReportError(pageFailure);
     Job j;
     j.printer = job.PrinterName;
     j.copies = job.Copies;

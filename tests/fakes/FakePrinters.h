@@ -37,6 +37,8 @@ public:
     QList<Job> jobs;
     // When set, the next jobs fail with this message (as a jammed printer).
     QString failure;
+    // When set, only painted pages (the DANFC-e) fail with this message.
+    QString pageFailure;
 
     QStringList PrinterNames() override { return names; }
     QString DefaultPrinterName() override { return defaultName; }

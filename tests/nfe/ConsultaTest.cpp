@@ -197,7 +197,8 @@ TEST(Servicos, ProtocolQueryAddressesFollowThePublishedLists)
                 continue;
             if (x.name() == QLatin1String("sigla"))
                 uf = x.readElementText().trimmed();
-            else if (x.name() == QLatin1String("homologacao") || x.name() == QLatin1String("producao"))
+            else if (x.name() == QLatin1String("homologacao")
+                || x.name() == QLatin1String("producao"))
                 amb = x.name().toString();
             else if (x.name() == QLatin1String("NfeConsultaProtocolo")) {
                 Entry e;
@@ -210,9 +211,8 @@ TEST(Servicos, ProtocolQueryAddressesFollowThePublishedLists)
         return map;
     };
     const QString dir = SharedDir() + QStringLiteral("/nfe/webservices/");
-    const QHash<QString, Entry> lists[2]
-        = {load(dir + QStringLiteral("wsnfe_3.10_mod65.xml")),
-            load(dir + QStringLiteral("wsnfe_4.00_mod65.xml"))};
+    const QHash<QString, Entry> lists[2] = {load(dir + QStringLiteral("wsnfe_3.10_mod65.xml")),
+        load(dir + QStringLiteral("wsnfe_4.00_mod65.xml"))};
     int checked = 0;
     for (int cUF : {11, 12, 13, 14, 15, 16, 17, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 35,
              41, 42, 43, 50, 51, 52, 53})
@@ -223,7 +223,8 @@ TEST(Servicos, ProtocolQueryAddressesFollowThePublishedLists)
                 const QString suffix = amb == taProducao ? QStringLiteral("/producao")
                                                          : QStringLiteral("/homologacao");
                 // Layout 3.10 lists MG and MS without an authoriser of their own.
-                const Entry expected = list.value(uf + suffix, list.value(QStringLiteral("SVRS") + suffix));
+                const Entry expected
+                    = list.value(uf + suffix, list.value(QStringLiteral("SVRS") + suffix));
                 ASSERT_FALSE(expected.url.isEmpty()) << uf.toStdString();
                 const TEndpoint e = Endpoint(uf, amb, versao, TServico::ConsultaProtocolo);
                 EXPECT_EQ(e.url, expected.url) << uf.toStdString() << " " << int(versao);
@@ -240,10 +241,12 @@ TEST(Servicos, ProtocolQueryAddressesFollowThePublishedLists)
 // the layout's maximum after trimming, so the note still validates.
 TEST(NFeXml, LongTextsAreCutToTheLayoutMaximum)
 {
-    const QString nome65 = QStringLiteral("DROGARIA E FARMACIA POPULAR DO POVO BRASILEIRO LTDA ME FILIAL 001");
+    const QString nome65
+        = QStringLiteral("DROGARIA E FARMACIA POPULAR DO POVO BRASILEIRO LTDA ME FILIAL 001");
     ASSERT_EQ(nome65.size(), 65);
     // The 60th character is a blank: the cut text must not end with it.
-    const QString rua80 = QStringLiteral("AVENIDA PRESIDENTE JUSCELINO KUBITSCHEK DE OLIVEIRA ESQUINA C")
+    const QString rua80
+        = QStringLiteral("AVENIDA PRESIDENTE JUSCELINO KUBITSCHEK DE OLIVEIRA ESQUINA C")
         + QStringLiteral("OM RUA DAS FLORES 1");
     ASSERT_EQ(rua80.size(), 80);
     for (TpcnVersaoDF versao : {ve400, ve310}) {
@@ -270,7 +273,7 @@ TEST(NFeXml, LongTextsAreCutToTheLayoutMaximum)
             const int at = xml.indexOf(open, from);
             return at < 0 ? QString()
                           : QString::fromUtf8(xml.mid(at + open.size(),
-                                xml.indexOf(QByteArray("</") + name + ">", at) - at - open.size()));
+                              xml.indexOf(QByteArray("</") + name + ">", at) - at - open.size()));
         };
         EXPECT_EQ(element("xNome"), nome65.left(60));
         EXPECT_EQ(element("xFant"), nome65.left(60));

@@ -234,7 +234,8 @@ TEST(DANFCe, PrintsOnTheNamedPrinterThroughThePrinterList)
     Component c(station);
     TNotaFiscal &nota = authorisedNote(c);
     testing_support::FakePrinters printers(
-        {QStringLiteral("Balcao"), QStringLiteral("Bematech MP-4200 TH")}, QStringLiteral("Balcao"));
+        {QStringLiteral("Balcao"), QStringLiteral("Bematech MP-4200 TH")},
+        QStringLiteral("Balcao"));
     c.danfe.Impressora = QStringLiteral("bematech mp-4200 th"); // letter case ignored
     c.nfe.NotasFiscais.Imprimir();
     ASSERT_EQ(printers.jobs.size(), 1);

@@ -1,0 +1,570 @@
+// A sale documented as an NFC-e, driven through the counter window from the
+// pre-authorisation to the confirmation, against the fake programme service
+// and the fake tax authority (HTTPS with the pharmacy's certificate as
+// client certificate): the note as filed and read back, its PDF and
+// DANFC-e, the stored rows, and every way the NFC-e road can end.
+#include "tests/authorisation/CounterFixture.h"
+#include "tests/fakes/FakePrinters.h"
+#include "tests/fakes/FakeSefaz.h"
+#include "tests/fakes/TestPki.h"
+
+#include "platform/nfe/DANFCe.h"
+#include "platform/nfe/NFe.h"
+#include "platform/nfe/Validacao.h"
+#include "platform/sys/Pausa.h"
+
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace counter_test;
+
+namespace {
+
+const QString kPergunta = QStringLiteral("Confirmar Autorização e Efetivar Venda?");
+const QString kNu = QStringLiteral("201400000054321");
+const QString kSucesso = QStringLiteral("Autorização Confirmada com Sucesso! ") + kNu;
+const QString kSenhaCertificado = QStringLiteral("senha do e-CNPJ");
+const QString kProtocolo = QStringLiteral("143250000000099");
+const QString kImpressora = QStringLiteral("Balcao");
+// 65 characters: wider than the layout's 60.
+const QString kRazao65
+    = QStringLiteral("DROGARIA E FARMACIA POPULAR DO POVO BRASILEIRO LTDA ME FILIAL 001");
+
+QString shared()
+{
+    return QStringLiteral(TRAMELA_SHARED_DIR);
+}
+QString schemas(const char *versao)
+{
+    return shared() + QStringLiteral("/nfe/schemas/") + QLatin1String(versao);
+}
+
+// CA, the pharmacy's signing certificate and the authority's TLS
+// certificate, made once (key generation is slow).
+struct Pki
+{
+    QTemporaryDir dir;
+    TestKeyCertPtr ca, signer, server;
+    QString caPem, serverPem, serverKeyPem;
+    QByteArray pfx;
+};
+
+const Pki &pki()
+{
+    static Pki *p = [] {
+        auto *k = new Pki;
+        k->ca = MakeTestCA(QStringLiteral("AC Tramela Testes Balcao"));
+        TestCertOptions signer;
+        signer.commonName = QStringLiteral("FARMACIA TESTE LTDA:11222333000181");
+        signer.serial = 0x5A17E0C3;
+        k->signer = MakeTestCert(*k->ca, signer);
+        TestCertOptions server;
+        server.commonName = QStringLiteral("127.0.0.1");
+        server.server = true;
+        k->server = MakeTestCert(*k->ca, server);
+        k->caPem = k->dir.filePath(QStringLiteral("ca.pem"));
+        k->serverPem = k->dir.filePath(QStringLiteral("server.pem"));
+        k->serverKeyPem = k->dir.filePath(QStringLiteral("server-key.pem"));
+        k->ca->WriteCertPem(k->caPem);
+        k->server->WriteCertPem(k->serverPem);
+        k->server->WriteKeyPem(k->serverKeyPem);
+        k->pfx = MakePkcs12(*k->signer, k->ca.get(), kSenhaCertificado);
+        return k;
+    }();
+    return *p;
+}
+
+QByteArray ReadFileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void copiaPasta(const QString &de, const QString &para)
+{
+    QDir().mkpath(para);
+    for (const QFileInfo &f : QDir(de).entryInfoList(QDir::Files))
+        QFile::copy(f.filePath(), QDir(para).filePath(f.fileName()));
+}
+
+// Text of the first element `name` at or after `from` (namespace prefixes
+// are not used in the notes).
+QString tag(const QByteArray &xml, const QString &name, qsizetype from = 0)
+{
+    const QByteArray open = "<" + name.toUtf8() + ">";
+    const qsizetype at = xml.indexOf(open, from);
+    if (at < 0)
+        return QStringLiteral("<none>");
+    const qsizetype end = xml.indexOf("</" + name.toUtf8() + ">", at);
+    return QString::fromUtf8(xml.mid(at + open.size(), end - at - open.size()));
+}
+
+class NFCeSale : public CounterTest
+{
+protected:
+    void SetUp() override
+    {
+        CounterTest::SetUp();
+        sys::SetSleeper([](int) {});
+        impressoras = std::make_unique<FakePrinters>(QStringList {kImpressora}, kImpressora);
+
+        // The program folder as an installation has it: the certificate
+        // store and the official schemas.
+        QDir(pasta.Path()).mkpath(QStringLiteral("Certificados"));
+        WriteFile(pasta.File(QStringLiteral("Certificados/farmacia.pfx")), pki().pfx);
+        copiaPasta(schemas("v4.00"), pasta.File(QStringLiteral("Schemas/v4.00")));
+        copiaPasta(schemas("v3.10"), pasta.File(QStringLiteral("Schemas/v3.10")));
+
+        ean1 = Ean("789100000201");
+        ean2 = Ean("789100000202");
+        ean3 = Ean("789100000203");
+        Medicamento(ean1, "DIPIRONA 500MG", "10", "30049099", "1300100");
+        Paciente(kCpfPaciente, QStringLiteral("Maria da Conceição"));
+        Medico(QStringLiteral("123456"), QStringLiteral("DR. JOSE"), QStringLiteral("SP"));
+        Vendedor(kCpfVendedor, QStringLiteral("Ana Souza"), QStringLiteral("abc123"));
+        Configura();
+    }
+
+    void TearDown() override
+    {
+        sefaz.reset();
+        impressoras.reset();
+        sys::SetSleeper({});
+        CounterTest::TearDown();
+    }
+
+    // The fake authority of the layout's schemas; the component pointed at
+    // it as the installation settings do.
+    void Sefaz(const char *versao = "v4.00")
+    {
+        sefaz = std::make_unique<FakeSefaz>(
+            pki().serverPem, pki().serverKeyPem, pki().caPem, schemas(versao));
+        ASSERT_TRUE(sefaz->IsRunning());
+        sefaz->SetProtocol(kProtocolo);
+        Dm->ACBrNFe1->Configuracoes.WebServices.HostServico = sefaz->BaseUrl();
+        Dm->ACBrNFe1->Configuracoes.WebServices.ArquivoCA = pki().caPem;
+    }
+
+    void Configura(const QString &layout = QStringLiteral("ve400"),
+        const QString &cnpjNFCe = QString(), const QString &ie = QStringLiteral("0960123456"))
+    {
+        db::TTable *t = Dm->TbConfig;
+        t->First();
+        t->Edit();
+        Dm->TbConfigImprimir_Cupom_Eletronico->SetAsString(QStringLiteral("S"));
+        Dm->TbConfigNOTA_NFCE->SetAsInteger(41);
+        Dm->TbConfigSERIE_NFCE->SetAsString(QStringLiteral("1"));
+        Dm->TbConfigNUMSERIE_CERTIFICADO->SetAsString(pki().signer->SerialHex());
+        Dm->TbConfigSENHA_CERTIFICADO->SetAsString(kSenhaCertificado);
+        Dm->TbConfigID_CSC->SetAsString(QStringLiteral("000001"));
+        Dm->TbConfigCSC->SetAsString(QStringLiteral("0123456789ABCDEF0123456789ABCDEF0123"));
+        Dm->TbConfigAmbiente_NFCe->SetAsString(QStringLiteral("Homologação"));
+        Dm->TbConfigVersao_Layout_NFe->SetAsString(layout);
+        Dm->TbConfigCNPJ_NFCe->SetAsString(cnpjNFCe);
+        Dm->TbConfigRazao_Social_Farmacia->SetAsString(kRazao65);
+        Dm->TbConfigNome_Fantasia->SetAsString(QStringLiteral("FARMÁCIA DO POVO"));
+        Dm->TbConfigIE->SetAsString(ie);
+        Dm->TbConfigEndereco->SetAsString(QStringLiteral("RUA DOS ANDRADAS 1234"));
+        Dm->TbConfigBairro->SetAsString(QStringLiteral("CENTRO HISTÓRICO"));
+        Dm->TbConfigCidade->SetAsString(QStringLiteral("PORTO ALEGRE"));
+        Dm->TbConfigUF->SetAsString(QStringLiteral("RS"));
+        Dm->TbConfigCEP->SetAsString(QStringLiteral("90020000"));
+        Dm->TbConfigFone->SetAsString(QStringLiteral("(51) 3222-3333"));
+        Dm->TbConfigCod_IBGE->SetAsString(QStringLiteral("4314902"));
+        Dm->TbConfigIMPRESSORA_CUPOM->SetAsString(kImpressora);
+        t->Post();
+    }
+
+    // Two items with a value (the second without a name, NCM and CEST, its
+    // shares needing the fourth decimal) and one the programme pays
+    // nothing for.
+    void PreAutoriza()
+    {
+        Abre();
+        Cabecalho();
+        Item(ean1, "", "2", "1");
+        Item(ean2, "25,50", "1", "3");
+        Item(ean3, "7,00", "1", "1");
+        Digita(janela->EdCPFVendedor, kCpfVendedor);
+        svc.OnSolicitacao(FakeAutorizacao("00S", "", kNu,
+            {FakeMedicamentoAutorizado(ean1, 2, 18.0, 2.0, "00M"),
+                FakeMedicamentoAutorizado(ean2, 1, 12.3456, 0.0001, "00M"),
+                FakeMedicamentoAutorizado(ean3, 1, 0, 0, "00M")}));
+        DialogScript script;
+        script.Yes().Ok();
+        janela->BtnProcessaPreAut->click();
+        ProcessEvents(1);
+        ASSERT_EQ(janela->EdStatus1PreAut->Text(), "00S");
+        svc.ClearRequests();
+        svc.OnConfirmacaoAutorizacao(FakeConfirmacaoAutorizacao(
+            kNu, QStringLiteral("42"), {FakeMedicamentoAutorizado(ean1, 2, 18.0, 2.0, "CONF1")}));
+        svc.OnConfirmacaoRecebimento(FakeConfirmacaoRecebimento(QStringLiteral("00R"),
+            QStringLiteral("Recebimento registrado"), kNu,
+            QStringLiteral("FARMACIA POPULAR@AUTORIZACAO %1@").arg(kNu)));
+    }
+
+    void Confirma()
+    {
+        Ativa();
+        janela->BtnAutConfirma->click();
+        ProcessEvents(1);
+    }
+
+    int NotaNFCe()
+    {
+        Dm->TbConfig->First();
+        return Dm->TbConfigNOTA_NFCE->AsInteger();
+    }
+
+    QString AnoMes() const { return QDate::currentDate().toString(QStringLiteral("yyyyMM")); }
+
+    // Every file under the program folder's Xml and PDF, relative.
+    QStringList Arquivos()
+    {
+        QStringList out;
+        for (const char *raiz : {"Xml", "PDF"}) {
+            QDirIterator it(
+                pasta.File(QLatin1String(raiz)), QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                out << QDir(pasta.Path()).relativeFilePath(it.next());
+        }
+        out.sort();
+        return out;
+    }
+
+    // Key and protocol of the stored rows of the sale.
+    QStringList ChavesGravadas()
+    {
+        QStringList out;
+        db::TTable *t = Dm->TbAutorizacoes;
+        for (t->First(); !t->Eof(); t->Next())
+            out << Dm->TbAutorizacoesCupom_Fiscal->AsString() + QLatin1Char('|')
+                    + Dm->TbAutorizacoesEAN->AsString() + QLatin1Char('|')
+                    + Dm->TbAutorizacoesChave->AsString() + QLatin1Char('|')
+                    + Dm->TbAutorizacoesProtocolo->AsString();
+        return out;
+    }
+
+    QList<FakePrinters::Job> JobsDANFCe() const
+    {
+        QList<FakePrinters::Job> out;
+        for (const auto &j : impressoras->jobs)
+            if (j.document.startsWith(QLatin1String("DANFC-e ")))
+                out << j;
+        return out;
+    }
+
+    bool QuatroBotoesDeVolta()
+    {
+        return janela->BtnRegistraItem->isEnabled() && janela->BtnProcessaPreAut->isEnabled()
+            && janela->BtnAutConfirma->isEnabled() && janela->BtnCancela->isEnabled()
+            && !janela->BtnLimpaDadosMedic->isEnabled();
+    }
+
+    QString ean1, ean2, ean3;
+    std::unique_ptr<FakePrinters> impressoras;
+    std::unique_ptr<FakeSefaz> sefaz;
+};
+
+} // namespace
+
+TEST_F(NFCeSale, AuthorisedNoteIsFiledPrintedAndTheSaleConfirmed)
+{
+    Sefaz();
+    PreAutoriza();
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
+
+    // The number was taken from the settings and sent as the sale document.
+    EXPECT_EQ(NotaNFCe(), 42);
+    const QList<FakeRequest> pedidos = svc.Requests();
+    ASSERT_EQ(pedidos.size(), 2);
+    EXPECT_EQ(pedidos[0].in0.Text("nuCupomFiscal"), "42");
+
+    // What the authority received.
+    ASSERT_EQ(sefaz->Count(), 1);
+    const auto envio = sefaz->Requests().first();
+    EXPECT_TRUE(envio.problems.isEmpty()) << envio.problems.join('\n').toStdString();
+    EXPECT_TRUE(envio.clientSubject.contains(QStringLiteral("FARMACIA TESTE LTDA")));
+    EXPECT_EQ(envio.idLote, QStringLiteral("42"));
+    ASSERT_EQ(envio.chaves.size(), 1);
+    const QString chave = envio.chaves.first();
+
+    // Only the filed note and its PDF are left: no working files.
+    EXPECT_EQ(Arquivos(),
+        (QStringList {QStringLiteral("PDF/%1/%2-nfe.pdf").arg(AnoMes(), chave),
+            QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)}));
+
+    // The note read back, and judged by the official schema.
+    const QByteArray xml
+        = ReadFileBytes(pasta.File(QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)));
+    const QStringList erros
+        = nfe::ValidarXMLSchema(xml, schemas("v4.00") + QStringLiteral("/procNFe_v4.00.xsd"));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_EQ(tag(xml, "nNF"), "42");
+    EXPECT_EQ(tag(xml, "serie"), "1");
+    EXPECT_EQ(tag(xml, "natOp"), "VENDA CONSUMIDOR");
+    EXPECT_EQ(tag(xml, "tpAmb"), "2");
+    EXPECT_EQ(tag(xml, "cMunFG"), "4314902");
+    EXPECT_EQ(tag(xml, "CNPJ"), kCnpj); // CNPJ_NFCe empty: the pharmacy's
+    EXPECT_EQ(tag(xml, "xNome"), kRazao65.left(60)); // cut to the layout
+    EXPECT_EQ(tag(xml, "xFant"), "FARMÁCIA DO POVO");
+    EXPECT_EQ(tag(xml, "IE"), "0960123456");
+    EXPECT_EQ(tag(xml, "xLgr"), "RUA DOS ANDRADAS 1234");
+    EXPECT_EQ(tag(xml, "nro"), "0");
+    EXPECT_EQ(tag(xml, "CEP"), "90020000");
+    EXPECT_EQ(tag(xml, "fone"), "5132223333");
+    EXPECT_EQ(tag(xml, "CRT"), "1");
+    EXPECT_EQ(tag(xml, "CPF"), kCpfPaciente);
+    EXPECT_EQ(tag(xml, "indIEDest"), "9");
+    EXPECT_EQ(xml.count("<det nItem="), 2); // the zero-value item left out
+    const qsizetype item2 = xml.indexOf("<det nItem=\"2\">");
+    ASSERT_GT(item2, 0);
+    EXPECT_EQ(tag(xml, "cProd"), ean1);
+    EXPECT_EQ(tag(xml, "NCM"), "30049099");
+    EXPECT_EQ(tag(xml, "CEST"), "1300100");
+    EXPECT_EQ(tag(xml, "vProd"), "20.00");
+    EXPECT_EQ(tag(xml, "cProd", item2), ean2);
+    EXPECT_EQ(tag(xml, "xProd", item2), "MEDICAMENTO EAN " + ean2);
+    EXPECT_EQ(tag(xml, "NCM", item2), "30049069");
+    EXPECT_EQ(tag(xml, "CEST", item2), "1300400");
+    EXPECT_EQ(tag(xml, "CFOP", item2), "5405");
+    EXPECT_EQ(tag(xml, "vUnCom", item2), "12.3457");
+    EXPECT_EQ(tag(xml, "vProd", item2), "12.35");
+    EXPECT_EQ(tag(xml, "CSOSN", item2), "500");
+    const qsizetype total = xml.indexOf("<ICMSTot>");
+    EXPECT_EQ(tag(xml, "vProd", total), "32.35");
+    EXPECT_EQ(tag(xml, "vNF", total), "32.35");
+    EXPECT_EQ(tag(xml, "tPag"), "01");
+    EXPECT_EQ(tag(xml, "vPag"), "32.35");
+    EXPECT_EQ(tag(xml, "modFrete"), "9");
+    EXPECT_EQ(tag(xml, "nProt"), kProtocolo);
+    EXPECT_TRUE(tag(xml, "verProc").startsWith(QLatin1String("Tramela")));
+
+    // The PDF read back, and the DANFC-e on the receipt printer.
+    const QString pdf = RunTool(QStringLiteral("pdftotext"),
+        {QStringLiteral("-layout"),
+            pasta.File(QStringLiteral("PDF/%1/%2-nfe.pdf").arg(AnoMes(), chave)),
+            QStringLiteral("-")});
+    if (!pdf.startsWith(QLatin1Char('<'))) {
+        EXPECT_TRUE(pdf.contains(QStringLiteral("DIPIRONA 500MG"))) << pdf.toStdString();
+        EXPECT_TRUE(pdf.contains(kProtocolo)) << pdf.toStdString();
+    }
+    const auto danfce = JobsDANFCe();
+    ASSERT_EQ(danfce.size(), 1);
+    EXPECT_EQ(danfce.first().printer, kImpressora);
+    EXPECT_EQ(danfce.first().document, QStringLiteral("DANFC-e ") + chave);
+    EXPECT_TRUE(danfce.first().lines.join('\n').contains(kProtocolo));
+
+    // Every row of the sale carries the key and the protocol.
+    const QString fim = QLatin1Char('|') + chave + QLatin1Char('|') + kProtocolo;
+    EXPECT_EQ(ChavesGravadas(),
+        (QStringList {"42|" + ean1 + fim, "42|" + ean2 + fim, "42|" + ean3 + fim}));
+    // The window is reset for the next sale.
+    EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
+    EXPECT_TRUE(janela->BtnLimpaDadosMedic->isEnabled());
+}
+
+TEST_F(NFCeSale, Layout310WithItsOwnEmitterCnpjIsValid)
+{
+    const QString cnpjNFCe = QStringLiteral("11444777000161");
+    Configura(QStringLiteral("ve310"), cnpjNFCe);
+    Sefaz("v3.10");
+    PreAutoriza();
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
+    ASSERT_EQ(sefaz->Count(), 1);
+    const auto envio = sefaz->Requests().first();
+    EXPECT_TRUE(envio.problems.isEmpty()) << envio.problems.join('\n').toStdString();
+    EXPECT_EQ(envio.path, QStringLiteral("/ws/NfeAutorizacao/NfeAutorizacao.asmx"));
+    const QString chave = envio.chaves.value(0);
+    const QByteArray xml
+        = ReadFileBytes(pasta.File(QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)));
+    const QStringList erros
+        = nfe::ValidarXMLSchema(xml, schemas("v3.10") + QStringLiteral("/procNFe_v3.10.xsd"));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_TRUE(xml.contains("versao=\"3.10\""));
+    EXPECT_EQ(tag(xml, "CNPJ"), cnpjNFCe); // CNPJ_NFCe wins over CNPJ_Farmacia
+    EXPECT_EQ(tag(xml, "indPag"), "0");
+    EXPECT_EQ(chave.mid(6, 14), cnpjNFCe);
+}
+
+TEST_F(NFCeSale, RejectedNoteShowsItsStatusAndKeepsItsNumberUsed)
+{
+    Sefaz();
+    sefaz->SetAnswer(FakeSefaz::Answer::Reject);
+    sefaz->SetRejection(704, QStringLiteral("Rejeição: NFC-e com Data-Hora de emissão atrasada"));
+    PreAutoriza();
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    EXPECT_EQ(script.Texts(),
+        (QStringList {kPergunta,
+            QStringLiteral("Ocorreu um Erro no Envio da NFC-e:\r\nDescrição do Erro: 704 - "
+                           "Rejeição: NFC-e com Data-Hora de emissão atrasada")}));
+    EXPECT_EQ(NotaNFCe(), 42);
+    EXPECT_EQ(svc.Requests().size(), 0); // nothing confirmed
+    EXPECT_EQ(ChavesGravadas(), QStringList());
+    EXPECT_EQ(Arquivos(), QStringList()); // working files deleted, nothing filed
+    EXPECT_TRUE(JobsDANFCe().isEmpty());
+    EXPECT_TRUE(QuatroBotoesDeVolta());
+    EXPECT_EQ(janela->EdStatus1PreAut->Text(), "00S"); // the window keeps its data
+
+    // Pressed again, the sale takes the next number.
+    sefaz->SetAnswer(FakeSefaz::Answer::Authorize);
+    DialogScript again;
+    again.Yes().Ok();
+    Confirma();
+    EXPECT_EQ(again.Texts(), (QStringList {kPergunta, kSucesso}));
+    EXPECT_EQ(NotaNFCe(), 43);
+    EXPECT_EQ(sefaz->Requests().last().idLote, QStringLiteral("43"));
+}
+
+TEST_F(NFCeSale, InvalidNoteStopsBeforeTheAuthority)
+{
+    Sefaz();
+    // No state registration (the emitter's IE is then not written, and the
+    // layout requires it) and an NCM the layout does not accept, from the
+    // medicine register.
+    Configura(QStringLiteral("ve400"), QString(), QString());
+    Dm->TbMedicamentos->First();
+    Dm->TbMedicamentos->Edit();
+    Dm->TbMedicamentosNCM->SetAsString(QStringLiteral("3004"));
+    Dm->TbMedicamentos->Post();
+    PreAutoriza();
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    ASSERT_EQ(script.Texts().size(), 2);
+    const QString mensagem = script.Texts()[1];
+    EXPECT_TRUE(mensagem.startsWith(QStringLiteral("Ocorreu um Erro na NFC-e:\r\nErro: ")))
+        << mensagem.toStdString();
+    EXPECT_TRUE(mensagem.contains(QStringLiteral("NCM"))) << mensagem.toStdString();
+    EXPECT_TRUE(mensagem.contains(QStringLiteral("esperado: IE"))) << mensagem.toStdString();
+    EXPECT_TRUE(mensagem.contains(QStringLiteral("\r\nDescrição do Erro: Falha na validação")))
+        << mensagem.toStdString();
+    EXPECT_EQ(sefaz->Count(), 0);
+    EXPECT_EQ(svc.Requests().size(), 0);
+    EXPECT_EQ(NotaNFCe(), 42);
+    EXPECT_TRUE(QuatroBotoesDeVolta());
+}
+
+TEST_F(NFCeSale, SettingThatIsNotANumberEndsTheRoadWithTheGeneralMessage)
+{
+    Sefaz();
+    Dm->TbConfig->First();
+    Dm->TbConfig->Edit();
+    Dm->TbConfigCEP->SetAsString(QStringLiteral("9002O000"));
+    Dm->TbConfig->Post();
+    PreAutoriza();
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    EXPECT_EQ(script.Texts(),
+        (QStringList {kPergunta,
+            QStringLiteral("Ocorreu um Erro na Geração e Impressão da NFC-e:\r\nAUTORIZAÇÃO NÃO "
+                           "SERÁ CONFIRMADA.\r\nDescrição do Erro: O campo CEP das "
+                           "configurações não contém um número válido: \"9002O000\".\r\n - ")}));
+    EXPECT_EQ(NotaNFCe(), 42); // spent before the build failed
+    EXPECT_EQ(Dm->TbConfig->State(), db::dsBrowse);
+    EXPECT_EQ(sefaz->Count(), 0);
+    EXPECT_TRUE(QuatroBotoesDeVolta());
+}
+
+TEST_F(NFCeSale, LostAnswerOfAnAuthorisedNoteConfirmsTheSaleOnce)
+{
+    Sefaz();
+    sefaz->SetAnswer(FakeSefaz::Answer::AuthorizeThenDrop);
+    PreAutoriza();
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
+    const auto pedidos = sefaz->Requests();
+    ASSERT_EQ(pedidos.size(), 2);
+    EXPECT_EQ(pedidos[1].operation, QStringLiteral("consultaProtocolo"));
+    const QString chave = pedidos[0].chaves.value(0);
+    EXPECT_EQ(Arquivos(),
+        (QStringList {QStringLiteral("PDF/%1/%2-nfe.pdf").arg(AnoMes(), chave),
+            QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)}));
+    EXPECT_EQ(svc.Requests().size(), 2); // confirmed once
+    const QString fim = QLatin1Char('|') + chave + QLatin1Char('|') + kProtocolo;
+    EXPECT_EQ(ChavesGravadas(),
+        (QStringList {"42|" + ean1 + fim, "42|" + ean2 + fim, "42|" + ean3 + fim}));
+    EXPECT_EQ(JobsDANFCe().size(), 1);
+}
+
+TEST_F(NFCeSale, LostAnswerOfANoteNeverAuthorisedConfirmsNothing)
+{
+    Sefaz();
+    sefaz->SetAnswer(FakeSefaz::Answer::Drop);
+    PreAutoriza();
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    ASSERT_EQ(script.Texts().size(), 2);
+    EXPECT_TRUE(script.Texts()[1].startsWith(
+        QStringLiteral("Ocorreu um Erro na Geração e Impressão da NFC-e:\r\nAUTORIZAÇÃO NÃO SERÁ "
+                       "CONFIRMADA.\r\nDescrição do Erro: ")))
+        << script.Texts()[1].toStdString();
+    EXPECT_TRUE(script.Texts()[1].endsWith(QStringLiteral("\r\n - "))); // no status was read
+    EXPECT_EQ(sefaz->Count(), 2); // the send and one query
+    EXPECT_EQ(svc.Requests().size(), 0);
+    EXPECT_EQ(ChavesGravadas(), QStringList());
+    EXPECT_TRUE(QuatroBotoesDeVolta());
+}
+
+TEST_F(NFCeSale, PrintingFailureAfterAuthorisationStillConfirmsTheSale)
+{
+    Sefaz();
+    impressoras->pageFailure = QStringLiteral("Impressora sem papel.");
+    PreAutoriza();
+    DialogScript script;
+    script.Yes().Ok().Ok();
+    Confirma();
+    EXPECT_EQ(script.Texts(),
+        (QStringList {kPergunta,
+            QStringLiteral("A NFC-e nº 42 foi autorizada, mas ocorreu um Erro na Impressão do "
+                           "DANFC-e:\r\nDescrição do Erro: Impressora sem papel.\r\nA autorização "
+                           "será confirmada normalmente. O XML da NFC-e está guardado na pasta "
+                           "Xml."),
+            kSucesso}));
+    const QString chave = sefaz->Requests().first().chaves.value(0);
+    // XML and PDF kept; the programme told of the sale; rows stored.
+    EXPECT_EQ(Arquivos(),
+        (QStringList {QStringLiteral("PDF/%1/%2-nfe.pdf").arg(AnoMes(), chave),
+            QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)}));
+    EXPECT_EQ(svc.Requests().size(), 2);
+    EXPECT_EQ(ChavesGravadas().size(), 3);
+}
+
+TEST_F(NFCeSale, ComponentFoldersAreUnderTheProgramFolder)
+{
+    Sefaz();
+    qputenv("TMP", pasta.File(QStringLiteral("tmp")).toUtf8());
+    PreAutoriza();
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    qunsetenv("TMP");
+    const nfe::TConfiguracoes &c = Dm->ACBrNFe1->Configuracoes;
+    // The component's own folder is inside the temporary folder.
+    EXPECT_EQ(c.Arquivos.PathSalvar, pasta.File(QStringLiteral("tmp/Tramela/")));
+    EXPECT_EQ(c.Arquivos.PathNFe, pasta.File(QStringLiteral("Xml/")));
+    EXPECT_EQ(c.Arquivos.PathSchemas, pasta.File(QStringLiteral("Schemas/")));
+    EXPECT_TRUE(c.Arquivos.SepararPorMes);
+    EXPECT_FALSE(c.WebServices.Salvar);
+    EXPECT_EQ(c.WebServices.Ambiente, nfe::taHomologacao);
+    EXPECT_EQ(c.Geral.VersaoDF, nfe::ve400);
+    EXPECT_EQ(c.WebServices.UF, QStringLiteral("RS"));
+    EXPECT_EQ(Dm->ACBrNFeDANFCeFortes1->PathPDF, pasta.File(QStringLiteral("PDF/")) + AnoMes());
+    EXPECT_EQ(Dm->ACBrNFeDANFCeFortes1->Impressora, kImpressora);
+}
