@@ -13,6 +13,7 @@
 #include "records/RegistroConfig.h"
 #include "shell/VekEnterTab.h"
 
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -23,6 +24,25 @@ TFrmConfig *FrmConfig = nullptr;
 
 std::function<QStringList()> TFrmConfig::ImpressorasInstaladas
     = [] { return QPrinterInfo::availablePrinterNames(); };
+
+std::function<QStringList()> TFrmConfig::PortasInstaladas = [] {
+    // Counter printers here are mostly USB: the printer class devices and
+    // the USB serial adapters present right now.
+    QStringList portas;
+    const struct
+    {
+        const char *pasta;
+        const char *padrao;
+    } onde[] = {{"/dev/usb", "lp*"}, {"/dev", "ttyUSB*"}, {"/dev", "ttyACM*"}};
+    for (const auto &o : onde) {
+        const QDir pasta(QString::fromLatin1(o.pasta));
+        QStringList nomes = pasta.entryList({QString::fromLatin1(o.padrao)},
+            QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString &nome : std::as_const(nomes))
+            portas << pasta.filePath(nome);
+    }
+    return portas;
+};
 
 namespace {
 
@@ -158,6 +178,13 @@ TFrmConfig::TFrmConfig(QWidget *parent)
     CbECF = lista(GrpECF, "CbECF", {});
     CbECF->setMinimumWidth(140);
     CbPortaECF = lista(GrpECF, "CbPortaECF", {});
+    // Any other device or file may be typed (a relative name is a file in
+    // the program folder), up to the width of the stored setting.
+    CbPortaECF->setEditable(true);
+    CbPortaECF->setInsertPolicy(QComboBox::NoInsert);
+    CbPortaECF->lineEdit()->setMaxLength(20);
+    CbPortaECF->setToolTip(QStringLiteral(
+        "COM1 a COM9, uma impressora USB da lista ou o caminho de outro dispositivo ou arquivo"));
     CbBaudRate = lista(GrpECF, "CbBaudRate", {QStringLiteral("9600"), QStringLiteral("115200")});
     EdCodFP = maskEdit(GrpECF, "EdCodFP", QStringLiteral("99;0;_"));
     BitBtn1
@@ -324,7 +351,7 @@ void TFrmConfig::FormShow()
     // 9.
     CbECF->clear();
     CbECF->addItems({QStringLiteral("Bematech"), QStringLiteral("Daruma"), QStringLiteral("Epson"),
-        QStringLiteral("Elgin"), QStringLiteral("Sweda")});
+        QStringLiteral("Elgin"), QStringLiteral("Sweda"), QStringLiteral("Não Fiscal")});
     CbECF->setCurrentIndex(-1);
     CbECF->setCurrentIndex(CbECF->findText(
         TextoConfig(Dm->TbConfigModelo_ECF), Qt::MatchExactly | Qt::MatchCaseSensitive));
@@ -345,9 +372,16 @@ void TFrmConfig::FormShow()
     CbPortaECF->clear();
     for (int i = 1; i <= 9; ++i)
         CbPortaECF->addItem(QStringLiteral("COM%1").arg(i));
+    CbPortaECF->addItems(PortasInstaladas());
     CbPortaECF->setCurrentIndex(-1);
-    CbPortaECF->setCurrentIndex(CbPortaECF->findText(
-        TextoConfig(Dm->TbConfigPorta_ECF), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    // A port typed earlier is shown as stored, so saving again keeps it.
+    const QString porta = TextoConfig(Dm->TbConfigPorta_ECF);
+    const int indicePorta
+        = CbPortaECF->findText(porta, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (indicePorta >= 0)
+        CbPortaECF->setCurrentIndex(indicePorta);
+    else
+        CbPortaECF->setEditText(porta);
 
     // 13.
     EdCodFP->SetText(TextoConfig(Dm->TbConfigForma_PG_ECF));

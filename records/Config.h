@@ -78,6 +78,9 @@ public:
     // Names of the printers installed in the system, in the system's
     // order (tests put a list of their own here).
     static std::function<QStringList()> ImpressorasInstaladas;
+    // Printer devices present on the machine, offered after COM1..COM9
+    // (tests put a list of their own here).
+    static std::function<QStringList()> PortasInstaladas;
 
 protected:
     void FormShow() override;

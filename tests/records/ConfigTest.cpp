@@ -27,11 +27,14 @@ protected:
         RecordsTest::SetUp();
         impressorasAntes = TFrmConfig::ImpressorasInstaladas;
         TFrmConfig::ImpressorasInstaladas = [this] { return impressoras; };
+        portasAntes = TFrmConfig::PortasInstaladas;
+        TFrmConfig::PortasInstaladas = [this] { return portas; };
         Cria(FrmConfig);
     }
     void TearDown() override
     {
         TFrmConfig::ImpressorasInstaladas = impressorasAntes;
+        TFrmConfig::PortasInstaladas = portasAntes;
         RecordsTest::TearDown();
     }
 
@@ -55,6 +58,8 @@ protected:
 
     QStringList impressoras;
     std::function<QStringList()> impressorasAntes;
+    QStringList portas;
+    std::function<QStringList()> portasAntes;
 };
 
 // What the lists show after a show.
@@ -95,9 +100,13 @@ TEST_F(ConfigTest, ShowRulesAndImmediateSave)
         {"upper-case yes values", {{"Escanear_Receita", "S"}, {"Imprimir_Cupom_Eletronico", "S"}},
             {"", "Sim", "", "", "9600", "ve310", "4.0", "", true},
             {{"Escanear_Receita", "S"}, {"Imprimir_Cupom_Eletronico", "S"}}},
+        // A port that is not in the list was typed: it is shown and kept.
         {"model in capitals", {{"Modelo_ECF", "ELGIN"}, {"Porta_ECF", "com2"}},
-            {"", "Não", "", "", "9600", "ve310", "4.0", "", false},
-            {{"Modelo_ECF", ""}, {"Porta_ECF", ""}}},
+            {"", "Não", "", "com2", "9600", "ve310", "4.0", "", false},
+            {{"Modelo_ECF", ""}, {"Porta_ECF", "com2"}}},
+        {"text printer on a typed file", {{"Modelo_ECF", "Não Fiscal"}, {"Porta_ECF", "CUPOM.TXT"}},
+            {"", "Não", "Não Fiscal", "CUPOM.TXT", "9600", "ve310", "4.0", "", false},
+            {{"Modelo_ECF", "Não Fiscal"}, {"Porta_ECF", "CUPOM.TXT"}}},
         {"known model and port",
             {{"Modelo_ECF", "Elgin"}, {"Porta_ECF", "COM3"}, {"Baud_Rate_ECF", 115200}},
             {"", "Não", "Elgin", "COM3", "115200", "ve310", "4.0", "", false},
@@ -436,4 +445,47 @@ TEST_F(ConfigTest, WindowPng)
         EXPECT_TRUE(QFile::exists(png));
         f.BtnCancelar->click();
     });
+}
+
+TEST_F(ConfigTest, PrinterModelsAndPortsOfferTheTextPrinterAndTheDevicesPresent)
+{
+    portas = {QStringLiteral("/dev/usb/lp0"), QStringLiteral("/dev/ttyUSB0"),
+        QStringLiteral("/dev/ttyACM1")};
+    DialogScript script;
+    script.Ok();
+    Mostra([&](TFrmConfig &f) {
+        QStringList modelos, listadas;
+        for (int i = 0; i < f.CbECF->count(); ++i)
+            modelos << f.CbECF->itemText(i);
+        for (int i = 0; i < f.CbPortaECF->count(); ++i)
+            listadas << f.CbPortaECF->itemText(i);
+        EXPECT_EQ(modelos,
+            (QStringList {"Bematech", "Daruma", "Epson", "Elgin", "Sweda", "Não Fiscal"}));
+        EXPECT_EQ(listadas,
+            (QStringList {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
+                "/dev/usb/lp0", "/dev/ttyUSB0", "/dev/ttyACM1"}));
+        EXPECT_EQ(f.CbPortaECF->currentText(), QString());
+        EXPECT_EQ(f.CbPortaECF->lineEdit()->maxLength(), 20);
+
+        f.CbECF->setCurrentIndex(f.CbECF->findText(QStringLiteral("Não Fiscal")));
+        f.CbPortaECF->setFocus();
+        f.CbPortaECF->lineEdit()->selectAll();
+        QTest::keyClicks(f.CbPortaECF->lineEdit(), QStringLiteral("/dev/lp0"));
+        f.BtnOK->click();
+    });
+    EXPECT_EQ(Campo("Modelo_ECF"), QStringLiteral("Não Fiscal"));
+    EXPECT_EQ(Campo("Porta_ECF"), QStringLiteral("/dev/lp0"));
+
+    // A device from the list.
+    janelas.clear();
+    Cria(FrmConfig);
+    DialogScript outra;
+    outra.Ok();
+    Mostra([&](TFrmConfig &f) {
+        EXPECT_EQ(f.CbPortaECF->currentText(), QStringLiteral("/dev/lp0"));
+        EXPECT_EQ(f.CbECF->currentText(), QStringLiteral("Não Fiscal"));
+        f.CbPortaECF->setCurrentIndex(f.CbPortaECF->findText(QStringLiteral("/dev/ttyUSB0")));
+        f.BtnOK->click();
+    });
+    EXPECT_EQ(Campo("Porta_ECF"), QStringLiteral("/dev/ttyUSB0"));
 }
