@@ -135,6 +135,14 @@ public:
     void BtnProcessaPreAutClick();
     void BtnAutConfirmaClick();
 
+    // Step of the confirmation: prints the service's receipt text in two
+    // copies, on the fiscal printer still connected from the sale
+    // (fiscal-coupon mode, released at the end) or, stored first, on the
+    // receipt printer (NFC-e mode).
+    void ImprimeComprovante(bool nfce, const QString &nuAutorizacao,
+        const QString &cupomVinculado, const QString &documento, double valorMS,
+        double valorPaciente);
+
     // Station fingerprint: what the programme's fingerprint tool prints for
     // the request's key data.
     QString VAZAVEZ(const QString &pCPF, const QString &pCNPJ, const QString &pCRM,
@@ -169,12 +177,6 @@ private:
     void EmiteNFCe();
     // Takes the next NFC-e number and builds the one note of the sale.
     void GeraNFCe();
-    // Prints the service's receipt text in two copies: on the fiscal
-    // printer (fiscal-coupon mode) or, stored first, on the receipt
-    // printer (NFC-e mode).
-    void ImprimeComprovante(bool nfce, const QString &nuAutorizacao,
-        const QString &cupomVinculado, const QString &documento, double valorMS,
-        double valorPaciente);
     // After a confirmed sale: the offer to scan the prescription and the
     // patient's documents, when the settings switch scanning on.
     void OfereceEscaneamento(const QString &nuAutorizacao);

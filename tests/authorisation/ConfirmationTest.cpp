@@ -91,16 +91,18 @@ protected:
 
     // Three items: one from the register, one without a name whose shares
     // need the fourth decimal, and one the programme pays nothing for.
-    void PreAutoriza()
+    void PreAutoriza(double qtdAutorizada2 = 1, const QString &cpf = kCpfPaciente)
     {
-        Cabecalho();
+        // The wait window of an earlier request took the activation.
+        Ativa();
+        Cabecalho(cpf);
         Item(ean1, "", "2", "1");
         Item(ean2, "25,50", "1", "3");
         Item(ean3, "7,00", "1", "1");
         Digita(janela->EdCPFVendedor, kCpfVendedor);
         svc.OnSolicitacao(FakeAutorizacao("00S", "", kNu,
             {FakeMedicamentoAutorizado(ean1, 2, 18.0, 2.0, "00M"),
-                FakeMedicamentoAutorizado(ean2, 1, 12.3456, 0.0001, "00M"),
+                FakeMedicamentoAutorizado(ean2, qtdAutorizada2, 12.3456, 0.0001, "00M"),
                 FakeMedicamentoAutorizado(ean3, 1, 0, 0, "00M")}));
         DialogScript script;
         script.Yes().Ok();
@@ -200,13 +202,25 @@ TEST_F(Confirmation, WholeSaleIsDocumentedConfirmedStoredAndItsReceiptPrinted)
 {
     PreAutoriza();
     ServicoConfirma();
+    // The wait window is up during the calls, after both pauses.
+    bool esperaVisivel = false;
+    QList<int> pausasAntes;
+    svc.OnConfirmacaoRecebimento(FakeReply::Handler([&](const FakeRequest &) {
+        esperaVisivel = FrmAguarde->isVisible();
+        pausasAntes = pausas;
+        return FakeReply(FakeConfirmacaoRecebimento(QStringLiteral("00R"),
+            QStringLiteral("Recebimento registrado"), kNu, kComprovante));
+    }));
     DialogScript script;
     script.Yes().Ok();
     Confirma();
 
     EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
+    EXPECT_TRUE(esperaVisivel);
+    EXPECT_EQ(pausasAntes, (QList<int> {2000, 3000}));
     EXPECT_EQ(pausas, (QList<int> {2000, 3000}));
     EXPECT_FALSE(FrmAguarde->isVisible());
+    EXPECT_EQ(FrmAguarde->Label1->text(), "Comunicando com DataSus - Farmácia Popular...");
 
     // Coupon (the zero-value item not sold), then the receipt as a linked
     // coupon: two copies with the partial cut between them.
@@ -408,6 +422,58 @@ TEST_F(Confirmation, FailureAfter00RKeepsTheRowsAndTheCoupon)
     // A normal end: the window is reset.
     EXPECT_TRUE(Todos(true));
     EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
+}
+
+TEST_F(Confirmation, CouponIsSoldInExactTenThousandthsWithTheConfiguredPayment)
+{
+    testing_support::FakeECF fake(*Dm->ECF);
+    fake.Script().numCupom = QStringLiteral("004711");
+    PreAutoriza();
+    ServicoConfirma();
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
+    const QStringList chamadas = fake.Chamadas();
+    const int inicio = int(chamadas.indexOf("AbreCupom(|||0)"));
+    ASSERT_GE(inicio, 1);
+    EXPECT_EQ(chamadas.mid(inicio - 1, 9),
+        (QStringList {"Ativar", "AbreCupom(|||0)", "NumCupom",
+            "VendeItem(" + ean1 + "|DIPIRONA 500MG|FF|1.0000|20.0000|0.0000|UN|||-1)",
+            "VendeItem(" + ean2 + "|MEDICAMENTO EAN " + ean2
+                + "|FF|1.0000|12.3457|0.0000|UN|||-1)",
+            "SubtotalizaCupom(0.0000|)", "EfetuaPagamento(02|32.3457||0|0)",
+            "FechaCupom(VENDA FARMACIA POPULAR\r\nVlr. Participacao Min.Saude: R$ 30,35\r\n"
+            "Vlr. Participacao Paciente : R$ 2,00\r\nObrigado pela preferência!|0)",
+            "AbreCupomVinculado(004711|02|32.3457)"}));
+    EXPECT_EQ(svc.Requests()[0].in0.Text("nuCupomFiscal"), "004711");
+    EXPECT_EQ(Linhas(kNu)[0].section(QLatin1Char('|'), 0, 0), "004711");
+}
+
+TEST_F(Confirmation, RowThatCannotBeStoredAfter00RKeepsTheEarlierRowsAndTheCoupon)
+{
+    // A fraction of a unit cannot go into the stored whole quantity.
+    PreAutoriza(1.5);
+    ServicoConfirma();
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    ASSERT_EQ(script.Texts().size(), 2);
+    EXPECT_TRUE(script.Texts()[1].startsWith(kErroAposConfirmar)) << script.Texts()[1].toStdString();
+    EXPECT_EQ(Linhas(kNu).size(), 1);
+    EXPECT_EQ(Dm->TbAutorizacoes->State(), db::dsBrowse);
+    EXPECT_EQ(Cancelamentos(), 0);
+    EXPECT_FALSE(Impresso().contains("CUPOM VINCULADO"));
+    EXPECT_FALSE(Dm->ECF->Ativo());
+    EXPECT_TRUE(Todos(true));
+
+    // The printer takes the next sale (of a patient with no earlier one, so
+    // no reload is offered).
+    PreAutoriza(1, kCpfPaciente2);
+    DialogScript outra;
+    outra.Yes().Ok();
+    Confirma();
+    EXPECT_EQ(outra.Texts(), (QStringList {kPergunta, kSucesso}));
 }
 
 TEST_F(Confirmation, NFCeModeFailsWithItsMessageAndConfirmsNothing)
