@@ -476,7 +476,9 @@ TEST_F(Confirmation, RowThatCannotBeStoredAfter00RKeepsTheEarlierRowsAndTheCoupo
     EXPECT_EQ(outra.Texts(), (QStringList {kPergunta, kSucesso}));
 }
 
-TEST_F(Confirmation, NFCeModeFailsWithItsMessageAndConfirmsNothing)
+// An NFC-e that cannot be made (here: no certificate, no note settings) is
+// told and ends the road before the service hears of the sale.
+TEST_F(Confirmation, NFCeThatCannotBeMadeConfirmsNothingAndTouchesNoPrinter)
 {
     ConfiguraImpressora(QStringLiteral("Não Fiscal"), QStringLiteral("S"));
     janela->hide();
