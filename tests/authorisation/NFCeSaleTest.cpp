@@ -568,3 +568,77 @@ TEST_F(NFCeSale, ComponentFoldersAreUnderTheProgramFolder)
     EXPECT_EQ(Dm->ACBrNFeDANFCeFortes1->PathPDF, pasta.File(QStringLiteral("PDF/")) + AnoMes());
     EXPECT_EQ(Dm->ACBrNFeDANFCeFortes1->Impressora, kImpressora);
 }
+
+TEST_F(NFCeSale, LayoutAndEnvironmentFollowTheExactSettingTexts)
+{
+    Sefaz();
+    // Every press is refused by the authority, so the window stays as it is
+    // and the next press builds a new note with the next settings.
+    sefaz->SetAnswer(FakeSefaz::Answer::Reject);
+    PreAutoriza();
+    struct Caso
+    {
+        QString layout;
+        QString ambiente;
+        nfe::TpcnVersaoDF versao;
+        nfe::TpcnTipoAmbiente servico;
+        QString tpAmb; // of the note sent
+    };
+    const Caso casos[] = {
+        {QString(), QStringLiteral("Homologação"), nfe::ve310, nfe::taHomologacao, "2"},
+        {QStringLiteral("ve310"), QStringLiteral("Produção"), nfe::ve310, nfe::taProducao, "1"},
+        {QStringLiteral("VE310"), QString(), nfe::ve400, nfe::taHomologacao, "2"},
+        {QStringLiteral("ve400"), QStringLiteral("producao"), nfe::ve400, nfe::taHomologacao, "2"},
+    };
+    int numero = 41;
+    for (const Caso &c : casos) {
+        Dm->TbConfig->First();
+        Dm->TbConfig->Edit();
+        Dm->TbConfigVersao_Layout_NFe->SetAsString(c.layout);
+        Dm->TbConfigAmbiente_NFCe->SetAsString(c.ambiente);
+        Dm->TbConfig->Post();
+        DialogScript script;
+        script.Yes().Ok();
+        Confirma();
+        ++numero;
+        const std::string caso = (c.layout + "/" + c.ambiente).toStdString();
+        ASSERT_EQ(script.Texts().size(), 2) << caso;
+        EXPECT_TRUE(script.Texts()[1].startsWith(QStringLiteral("Ocorreu um Erro no Envio")))
+            << caso << script.Texts()[1].toStdString();
+        const nfe::TConfiguracoes &conf = Dm->ACBrNFe1->Configuracoes;
+        EXPECT_EQ(conf.Geral.VersaoDF, c.versao) << caso;
+        EXPECT_EQ(conf.WebServices.Ambiente, c.servico) << caso;
+        const auto envio = sefaz->Requests().last();
+        EXPECT_EQ(envio.idLote, QString::number(numero)) << caso;
+        EXPECT_TRUE(envio.body.contains("<tpAmb>" + c.tpAmb.toUtf8() + "</tpAmb>")) << caso;
+        EXPECT_TRUE(
+            envio.body.contains(c.versao == nfe::ve400 ? "versao=\"4.00\"" : "versao=\"3.10\""))
+            << caso;
+    }
+    EXPECT_EQ(NotaNFCe(), numero);
+    EXPECT_EQ(svc.Requests().size(), 0);
+}
+
+TEST_F(NFCeSale, MissingNoteNumberLeavesTheSettingsAsTheyWere)
+{
+    Sefaz();
+    Dm->TbConfig->First();
+    Dm->TbConfig->Edit();
+    Dm->TbConfigNOTA_NFCE->Clear();
+    Dm->TbConfig->Post();
+    PreAutoriza();
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    ASSERT_EQ(script.Texts().size(), 2);
+    EXPECT_EQ(script.Texts()[1],
+        QStringLiteral("Ocorreu um Erro na Geração e Impressão da NFC-e:\r\nAUTORIZAÇÃO NÃO SERÁ "
+                       "CONFIRMADA.\r\nDescrição do Erro: O campo Número da NFC-e das "
+                       "configurações não contém um número válido: \"\".\r\n - "));
+    // The settings are not left half edited.
+    EXPECT_EQ(Dm->TbConfig->State(), db::dsBrowse);
+    Dm->TbConfig->First();
+    EXPECT_TRUE(Dm->TbConfigNOTA_NFCE->IsNull());
+    EXPECT_EQ(sefaz->Count(), 0);
+    EXPECT_TRUE(QuatroBotoesDeVolta());
+}
