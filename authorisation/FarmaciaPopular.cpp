@@ -1014,8 +1014,7 @@ qint64 ValorVenda(const Currency &ms, const Currency &paciente)
 // insert starts clean.
 void DescartaPendente(db::TDataSet *tabela)
 {
-    if (tabela->Active()
-        && (tabela->State() == db::dsInsert || tabela->State() == db::dsEdit))
+    if (tabela->Active() && (tabela->State() == db::dsInsert || tabela->State() == db::dsEdit))
         tabela->Cancel();
 }
 
@@ -1084,8 +1083,8 @@ QString TFrmFarmaciaPopular::EmiteCupomFiscal()
         try {
             TbTempMed->First();
             while (!TbTempMed->Eof()) {
-                const qint64 valor
-                    = ValorVenda(TbTempMedValor_MS->AsCurrency(), TbTempMedValor_Paciente->AsCurrency());
+                const qint64 valor = ValorVenda(
+                    TbTempMedValor_MS->AsCurrency(), TbTempMedValor_Paciente->AsCurrency());
                 if (valor > 0) {
                     const QString ean = TbTempMedEAN->AsString();
                     QString descricao = TbTempMedNome_Medicamento->AsString();
@@ -1165,8 +1164,8 @@ void TFrmFarmaciaPopular::EfetivaAutorizacao()
         confirmacao.nuCupomFiscal = documento;
 
         sys::Pausa(2000);
-        std::unique_ptr<ConfirmacaoAutorizacaoDTO> autorizacao = CallWithRetry(
-            [&] { return servico->confirmarAutorizacao(confirmacao, usuario); });
+        std::unique_ptr<ConfirmacaoAutorizacaoDTO> autorizacao
+            = CallWithRetry([&] { return servico->confirmarAutorizacao(confirmacao, usuario); });
 
         pedidoRecebimento.nuAutorizacao = autorizacao->nuAutorizacao;
         pedidoRecebimento.nuCupomFiscal = autorizacao->nuCupomFiscal;
@@ -1243,7 +1242,8 @@ void TFrmFarmaciaPopular::EfetivaAutorizacao()
                 Dm->TbAutorizacoesNome_Medico->SetAsString(EdPreNomeMedico->Text());
                 Dm->TbAutorizacoesUF_Medico->SetAsString(EdPreUFMedico->Text());
                 Dm->TbAutorizacoesData_Prescricao->SetAsDate(EdPreDtPrescricao->Date());
-                Dm->TbAutorizacoesQtd_Solicitada->SetAsInteger(TbTempMedQtd_Solicitada->AsInteger());
+                Dm->TbAutorizacoesQtd_Solicitada->SetAsInteger(
+                    TbTempMedQtd_Solicitada->AsInteger());
                 Dm->TbAutorizacoesQtd_Diaria_Presc->SetAsInteger(
                     TbTempMedQtd_Diaria_Presc->AsInteger());
                 Dm->TbAutorizacoesCPF_Vendedor->SetAsString(EdCPFVendedor->Text());
@@ -1273,10 +1273,11 @@ void TFrmFarmaciaPopular::EfetivaAutorizacao()
             liberaImpressora();
     } catch (const std::exception &e) {
         FrmAguarde->Esconde();
-        ui::ShowMessage(QStringLiteral(
-            "Ocorreu um Erro na Comunicação com o DataSus.\r\nVerifique se sua conexão com a "
-            "Internet está ativa ou Servidor DataSus pode estar fora do ar.\r\nTente Confimar "
-            "Autorização após alguns instantes.\r\n")
+        ui::ShowMessage(
+            QStringLiteral(
+                "Ocorreu um Erro na Comunicação com o DataSus.\r\nVerifique se sua conexão com a "
+                "Internet está ativa ou Servidor DataSus pode estar fora do ar.\r\nTente Confimar "
+                "Autorização após alguns instantes.\r\n")
             + kDescricaoErro + sys::MessageOf(e));
         // The programme has confirmed the sale: its coupon stays.
         if (!nfce)
@@ -1296,7 +1297,8 @@ void TFrmFarmaciaPopular::ImprimeComprovante(bool nfce, const QString &nuAutoriz
         if (modelo == QStringLiteral("Elgin") || modelo == QStringLiteral("Daruma")) {
             int indice = 0;
             if (modelo == QStringLiteral("Elgin")) {
-                const ecf::TRelatorioGerencial *rg = ecf->AchaRGDescricao(kRelatorioFP, false, true);
+                const ecf::TRelatorioGerencial *rg
+                    = ecf->AchaRGDescricao(kRelatorioFP, false, true);
                 if (!rg) {
                     ecf->ProgramaRelatoriosGerenciais(kRelatorioFP);
                     rg = ecf->AchaRGDescricao(kRelatorioFP, false, true);

@@ -139,9 +139,8 @@ public:
     // copies, on the fiscal printer still connected from the sale
     // (fiscal-coupon mode, released at the end) or, stored first, on the
     // receipt printer (NFC-e mode).
-    void ImprimeComprovante(bool nfce, const QString &nuAutorizacao,
-        const QString &cupomVinculado, const QString &documento, double valorMS,
-        double valorPaciente);
+    void ImprimeComprovante(bool nfce, const QString &nuAutorizacao, const QString &cupomVinculado,
+        const QString &documento, double valorMS, double valorPaciente);
 
     // Station fingerprint: what the programme's fingerprint tool prints for
     // the request's key data.

@@ -376,8 +376,7 @@ void TFrmConfig::FormShow()
     CbPortaECF->setCurrentIndex(-1);
     // A port typed earlier is shown as stored, so saving again keeps it.
     const QString porta = TextoConfig(Dm->TbConfigPorta_ECF);
-    const int indicePorta
-        = CbPortaECF->findText(porta, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int indicePorta = CbPortaECF->findText(porta, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (indicePorta >= 0)
         CbPortaECF->setCurrentIndex(indicePorta);
     else

@@ -115,13 +115,12 @@ protected:
     // The answers of a sale the programme confirms.
     void ServicoConfirma(const QString &codigo = QStringLiteral("00R"))
     {
-        svc.OnConfirmacaoAutorizacao(FakeConfirmacaoAutorizacao(QStringLiteral("201400000012399"),
-            QStringLiteral("C000001"),
-            {FakeMedicamentoAutorizado(ean1, 2, 18.0, 2.0, "CONF1"),
-                FakeMedicamentoAutorizado(ean3, 1, 0, 0, "CONF3")}));
-        svc.OnConfirmacaoRecebimento(
-            FakeConfirmacaoRecebimento(codigo, QStringLiteral("Recebimento registrado"), kNu,
-                kComprovante));
+        svc.OnConfirmacaoAutorizacao(
+            FakeConfirmacaoAutorizacao(QStringLiteral("201400000012399"), QStringLiteral("C000001"),
+                {FakeMedicamentoAutorizado(ean1, 2, 18.0, 2.0, "CONF1"),
+                    FakeMedicamentoAutorizado(ean3, 1, 0, 0, "CONF3")}));
+        svc.OnConfirmacaoRecebimento(FakeConfirmacaoRecebimento(
+            codigo, QStringLiteral("Recebimento registrado"), kNu, kComprovante));
     }
 
     void Confirma()
@@ -143,20 +142,20 @@ protected:
                 continue;
             QStringList v;
             for (db::TField *f : {Dm->TbAutorizacoesCupom_Fiscal, Dm->TbAutorizacoesCPF_Paciente,
-                     Dm->TbAutorizacoesNome_Paciente, Dm->TbAutorizacoesTipo,
-                     Dm->TbAutorizacoesEAN, Dm->TbAutorizacoesMedicamento,
-                     Dm->TbAutorizacoesQtd_Autorizada, Dm->TbAutorizacoesValor_Apresentacao,
-                     Dm->TbAutorizacoesValor_MS, Dm->TbAutorizacoesValor_Paciente,
-                     Dm->TbAutorizacoesCRM_Medico, Dm->TbAutorizacoesNome_Medico,
-                     Dm->TbAutorizacoesUF_Medico, Dm->TbAutorizacoesData_Prescricao,
-                     Dm->TbAutorizacoesQtd_Solicitada, Dm->TbAutorizacoesQtd_Diaria_Presc,
-                     Dm->TbAutorizacoesCPF_Vendedor, Dm->TbAutorizacoesSenha_Vendedor,
-                     Dm->TbAutorizacoesNome_Vendedor, Dm->TbAutorizacoesChave,
-                     Dm->TbAutorizacoesProtocolo})
-                v << (f->DataType() == db::ftCurrency ? f->AsCurrency().ToString(4) : f->AsString());
+                     Dm->TbAutorizacoesNome_Paciente, Dm->TbAutorizacoesTipo, Dm->TbAutorizacoesEAN,
+                     Dm->TbAutorizacoesMedicamento, Dm->TbAutorizacoesQtd_Autorizada,
+                     Dm->TbAutorizacoesValor_Apresentacao, Dm->TbAutorizacoesValor_MS,
+                     Dm->TbAutorizacoesValor_Paciente, Dm->TbAutorizacoesCRM_Medico,
+                     Dm->TbAutorizacoesNome_Medico, Dm->TbAutorizacoesUF_Medico,
+                     Dm->TbAutorizacoesData_Prescricao, Dm->TbAutorizacoesQtd_Solicitada,
+                     Dm->TbAutorizacoesQtd_Diaria_Presc, Dm->TbAutorizacoesCPF_Vendedor,
+                     Dm->TbAutorizacoesSenha_Vendedor, Dm->TbAutorizacoesNome_Vendedor,
+                     Dm->TbAutorizacoesChave, Dm->TbAutorizacoesProtocolo})
+                v << (f->DataType() == db::ftCurrency ? f->AsCurrency().ToString(4)
+                                                      : f->AsString());
             v << (Dm->TbAutorizacoesValor_Estorno_MS->IsNull() ? "null" : "set");
             v << (Dm->TbAutorizacoesData_Autorizacao->AsDate() == QDate::currentDate() ? "hoje"
-                                                                                        : "outro");
+                                                                                       : "outro");
             linhas << v.join(QLatin1Char('|'));
         }
         return linhas;
@@ -208,8 +207,8 @@ TEST_F(Confirmation, WholeSaleIsDocumentedConfirmedStoredAndItsReceiptPrinted)
     svc.OnConfirmacaoRecebimento(FakeReply::Handler([&](const FakeRequest &) {
         esperaVisivel = FrmAguarde->isVisible();
         pausasAntes = pausas;
-        return FakeReply(FakeConfirmacaoRecebimento(QStringLiteral("00R"),
-            QStringLiteral("Recebimento registrado"), kNu, kComprovante));
+        return FakeReply(FakeConfirmacaoRecebimento(
+            QStringLiteral("00R"), QStringLiteral("Recebimento registrado"), kNu, kComprovante));
     }));
     DialogScript script;
     script.Yes().Ok();
@@ -256,7 +255,8 @@ TEST_F(Confirmation, WholeSaleIsDocumentedConfirmedStoredAndItsReceiptPrinted)
     EXPECT_EQ(rec.in1.Text("usuarioVendedor"), kCpfVendedor);
 
     // One row per item, the zero-value one included; only a to z capitalised.
-    const QString comum = QStringLiteral("000001|") + kCpfPaciente + "|MARIA DA CONCEIçãO|Autorização|";
+    const QString comum
+        = QStringLiteral("000001|") + kCpfPaciente + "|MARIA DA CONCEIçãO|Autorização|";
     const QString fim = QStringLiteral("|123456|DR. JOSE|SP|05/03/2024|%1|%2|") + kCpfVendedor
         + "|abc123|ANA SOUZA|||null|hoje";
     EXPECT_EQ(Linhas(kNu),
@@ -320,8 +320,8 @@ TEST_F(Confirmation, AnswerOtherThan00RStoresNothingAndCancelsNothing)
 
 TEST_F(Confirmation, ThirdFailureOfEitherCallCancelsTheCouponAndLeavesOnlyClose)
 {
-    for (const QString &operacao : {QStringLiteral("confirmarAutorizacao"),
-             QStringLiteral("confirmarRecebimento")}) {
+    for (const QString &operacao :
+        {QStringLiteral("confirmarAutorizacao"), QStringLiteral("confirmarRecebimento")}) {
         SCOPED_TRACE(operacao.toStdString());
         janela->hide();
         QFile::remove(porta);
@@ -366,8 +366,8 @@ TEST_F(Confirmation, FailedCouponGivesBackFourButtonsAndKeepsTheWindow)
     }
     EXPECT_EQ(svc.Requests().size(), 0);
     EXPECT_EQ(fake.Operacoes().mid(fake.Operacoes().indexOf("AbreCupom")),
-        (QStringList {"AbreCupom", "NumCupom", "VendeItem", "VendeItem", "CancelaCupom",
-            "Desativar"}));
+        (QStringList {
+            "AbreCupom", "NumCupom", "VendeItem", "VendeItem", "CancelaCupom", "Desativar"}));
     EXPECT_TRUE(fake.PortaLivre());
     EXPECT_TRUE(janela->BtnRegistraItem->isEnabled());
     EXPECT_TRUE(janela->BtnProcessaPreAut->isEnabled());
@@ -440,8 +440,7 @@ TEST_F(Confirmation, CouponIsSoldInExactTenThousandthsWithTheConfiguredPayment)
     EXPECT_EQ(chamadas.mid(inicio - 1, 9),
         (QStringList {"Ativar", "AbreCupom(|||0)", "NumCupom",
             "VendeItem(" + ean1 + "|DIPIRONA 500MG|FF|1.0000|20.0000|0.0000|UN|||-1)",
-            "VendeItem(" + ean2 + "|MEDICAMENTO EAN " + ean2
-                + "|FF|1.0000|12.3457|0.0000|UN|||-1)",
+            "VendeItem(" + ean2 + "|MEDICAMENTO EAN " + ean2 + "|FF|1.0000|12.3457|0.0000|UN|||-1)",
             "SubtotalizaCupom(0.0000|)", "EfetuaPagamento(02|32.3457||0|0)",
             "FechaCupom(VENDA FARMACIA POPULAR\r\nVlr. Participacao Min.Saude: R$ 30,35\r\n"
             "Vlr. Participacao Paciente : R$ 2,00\r\nObrigado pela preferência!|0)",
@@ -459,7 +458,8 @@ TEST_F(Confirmation, RowThatCannotBeStoredAfter00RKeepsTheEarlierRowsAndTheCoupo
     script.Yes().Ok();
     Confirma();
     ASSERT_EQ(script.Texts().size(), 2);
-    EXPECT_TRUE(script.Texts()[1].startsWith(kErroAposConfirmar)) << script.Texts()[1].toStdString();
+    EXPECT_TRUE(script.Texts()[1].startsWith(kErroAposConfirmar))
+        << script.Texts()[1].toStdString();
     EXPECT_EQ(Linhas(kNu).size(), 1);
     EXPECT_EQ(Dm->TbAutorizacoes->State(), db::dsBrowse);
     EXPECT_EQ(Cancelamentos(), 0);

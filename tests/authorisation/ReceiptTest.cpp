@@ -83,9 +83,8 @@ TEST_F(Receipt, FiscalPrinterRouteFollowsTheExactModelText)
         + QStringList {"CortaPapel(1)"} + Com("LinhaCupomVinculado(%1)", {"A", "B"})
         + QStringList {"FechaRelatorio", "Desativar"};
     auto relatorio = [](const QStringList &abertura, int indice) {
-        return abertura
-            + QStringList {QStringLiteral("AbreRelatorioGerencial(%1)").arg(indice)}
-            + Com("LinhaRelatorioGerencial(%1|0)", {"A", "B", "", "", "", "", ""})
+        return abertura + QStringList {QStringLiteral("AbreRelatorioGerencial(%1)").arg(indice)}
+        + Com("LinhaRelatorioGerencial(%1|0)", {"A", "B", "", "", "", "", ""})
             + QStringList {"CortaPapel(1)"} + Com("LinhaRelatorioGerencial(%1|0)", {"A", "B"})
             + QStringList {"FechaRelatorio", "Desativar"};
     };
@@ -153,9 +152,9 @@ TEST_F(Receipt, NfceRouteStoresTheTextAndPrintsBothCopiesOnTheReceiptPrinter)
     Config(QStringLiteral("IMPRESSORA_CUPOM"), QStringLiteral("Bobina 80mm"));
     LinhaDaVenda(kNu);
 
-    janela->ImprimeComprovante(true, kNu, QStringLiteral("FARMÁCIA POPULAR@AUTORIZAÇÃO %1@@FIM@resto")
-                                              .arg(kNu),
-        QStringLiteral("15"), 0, 0);
+    janela->ImprimeComprovante(true, kNu,
+        QStringLiteral("FARMÁCIA POPULAR@AUTORIZAÇÃO %1@@FIM@resto").arg(kNu), QStringLiteral("15"),
+        0, 0);
 
     EXPECT_EQ(Comprovante(kNu),
         QStringLiteral("FARMÁCIA POPULAR\r\nAUTORIZAÇÃO %1\r\n\r\nFIM\r\nresto").arg(kNu));
@@ -170,8 +169,8 @@ TEST_F(Receipt, NfceRouteStoresTheTextAndPrintsBothCopiesOnTheReceiptPrinter)
     EXPECT_EQ(Dm->pmLinha->Lines.Strings(), esperado);
 
     // The PDF holds the same text.
-    const QString texto = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), job.pdf,
-                                                                   QStringLiteral("-")});
+    const QString texto = RunTool(
+        QStringLiteral("pdftotext"), {QStringLiteral("-layout"), job.pdf, QStringLiteral("-")});
     QStringList lidas;
     for (const QString &l : texto.split(QLatin1Char('\n')))
         if (!l.trimmed().isEmpty())

@@ -459,8 +459,8 @@ TEST_F(ConfigTest, PrinterModelsAndPortsOfferTheTextPrinterAndTheDevicesPresent)
             modelos << f.CbECF->itemText(i);
         for (int i = 0; i < f.CbPortaECF->count(); ++i)
             listadas << f.CbPortaECF->itemText(i);
-        EXPECT_EQ(modelos,
-            (QStringList {"Bematech", "Daruma", "Epson", "Elgin", "Sweda", "Não Fiscal"}));
+        EXPECT_EQ(
+            modelos, (QStringList {"Bematech", "Daruma", "Epson", "Elgin", "Sweda", "Não Fiscal"}));
         EXPECT_EQ(listadas,
             (QStringList {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
                 "/dev/usb/lp0", "/dev/ttyUSB0", "/dev/ttyACM1"}));
