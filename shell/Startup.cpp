@@ -4,6 +4,12 @@
 #include "authorisation/EstornoAutManual.h"
 #include "authorisation/FarmaciaPopular.h"
 #include "datastore/Dados.h"
+#include "imagearchive/ConsImg.h"
+#include "imagearchive/ConsImgDoc.h"
+#include "imagearchive/NomeImagem.h"
+#include "imagearchive/NomeImagemDoc.h"
+#include "imagearchive/PrincipalScanner.h"
+#include "imagearchive/PrincipalScannerDoc.h"
 #include "records/CadFarmacia.h"
 #include "records/Config.h"
 #include "records/ConsFormaPgtoECF.h"
@@ -60,11 +66,17 @@ void CriaJanelas()
     cria(FrmSobre);
     cria(FrmFarmaciaPopular);
     cria(FrmConsFormaPgtoECF);
+    cria(frmNomeImagem);
+    cria(frmPrincipalScanner);
+    cria(FrmConsImgDoc);
     cria(FrmCadFarmacia);
     cria(FrmTermosUso);
     cria(frmPrincipalSMS);
     cria(FrmLocalizarMunIBGE);
     cria(FrmLocalizarVendedor);
+    cria(frmPrincipalScannerDoc);
+    cria(frmNomeImagemDoc);
+    cria(FrmConsImg);
 }
 
 void DestroiJanelas()

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QRectF>
@@ -19,8 +20,9 @@ class TppBand;
 class TppReport;
 
 // One thing to paint, in thousandths of a millimetre: a text run drawn
-// inside (and clipped to) `rect`, or a filled rectangle when `text` is
-// empty and `fill` is valid.
+// inside (and clipped to) `rect`, a filled rectangle when `text` is empty
+// and `fill` is valid, or a picture drawn to fill `rect` when `image` is
+// set.
 struct TppItem
 {
     QRectF rect;
@@ -29,9 +31,11 @@ struct TppItem
     QColor color;
     QColor fill;
     qreal ascent = 0; // from the top of `rect` to the text's base line
+    QImage image;
 
     // A text run (an empty one still takes its line), not a filled area.
-    bool IsText() const { return !fill.isValid(); }
+    bool IsText() const { return !fill.isValid() && image.isNull(); }
+    bool IsImage() const { return !image.isNull(); }
 };
 
 // What a component or band gives for one print: its items relative to its

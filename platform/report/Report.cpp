@@ -133,7 +133,7 @@ QList<TppPage> TppReport::Layout(QPaintDevice *device) const
             for (TppItem item : std::as_const(items)) {
                 if (item.rect.bottom() <= room + kSlack) {
                     fit.append(item);
-                } else if (!item.IsText() && item.rect.top() < room) {
+                } else if (!item.IsText() && !item.IsImage() && item.rect.top() < room) {
                     // A background goes on with its text.
                     TppItem after = item;
                     item.rect.setBottom(room);
@@ -182,6 +182,13 @@ void TppReport::PaintPage(QPainter &painter, const TppPage &page, QPaintDevice *
     for (const TppItem &item : page.items) {
         const QRectF r(item.rect.left() * sx, item.rect.top() * sy, item.rect.width() * sx,
             item.rect.height() * sy);
+        if (item.IsImage()) {
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(r, item.image);
+            painter.restore();
+            continue;
+        }
         if (!item.IsText()) {
             painter.fillRect(r, item.fill);
             continue;

@@ -1,0 +1,48 @@
+#include "imagearchive/ExibeAlerta.h"
+
+#include "imagearchive/ArquivoImagens.h"
+#include "platform/sys/Desktop.h"
+#include "platform/ui/Memo.h"
+#include "shell/Alerta.h"
+
+#include <QApplication>
+
+namespace imagens {
+
+void ExibeAlerta(QWidget *dono, const QString &texto)
+{
+    if (texto.isEmpty())
+        return;
+    const QRect r = sys::TaskBarRect();
+    // No task bar: the alert stops at the screen's bottom edge.
+    int h = r.isNull() ? 0 : r.height();
+    auto *alerta = new TfrmAlerta(dono);
+    frmAlerta = alerta;
+    alerta->mMsgm->AddLine(texto);
+    const QSize tela = sys::ScreenSize();
+    const int largura = alerta->width();
+    const int altura = alerta->height();
+    const int left = tela.width() - (largura + 14);
+    if (!r.isNull() && r.top() == -2)
+        h = 20;
+    const int alvo = tela.height() - altura - h;
+    const int inicio = tela.height() + altura + h;
+    int top = inicio;
+    alerta->move(left, top);
+    if (inicio >= alvo) {
+        for (int passo = 0; passo <= inicio - alvo; ++passo) {
+            --top;
+            alerta->move(left, top);
+            alerta->show();
+            alerta->repaint();
+            QApplication::processEvents();
+            Pausa(5);
+        }
+    }
+    Pausa(1300);
+    alerta->close();
+    frmAlerta = nullptr;
+    delete alerta;
+}
+
+} // namespace imagens

@@ -1,1 +1,0 @@
-// Layer entry; its sources join this folder.
