@@ -14,12 +14,14 @@ void ExibeAlerta(QWidget *dono, const QString &texto)
     if (texto.isEmpty())
         return;
     const QRect r = sys::TaskBarRect();
-    // No task bar: the alert stops at the screen's bottom edge.
-    int h = r.isNull() ? 0 : r.height();
+    const QSize tela = sys::ScreenSize();
+    // No task bar, or one at a side (as tall as the screen, which would
+    // send the alert above the screen's top edge): the alert stops at the
+    // screen's bottom edge.
+    int h = r.isNull() || r.height() >= tela.height() ? 0 : r.height();
     auto *alerta = new TfrmAlerta(dono);
     frmAlerta = alerta;
     alerta->mMsgm->AddLine(texto);
-    const QSize tela = sys::ScreenSize();
     const int largura = alerta->width();
     const int altura = alerta->height();
     const int left = tela.width() - (largura + 14);
