@@ -4,6 +4,8 @@
 #include "authorisation/ServicoSolicitacaoWS1.h"
 #include "datastore/Dados.h"
 #include "datastore/Funcoes.h"
+#include "imagearchive/PrincipalScanner.h"
+#include "imagearchive/PrincipalScannerDoc.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/ecf/ECF.h"
 #include "platform/report/Memo.h"
@@ -1373,7 +1375,35 @@ void TFrmFarmaciaPopular::OfereceEscaneamento(const QString &nuAutorizacao)
 {
     if (MaiusculasAZ(Dm->tbConfigEscanear_Receita->AsString()) != QStringLiteral("S"))
         return;
-    // The prescription and document scanners are offered here once the
-    // image archive is part of the program.
-    Q_UNUSED(nuAutorizacao);
+    const QString confirmacao = QStringLiteral("Confirmação");
+    const QString chamar = QStringLiteral("Chamar_Dispositivos_Escaneamentos");
+    if (ui::MessageBox(QStringLiteral("Escanear a Receita?"), confirmacao, ui::Icon::Question,
+            ui::btYes | ui::btNo)
+        == ui::mrYes) {
+        frmPrincipalScanner->xPathImagemMontada.clear();
+        frmPrincipalScanner->edtCaminhoImagem->Clear();
+        frmPrincipalScanner->xPar1 = nuAutorizacao;
+        frmPrincipalScanner->xPar2 = 1;
+        frmPrincipalScanner->xPar3 = chamar;
+        frmPrincipalScanner->ShowModal();
+    }
+    const QString cpf = EdPreCPFPaciente->Text();
+    xCPF = cpf.mid(0, 3) + QLatin1Char('.') + cpf.mid(3, 3) + QLatin1Char('.') + cpf.mid(6, 3)
+        + QLatin1Char('-') + cpf.mid(9, 2);
+    // The prescription scanner leaves the image table filtered on its own
+    // number, under which the patient's document would never be found.
+    db::TTable *imagens = Dm->TbImagens;
+    imagens->SetFiltered(false);
+    if (imagens->Locate(QStringLiteral("Nro_Autorizacao_Img;Sequencia_Img;"), QVariantList {xCPF, 1}))
+        return;
+    if (ui::MessageBox(QStringLiteral("Escanear os Documentos?"), confirmacao, ui::Icon::Question,
+            ui::btYes | ui::btNo)
+        == ui::mrYes) {
+        frmPrincipalScannerDoc->xPathImagemMontada.clear();
+        frmPrincipalScannerDoc->edtCaminhoImagem->Clear();
+        frmPrincipalScannerDoc->xPar1 = xCPF;
+        frmPrincipalScannerDoc->xPar2 = 1;
+        frmPrincipalScannerDoc->xPar3 = chamar;
+        frmPrincipalScannerDoc->ShowModal();
+    }
 }

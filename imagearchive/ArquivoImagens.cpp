@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 
 namespace imagens {
 
@@ -126,11 +125,6 @@ std::function<QDateTime()> &relogio()
     static std::function<QDateTime()> r;
     return r;
 }
-std::function<void(int)> &pausa()
-{
-    static std::function<void(int)> p;
-    return p;
-}
 } // namespace
 
 QDateTime Agora()
@@ -141,19 +135,6 @@ QDateTime Agora()
 void SetRelogio(std::function<QDateTime()> r)
 {
     relogio() = std::move(r);
-}
-
-void Pausa(int ms)
-{
-    if (pausa())
-        pausa()(ms);
-    else
-        QThread::msleep(ulong(ms));
-}
-
-void SetPausa(std::function<void(int)> p)
-{
-    pausa() = std::move(p);
 }
 
 } // namespace imagens

@@ -1,8 +1,8 @@
 #pragma once
 // Rules shared by the scanners, the naming dialogs and the image lists:
 // the two key families, the stored relative paths and where they lie, the
-// filter and lookup texts on the image table, and the clock and pause that
-// tests shorten.
+// filter and lookup texts on the image table, and the clock of the month
+// folders.
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -60,10 +60,8 @@ QString FiltroLista(const QString &chave);
 // Closes, opens and filters the image table on a key; first row.
 void FiltraImagens(db::TTable *t, const QString &filtro);
 
-// The clock of the archive (month folders) and the pause of the alert.
+// The clock of the archive (month folders); tests replace it.
 QDateTime Agora();
 void SetRelogio(std::function<QDateTime()> relogio);
-void Pausa(int ms);
-void SetPausa(std::function<void(int ms)> pausa);
 
 } // namespace imagens

@@ -2,6 +2,7 @@
 
 #include "imagearchive/ArquivoImagens.h"
 #include "platform/sys/Desktop.h"
+#include "platform/sys/Pausa.h"
 #include "platform/ui/Memo.h"
 #include "shell/Alerta.h"
 
@@ -38,10 +39,10 @@ void ExibeAlerta(QWidget *dono, const QString &texto)
             alerta->show();
             alerta->repaint();
             QApplication::processEvents();
-            Pausa(5);
+            sys::Pausa(5);
         }
     }
-    Pausa(1300);
+    sys::Pausa(1300);
     alerta->close();
     frmAlerta = nullptr;
     delete alerta;

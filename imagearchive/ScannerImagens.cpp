@@ -395,10 +395,13 @@ void TScannerImagens::FormShow()
 
 void TScannerImagens::FormClose()
 {
-    // A transfer under way ends with the window: its page would arrive
-    // into a closed window.
-    if (Twain && Twain->SelectedSource())
+    // A transfer under way ends with the window (its page would arrive
+    // into a closed window), and the device is let go: the other scanner
+    // window may want it next.
+    if (Twain && Twain->SelectedSource()) {
         Twain->SelectedSource()->SetEnabled(false);
+        Twain->SelectedSource()->SetLoaded(false);
+    }
     pbEscaneamento->hide();
 }
 

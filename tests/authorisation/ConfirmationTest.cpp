@@ -6,10 +6,21 @@
 #include "tests/ecf/EcfTestSupport.h"
 #include "tests/fakes/FakeECF.h"
 
+#include "imagearchive/NomeImagem.h"
+#include "imagearchive/NomeImagemDoc.h"
+#include "imagearchive/PrincipalScanner.h"
+#include "imagearchive/PrincipalScannerDoc.h"
 #include "platform/ecf/TextDriver.h"
+#include "platform/scan/Jpeg.h"
+#include "platform/scan/ScanDialogs.h"
+#include "platform/ui/Memo.h"
+#include "shell/Alerta.h"
+#include "tests/support/SaneTeste.h"
 #include "platform/sys/Pausa.h"
 
 #include <QDate>
+#include <QElapsedTimer>
+#include <QListWidget>
 
 using namespace counter_test;
 
@@ -517,4 +528,104 @@ TEST(ReceiptLines, EachAtEndsALineAndTheRestIsDropped)
     };
     for (const Caso &c : casos)
         EXPECT_EQ(LinhasComprovante(c.texto), c.linhas) << c.texto.toStdString();
+}
+
+// The scan offer after a confirmed sale, on SANE's test device: the
+// prescription under the authorisation number, then the patient's
+// document under the CPF, each through the device dialog, the page, the
+// naming dialog, the file, the row and the alert.
+TEST_F(Confirmation, ConfirmedSaleOffersBothScansAndFilesThem)
+{
+    ConfiguraSaneTeste();
+    ConfiguraImpressora(QStringLiteral("Não Fiscal"), QStringLiteral("N"), QStringLiteral("s"));
+    auto scanner = std::make_unique<TfrmPrincipalScanner>();
+    frmPrincipalScanner = scanner.get();
+    auto scannerDoc = std::make_unique<TfrmPrincipalScannerDoc>();
+    frmPrincipalScannerDoc = scannerDoc.get();
+    QStringList alertas;
+    sys::SetSleeper([&](int ms) {
+        if (ms == 1300 && frmAlerta)
+            alertas << frmAlerta->mMsgm->Text();
+    });
+    PreAutoriza();
+    ServicoConfirma();
+    DialogScript script;
+    script.Yes().Ok().Yes().Yes();
+    ModalScript modal;
+    QStringList nomes;
+    modal.When(QStringLiteral("scan::TSaneSourceDialog"), [](ui::TForm &f) {
+        auto &d = static_cast<scan::TSaneSourceDialog &>(f);
+        d.SetSelected(0);
+        d.btnSelecionar->click();
+        return int(ui::mrNone);
+    });
+    modal.When(QStringLiteral("scan::TSaneDeviceDialog"), [](ui::TForm &f) {
+        static_cast<scan::TSaneDeviceDialog &>(f).btnEscanear->click();
+        return int(ui::mrNone);
+    });
+    auto salvar = [&](ui::TForm &f) {
+        auto &d = static_cast<TNomeImagemBase &>(f);
+        nomes << d.CampoNumero()->EditText();
+        d.btnSalvar->click();
+        return int(ui::mrNone);
+    };
+    modal.When(QStringLiteral("TfrmNomeImagem"), salvar);
+    modal.When(QStringLiteral("TfrmNomeImagemDoc"), salvar);
+    auto espera = [&](qsizetype n) {
+        return [&alertas, n](ui::TForm &) {
+            QElapsedTimer t;
+            t.start();
+            while (alertas.size() < n && t.elapsed() < 60000)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            return int(ui::mrNone);
+        };
+    };
+    modal.When(QStringLiteral("TfrmPrincipalScanner"), espera(1));
+    modal.When(QStringLiteral("TfrmPrincipalScannerDoc"), espera(2));
+    Confirma();
+    sys::SetSleeper([this](int ms) { pausas << ms; });
+
+    EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso, QStringLiteral("Escanear a Receita?"),
+                                  QStringLiteral("Escanear os Documentos?")}));
+    EXPECT_EQ(script.Shown()[2].message.caption, QStringLiteral("Confirmação"));
+    EXPECT_EQ(janela->xCPF, QStringLiteral("123.456.789-09"));
+    EXPECT_EQ(nomes, (QStringList {QStringLiteral("201.400.000.012.345"), QStringLiteral("123.456.789-09")}));
+    EXPECT_EQ(alertas, (QStringList {QStringLiteral("Receita : 201.400.000.012.345 1\n\n Salva Com Sucesso!"),
+                           QStringLiteral("Documento : 123.456.789-09 1\n\n Salvo Com Sucesso!")}));
+    const QString mes = QDate::currentDate().toString(QStringLiteral("yyyy_MM"));
+    const QString receita = QStringLiteral(".\\Imagens_Receitas\\") + mes + QStringLiteral("\\Receita_201400000012345_1.jpg");
+    const QString documento = QStringLiteral(".\\Imagens_Documentos\\Documento_12345678909_1.jpg");
+    db::TTable *t = Dm->TbImagens;
+    t->SetFiltered(false);
+    QStringList linhas;
+    for (t->First(); !t->Eof(); t->Next())
+        linhas << Dm->tbImagensNro_Autorizacao_Img->AsString() + QLatin1Char('|')
+                + Dm->tbImagensSequencia_Img->AsString() + QLatin1Char('|') + Dm->tbImagensPath_Img->AsString();
+    EXPECT_EQ(linhas, (QStringList {QStringLiteral("123.456.789-09|1|") + documento,
+                          QStringLiteral("201.400.000.012.345|1|") + receita}));
+    EXPECT_EQ(scan::LoadJpeg(pasta.File(QStringLiteral("Imagens_Receitas/") + mes + QStringLiteral("/Receita_201400000012345_1.jpg"))).size(),
+        QSize(157, 196));
+    EXPECT_TRUE(QFileInfo(pasta.File(QStringLiteral("Imagens_Documentos/Documento_12345678909_1.jpg"))).isFile());
+    frmPrincipalScanner = nullptr;
+    frmPrincipalScannerDoc = nullptr;
+}
+
+TEST_F(Confirmation, ScanOfferSkipsTheDocumentQuestionWhenThePatientHasOne)
+{
+    ConfiguraImpressora(QStringLiteral("Não Fiscal"), QStringLiteral("N"), QStringLiteral("S"));
+    db::TTable *t = Dm->TbImagens;
+    t->Append();
+    Dm->tbImagensNro_Autorizacao_Img->SetValue(QStringLiteral("123.456.789-09"));
+    Dm->tbImagensSequencia_Img->SetValue(1);
+    Dm->tbImagensPath_Img->SetValue(QStringLiteral(".\\Imagens_Documentos\\Documento_12345678909_1.jpg"));
+    t->Post();
+    // Left filtered by an earlier prescription scan: the document is still seen.
+    t->SetFilter(QStringLiteral("(Nro_Autorizacao_Img = '999.999.999.999.999')"));
+    t->SetFiltered(true);
+    PreAutoriza();
+    ServicoConfirma();
+    DialogScript script;
+    script.Yes().Ok().No();
+    Confirma();
+    EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso, QStringLiteral("Escanear a Receita?")}));
 }

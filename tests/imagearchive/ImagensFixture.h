@@ -14,11 +14,13 @@
 #include "platform/db/Table.h"
 #include "platform/scan/Jpeg.h"
 #include "platform/scan/ScanDialogs.h"
+#include "platform/sys/Pausa.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Memo.h"
 #include "shell/Alerta.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/SaneTeste.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,23 +47,6 @@ inline const QString kAutDigitos = QStringLiteral("123456789012345");
 inline const QString kCpf = QStringLiteral("123.456.789-01");
 inline const QString kChamar = QStringLiteral("Chamar_Dispositivos_Escaneamentos");
 
-// SANE's test backend, configured in a private folder once per process
-// (the library reads its configuration at its first initialisation).
-inline void ConfiguraSaneTeste()
-{
-    static QTemporaryDir pasta;
-    static bool feito = false;
-    if (feito)
-        return;
-    feito = true;
-    QFile dll(pasta.filePath(QStringLiteral("dll.conf")));
-    dll.open(QIODevice::WriteOnly);
-    dll.write("test\n");
-    dll.close();
-    QFile::copy(QStringLiteral("/etc/sane.d/test.conf"), pasta.filePath(QStringLiteral("test.conf")));
-    qputenv("SANE_CONFIG_DIR", pasta.path().toLocal8Bit());
-}
-
 // Runs events until `pronto` holds; false after `ms`.
 template<class F>
 bool Espera(F pronto, int ms = 60000)
@@ -87,7 +72,7 @@ protected:
         TDm::SetArguments({});
         dm = std::make_unique<TDm>();
         imagens::SetRelogio([this] { return agora; });
-        imagens::SetPausa([this](int ms) {
+        sys::SetSleeper([this](int ms) {
             if (ms == 1300 && frmAlerta) {
                 alertas << frmAlerta->mMsgm->Text();
                 posicoes << frmAlerta->pos();
@@ -105,7 +90,7 @@ protected:
     void TearDown() override
     {
         imagens::SetRelogio({});
-        imagens::SetPausa({});
+        sys::SetSleeper({});
         for (auto it = janelas.rbegin(); it != janelas.rend(); ++it)
             it->reset();
         janelas.clear();
