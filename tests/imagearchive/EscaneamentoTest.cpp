@@ -231,8 +231,9 @@ TEST_F(EscaneamentoTest, SequenceRulesOfFiling)
         const QImage filed = scan::LoadJpeg(Local(rel));
         EXPECT_EQ(filed.size(), QSize(120, 170));
         EXPECT_EQ(alertas, QStringList {alertaReceita(kAut, seq)});
-        if (c.respostas.value(0) == ui::mrNo) // the April file stays on disk
+        if (c.respostas.value(0) == ui::mrNo) { // the April file stays on disk
             EXPECT_TRUE(QFileInfo::exists(Local(abr + seq + QStringLiteral(".jpg"))));
+        }
     }
 }
 
