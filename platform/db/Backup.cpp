@@ -1,7 +1,7 @@
 #include "platform/db/Backup.h"
 
 #include "platform/db/Database.h"
-#include "platform/db/Schema.h"
+#include "platform/db/PageCipher.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
 
@@ -9,140 +9,217 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <future>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+#include <thread>
 #include <unistd.h>
 #include <zlib.h>
 
 // File layout (integers little-endian):
-//   "TRAMELA-BKP\0"  u32 version  u32+utf8 description  i64 created (ms)
-//   u32 table count
-//   per table: "TBL\0" u32+utf8 name  u64 size  { u32 n, n bytes of a zlib stream }*  u32 0
-//   "END\0" u32 crc32 of every byte before it
-// The zlib stream carries its own check of the table's bytes (Adler-32), so
-// a table is checked twice: as stored and as inflated.
-// The table files go in as they are on disk (encrypted): the backup keeps
-// the tables as private as the folder does.
+//   heading, in the clear:
+//     "TRAMELA-BKP\0"  u32 version  u32+utf8 description  i64 created (ms)
+//     u32 table count
+//     per table: u32+utf8 name  u64 size of its file  16 bytes: the file's salt
+//     u32 pages per block  16 bytes: salt of this backup  16 bytes: key check
+//   then per table, per block of its pages, in order:
+//     u32 n, n bytes: the block's pages in the clear, deflated (one zlib
+//     stream per block) and encrypted with AES-256-GCM, then its 16-byte tag
+//   and a closing record: u32 16, the tag of an empty text.
+// The backup key comes from the table password and the backup's salt; every
+// block's nonce is its table and block number, and every tag also covers a
+// hash of the heading, so no block can be changed, moved, dropped or taken
+// from another file, and a file cut short misses its closing record. The
+// key check tells a wrong password from damage.
+// The pages go in decrypted so they compress; they never reach the disk in
+// the clear: the restore encrypts them again, page by page, as the engine
+// would, before writing them.
 
 namespace db {
 
 namespace {
 
 constexpr char Magic[12] = {'T', 'R', 'A', 'M', 'E', 'L', 'A', '-', 'B', 'K', 'P', '\0'};
-constexpr quint32 Version = 1;
-constexpr qint64 Chunk = 1 << 20;
+constexpr quint32 Version = 2;
+constexpr int PageSize = detail::CipherPageSize;
+constexpr quint32 PagesPerBlock = 256; // 1 MiB of pages
+constexpr int TagSize = 16;
+constexpr int SaltSize = 16;
+constexpr quint32 MaxRecord = PagesPerBlock * PageSize + PagesPerBlock * PageSize / 8 + 4096;
 
 [[noreturn]] void Fail(const QString &message)
 {
     throw EDatabaseError(message);
 }
 
-class Writer
+QString NoChange()
 {
-public:
-    explicit Writer(QSaveFile &file)
-        : m_file(file)
-    { }
-    void Bytes(const char *data, qint64 n)
-    {
-        m_crc = crc32_z(m_crc, reinterpret_cast<const Bytef *>(data), size_t(n));
-        if (m_file.write(data, n) != n)
-            Fail(QStringLiteral("Não foi possível gravar a cópia de segurança: %1.")
-                     .arg(m_file.errorString()));
-    }
-    void U32(quint32 v)
-    {
-        char b[4];
-        for (int i = 0; i < 4; ++i)
-            b[i] = char((v >> (8 * i)) & 0xff);
-        Bytes(b, 4);
-    }
-    void U64(quint64 v)
-    {
-        char b[8];
-        for (int i = 0; i < 8; ++i)
-            b[i] = char((v >> (8 * i)) & 0xff);
-        Bytes(b, 8);
-    }
-    void Text(const QString &s)
-    {
-        const QByteArray u = s.toUtf8();
-        U32(quint32(u.size()));
-        Bytes(u.constData(), u.size());
-    }
-    uLong Crc() const { return m_crc; }
+    return QStringLiteral(" Nenhuma tabela foi alterada.");
+}
 
-private:
-    QSaveFile &m_file;
-    uLong m_crc = crc32_z(0L, Z_NULL, 0);
+QByteArray Le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((v >> (8 * i)) & 0xff);
+    return b;
+}
+
+QByteArray Le64(quint64 v)
+{
+    QByteArray b(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        b[i] = char((v >> (8 * i)) & 0xff);
+    return b;
+}
+
+QByteArray Text(const QString &s)
+{
+    const QByteArray u = s.toUtf8();
+    return Le32(quint32(u.size())) + u;
+}
+
+QByteArray Sha256(const QByteArray &data)
+{
+    QByteArray out(32, '\0');
+    unsigned int n = 0;
+    EVP_Digest(data.constData(), size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()),
+        &n, EVP_sha256(), nullptr);
+    return out;
+}
+
+QByteArray HmacSha256(const QByteArray &key, const QByteArray &data)
+{
+    QByteArray out(32, '\0');
+    unsigned int n = 0;
+    HMAC(EVP_sha256(), key.constData(), int(key.size()),
+        reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()),
+        reinterpret_cast<unsigned char *>(out.data()), &n);
+    return out;
+}
+
+struct Keys
+{
+    QByteArray backup; // AES-256-GCM key of the blocks
+    QByteArray check;  // 16 bytes kept in the heading
 };
 
-class Reader
+Keys BackupKeys(const QString &password, const QByteArray &salt)
 {
-public:
-    Reader(QFile &file, const QString &name)
-        : m_file(file)
-        , m_name(name)
-    { }
-    void Bytes(char *data, qint64 n)
-    {
-        if (m_file.read(data, n) != n)
-            damaged(QStringLiteral("o arquivo termina antes do fim"));
-        m_crc = crc32_z(m_crc, reinterpret_cast<const Bytef *>(data), size_t(n));
-    }
-    quint32 U32()
-    {
-        unsigned char b[4];
-        Bytes(reinterpret_cast<char *>(b), 4);
-        return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
-    }
-    quint64 U64()
-    {
-        unsigned char b[8];
-        Bytes(reinterpret_cast<char *>(b), 8);
-        quint64 v = 0;
-        for (int i = 7; i >= 0; --i)
-            v = (v << 8) | b[i];
-        return v;
-    }
-    QString Text(quint32 limit = 65536)
-    {
-        const quint32 n = U32();
-        if (n > limit)
-            damaged(QStringLiteral("cabeçalho inválido"));
-        QByteArray b(int(n), '\0');
-        Bytes(b.data(), n);
-        return QString::fromUtf8(b);
-    }
-    void Tag(const char *tag)
-    {
-        char b[4];
-        Bytes(b, 4);
-        if (memcmp(b, tag, 4) != 0)
-            damaged(QStringLiteral("estrutura inválida"));
-    }
-    uLong Crc() const { return m_crc; }
-    [[noreturn]] void damaged(const QString &why) const
-    {
-        Fail(QStringLiteral(
-            "O arquivo \"%1\" não é uma cópia de segurança válida do Tramela ou está "
-            "danificado (%2). Nenhuma tabela foi alterada.")
-                 .arg(QDir::toNativeSeparators(m_name), why));
-    }
+    const QByteArray master = detail::DeriveKey(password);
+    Keys k;
+    k.backup = HmacSha256(master, QByteArray("Tramela/copia/v2/chave") + salt);
+    k.check = HmacSha256(master, QByteArray("Tramela/copia/v2/verificacao") + salt).left(16);
+    return k;
+}
 
-private:
-    QFile &m_file;
-    QString m_name;
-    uLong m_crc = crc32_z(0L, Z_NULL, 0);
-};
+QByteArray Nonce(quint32 table, quint64 block)
+{
+    return Le32(table) + Le64(block);
+}
+
+// Encrypts `plain` with the nonce and the associated data; the tag follows.
+QByteArray Seal(const QByteArray &key, const QByteArray &nonce, const QByteArray &aad,
+    const unsigned char *plain, int size)
+{
+    QByteArray out(size + TagSize, '\0');
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    int n = 0;
+    int m = 0;
+    auto *o = reinterpret_cast<unsigned char *>(out.data());
+    const bool ok = ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr)
+        && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr)
+        && EVP_EncryptInit_ex(ctx, nullptr, nullptr,
+            reinterpret_cast<const unsigned char *>(key.constData()),
+            reinterpret_cast<const unsigned char *>(nonce.constData()))
+        && EVP_EncryptUpdate(ctx, nullptr, &n,
+            reinterpret_cast<const unsigned char *>(aad.constData()), int(aad.size()))
+        && (size == 0 || EVP_EncryptUpdate(ctx, o, &n, plain, size))
+        && EVP_EncryptFinal_ex(ctx, o + (size == 0 ? 0 : n), &m)
+        && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, TagSize, o + size);
+    EVP_CIPHER_CTX_free(ctx);
+    if (!ok)
+        Fail(QStringLiteral("Falha ao criptografar a cópia de segurança."));
+    return out;
+}
+
+// Decrypts a sealed record; false when its tag does not match.
+bool Open(const QByteArray &key, const QByteArray &nonce, const QByteArray &aad,
+    const QByteArray &sealed, QByteArray &plain)
+{
+    if (sealed.size() < TagSize)
+        return false;
+    const int size = int(sealed.size()) - TagSize;
+    plain.resize(size);
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    int n = 0;
+    int m = 0;
+    auto *o = reinterpret_cast<unsigned char *>(plain.data());
+    const auto *in = reinterpret_cast<const unsigned char *>(sealed.constData());
+    QByteArray tag = sealed.right(TagSize);
+    const bool ok = ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr)
+        && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr)
+        && EVP_DecryptInit_ex(ctx, nullptr, nullptr,
+            reinterpret_cast<const unsigned char *>(key.constData()),
+            reinterpret_cast<const unsigned char *>(nonce.constData()))
+        && EVP_DecryptUpdate(ctx, nullptr, &n,
+            reinterpret_cast<const unsigned char *>(aad.constData()), int(aad.size()))
+        && (size == 0 || EVP_DecryptUpdate(ctx, o, &n, in, size))
+        && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, TagSize, tag.data())
+        && EVP_DecryptFinal_ex(ctx, o + (size == 0 ? 0 : n), &m) > 0;
+    EVP_CIPHER_CTX_free(ctx);
+    return ok;
+}
+
+QByteArray BlockAad(const QByteArray &headingHash, quint32 table, quint64 block)
+{
+    return headingHash + Le32(table) + Le64(block);
+}
+
+QByteArray ClosingAad(const QByteArray &headingHash, quint64 blocks)
+{
+    return headingHash + QByteArray("FIM") + Le64(blocks);
+}
+
+std::atomic<int> g_workers {0};
+
+unsigned Workers()
+{
+    if (g_workers > 0)
+        return unsigned(g_workers);
+    const unsigned n = std::thread::hardware_concurrency();
+    return std::clamp(n, 1u, 8u);
+}
+
+bool SyncFd(int fd)
+{
+    return ::fsync(fd) == 0;
+}
 
 bool SyncFile(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool ok = ::fsync(fd) == 0;
+    const bool ok = SyncFd(fd);
     ::close(fd);
     return ok;
+}
+
+QString ErrnoText(int error)
+{
+    if (error == ENOSPC)
+        return QStringLiteral("disco cheio");
+    if (error == EACCES || error == EPERM || error == EROFS)
+        return QStringLiteral("sem permissão de gravação");
+    return QString::fromLocal8Bit(strerror(error));
 }
 
 void RequireClosed(const TDatabase &database, const QStringList &tables)
@@ -162,90 +239,310 @@ void Settle(const TDatabase &database, const QString &table)
     sqlite3_close_v2(h);
 }
 
+// Runs jobs on worker threads, at most `window` at a time, and hands their
+// results over in the order they were given: memory stays bounded however
+// large the tables are.
+template <typename Result>
+class Pipeline
+{
+public:
+    explicit Pipeline(std::function<void(Result &)> consume)
+        : m_consume(std::move(consume))
+        , m_window(Workers() == 1 ? 1 : 2 * Workers())
+    { }
+    ~Pipeline()
+    {
+        for (auto &f : m_pending)
+            if (f.valid())
+                f.wait();
+    }
+    void Add(std::function<Result()> job)
+    {
+        while (m_pending.size() >= m_window)
+            takeOne();
+        m_pending.push_back(std::async(std::launch::async, std::move(job)));
+    }
+    void Finish()
+    {
+        while (!m_pending.empty())
+            takeOne();
+    }
+
+private:
+    void takeOne()
+    {
+        std::future<Result> f = std::move(m_pending.front());
+        m_pending.pop_front();
+        Result r = f.get(); // a job's exception comes out here
+        m_consume(r);
+    }
+    std::function<void(Result &)> m_consume;
+    size_t m_window;
+    std::deque<std::future<Result>> m_pending;
+};
+
+struct TableEntry
+{
+    QString name;
+    quint64 size = 0;
+    QByteArray salt;
+};
+
+struct Heading
+{
+    QString description;
+    qint64 created = 0;
+    QList<TableEntry> tables;
+    quint32 pagesPerBlock = 0;
+    QByteArray salt;
+    QByteArray check;
+    QByteArray hash; // SHA-256 of the heading's bytes
+};
+
+QByteArray HeadingBytes(const Heading &h)
+{
+    QByteArray b(Magic, sizeof Magic);
+    b += Le32(Version);
+    b += Text(h.description);
+    b += Le64(quint64(h.created));
+    b += Le32(quint32(h.tables.size()));
+    for (const TableEntry &t : h.tables) {
+        b += Text(t.name);
+        b += Le64(t.size);
+        b += t.salt;
+    }
+    b += Le32(h.pagesPerBlock);
+    b += h.salt;
+    b += h.check;
+    return b;
+}
+
+class Reader
+{
+public:
+    Reader(QFile &file, const QString &name)
+        : m_file(file)
+        , m_name(name)
+    { }
+    QByteArray Bytes(qint64 n)
+    {
+        QByteArray b = m_file.read(n);
+        if (b.size() != n)
+            damaged(QStringLiteral("o arquivo termina antes do fim"));
+        return b;
+    }
+    quint32 U32()
+    {
+        const QByteArray b = Bytes(4);
+        quint32 v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | quint8(b[i]);
+        return v;
+    }
+    quint64 U64()
+    {
+        const QByteArray b = Bytes(8);
+        quint64 v = 0;
+        for (int i = 7; i >= 0; --i)
+            v = (v << 8) | quint8(b[i]);
+        return v;
+    }
+    QString Text(quint32 limit = 65536)
+    {
+        const quint32 n = U32();
+        if (n > limit)
+            damaged(QStringLiteral("cabeçalho inválido"));
+        return QString::fromUtf8(Bytes(n));
+    }
+    [[noreturn]] void damaged(const QString &why) const
+    {
+        Fail(QStringLiteral("O arquivo \"%1\" não é uma cópia de segurança válida do Tramela ou está "
+                            "danificado (%2).")
+                 .arg(QDir::toNativeSeparators(m_name), why)
+            + NoChange());
+    }
+
+private:
+    QFile &m_file;
+    QString m_name;
+};
+
+Heading ReadHeading(Reader &r)
+{
+    Heading h;
+    if (r.Bytes(sizeof Magic) != QByteArray(Magic, sizeof Magic))
+        r.damaged(QStringLiteral("não começa como uma cópia do Tramela"));
+    if (r.U32() != Version)
+        r.damaged(QStringLiteral("versão desconhecida"));
+    h.description = r.Text();
+    h.created = qint64(r.U64());
+    const quint32 count = r.U32();
+    if (count > 1000)
+        r.damaged(QStringLiteral("cabeçalho inválido"));
+    for (quint32 i = 0; i < count; ++i) {
+        TableEntry t;
+        t.name = r.Text(1024);
+        t.size = r.U64();
+        t.salt = r.Bytes(detail::CipherSaltSize);
+        if (t.name.isEmpty() || t.name.contains(QLatin1Char('/')) || t.name.contains(QLatin1Char('\\'))
+            || t.name.contains(QLatin1String("..")))
+            r.damaged(QStringLiteral("nome de tabela inválido"));
+        if (t.size % PageSize != 0 || t.size > (quint64(1) << 44))
+            r.damaged(QStringLiteral("tamanho da tabela %1 inválido").arg(t.name));
+        h.tables << t;
+    }
+    h.pagesPerBlock = r.U32();
+    if (h.pagesPerBlock == 0 || h.pagesPerBlock > PagesPerBlock)
+        r.damaged(QStringLiteral("cabeçalho inválido"));
+    h.salt = r.Bytes(SaltSize);
+    h.check = r.Bytes(16);
+    h.hash = Sha256(HeadingBytes(h));
+    return h;
+}
+
+quint64 BlocksOf(quint64 size, quint32 pagesPerBlock)
+{
+    const quint64 pages = size / PageSize;
+    return (pages + pagesPerBlock - 1) / pagesPerBlock;
+}
+
 } // namespace
 
 void BackupTables(const TDatabase &database, const QString &fileName, const QString &description,
     int compression, const QStringList &tables, const std::function<void(int)> &progress)
 {
     RequireClosed(database, tables);
-    qint64 total = 0;
+    Heading h;
+    h.description = description;
+    h.created = QDateTime::currentMSecsSinceEpoch();
+    h.pagesPerBlock = PagesPerBlock;
+    h.salt.resize(SaltSize);
+    RAND_bytes(reinterpret_cast<unsigned char *>(h.salt.data()), SaltSize);
+    const Keys keys = BackupKeys(database.Password(), h.salt);
+    h.check = keys.check;
+
+    // Each table file, settled and open for reading while the backup runs.
+    struct Source
+    {
+        int fd = -1;
+        ~Source()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+    std::vector<std::unique_ptr<Source>> sources;
+    quint64 totalBytes = 0;
     for (const QString &t : tables) {
         Settle(database, t);
-        total += QFileInfo(database.TableFileName(t)).size();
+        auto s = std::make_unique<Source>();
+        const QString path = database.TableFileName(t);
+        s->fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (s->fd < 0)
+            Fail(QStringLiteral("Não foi possível ler a tabela %1: %2.").arg(t, ErrnoText(errno)));
+        const off_t size = ::lseek(s->fd, 0, SEEK_END);
+        if (size < 0 || size % PageSize != 0)
+            Fail(QStringLiteral("A tabela %1 está danificada (tamanho do arquivo). Use \"Reorganizar "
+                                "Banco de Dados\" antes da cópia de segurança.")
+                     .arg(t));
+        TableEntry e;
+        e.name = t;
+        e.size = quint64(size);
+        e.salt = QByteArray(detail::CipherSaltSize, '\0');
+        if (size > 0
+            && ::pread(s->fd, e.salt.data(), detail::CipherSaltSize, 0) != detail::CipherSaltSize)
+            Fail(QStringLiteral("Não foi possível ler a tabela %1: %2.").arg(t, ErrnoText(errno)));
+        h.tables << e;
+        totalBytes += e.size;
+        sources.push_back(std::move(s));
     }
+    h.hash = Sha256(HeadingBytes(h));
+
     QSaveFile out(fileName);
     if (!out.open(QIODevice::WriteOnly))
         Fail(QStringLiteral("Não foi possível criar a cópia de segurança \"%1\": %2.")
                  .arg(QDir::toNativeSeparators(fileName), out.errorString()));
-    Writer w(out);
-    w.Bytes(Magic, sizeof Magic);
-    w.U32(Version);
-    w.Text(description);
-    w.U64(quint64(QDateTime::currentMSecsSinceEpoch()));
-    w.U32(quint32(tables.size()));
+    const auto write = [&](const QByteArray &b) {
+        if (out.write(b) != b.size())
+            Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
+                     .arg(QDir::toNativeSeparators(fileName), out.errorString()));
+    };
+    write(HeadingBytes(h));
 
-    QByteArray in(int(Chunk), '\0');
-    QByteArray deflated(int(compressBound(uLong(Chunk)) + 1024), '\0');
-    qint64 done = 0;
+    const QByteArray rawKey = detail::DeriveKey(database.Password());
+    const int level = qBound(0, compression, 9);
+    quint64 blocks = 0;
+    quint64 done = 0;
     int lastPercent = -1;
-    for (const QString &t : tables) {
-        const QString path = database.TableFileName(t);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            Fail(
-                QStringLiteral("Não foi possível ler a tabela %1: %2.").arg(t, file.errorString()));
-        const qint64 size = file.size();
-        w.Bytes("TBL", 4);
-        w.Text(t);
-        w.U64(quint64(size));
-        z_stream z {};
-        if (deflateInit(&z, qBound(0, compression, 9)) != Z_OK)
-            Fail(QStringLiteral("Falha ao iniciar a compressão."));
-        qint64 read = 0;
-        int flush = Z_NO_FLUSH;
-        do {
-            const qint64 n = file.read(in.data(), Chunk);
-            if (n < 0) {
-                deflateEnd(&z);
-                Fail(QStringLiteral("Não foi possível ler a tabela %1: %2.")
-                         .arg(t, file.errorString()));
-            }
-            read += n;
-            flush = read >= size || n == 0 ? Z_FINISH : Z_NO_FLUSH;
-            z.next_in = reinterpret_cast<Bytef *>(in.data());
-            z.avail_in = uInt(n);
-            do {
-                z.next_out = reinterpret_cast<Bytef *>(deflated.data());
-                z.avail_out = uInt(deflated.size());
-                deflate(&z, flush);
-                const qint64 produced = deflated.size() - qint64(z.avail_out);
-                if (produced > 0) {
-                    w.U32(quint32(produced));
-                    w.Bytes(deflated.constData(), produced);
-                }
-            } while (z.avail_out == 0);
-            done += n;
-            if (progress && total > 0) {
-                const int percent = int(done * 100 / total);
+    {
+        Pipeline<QByteArray> pipeline([&](QByteArray &sealed) {
+            write(Le32(quint32(sealed.size())));
+            write(sealed);
+            done += quint64(PagesPerBlock) * PageSize;
+            if (progress && totalBytes > 0) {
+                const int percent = int(qMin<quint64>(done, totalBytes) * 99 / totalBytes);
                 if (percent != lastPercent)
                     progress(lastPercent = percent);
             }
-        } while (flush != Z_FINISH);
-        deflateEnd(&z);
-        if (read != size)
-            Fail(QStringLiteral("A tabela %1 mudou durante a cópia de segurança.").arg(t));
-        w.U32(0);
+        });
+        for (int ti = 0; ti < h.tables.size(); ++ti) {
+            const TableEntry &e = h.tables[ti];
+            if (e.size == 0)
+                continue;
+            auto cipher = std::make_shared<detail::TPageCipher>(rawKey, e.salt);
+            const int fd = sources[size_t(ti)]->fd;
+            const quint64 count = BlocksOf(e.size, PagesPerBlock);
+            for (quint64 b = 0; b < count; ++b) {
+                const quint64 first = b * PagesPerBlock;
+                const quint64 pages = qMin<quint64>(PagesPerBlock, e.size / PageSize - first);
+                const QString name = e.name;
+                pipeline.Add([=, &keys, &h]() -> QByteArray {
+                    const qint64 bytes = qint64(pages) * PageSize;
+                    QByteArray raw(bytes, '\0');
+                    if (::pread(fd, raw.data(), size_t(bytes), off_t(first) * PageSize) != bytes)
+                        Fail(QStringLiteral("A tabela %1 mudou durante a cópia de segurança.").arg(name));
+                    QByteArray plain(bytes, '\0');
+                    for (quint64 p = 0; p < pages; ++p) {
+                        const auto *in = reinterpret_cast<const unsigned char *>(raw.constData()) + p * PageSize;
+                        auto *o = reinterpret_cast<unsigned char *>(plain.data()) + p * PageSize;
+                        if (!cipher->Decrypt(unsigned(first + p + 1), in, o))
+                            Fail(QStringLiteral("A tabela %1 está danificada (página %2). Use "
+                                                "\"Reorganizar Banco de Dados\" antes da cópia de "
+                                                "segurança.")
+                                     .arg(name)
+                                     .arg(first + p + 1));
+                    }
+                    raw.fill('\0');
+                    uLongf packedSize = compressBound(uLong(bytes));
+                    QByteArray packed(qsizetype(packedSize), '\0');
+                    const int rc = compress2(reinterpret_cast<Bytef *>(packed.data()), &packedSize,
+                        reinterpret_cast<const Bytef *>(plain.constData()), uLong(bytes), level);
+                    plain.fill('\0');
+                    if (rc != Z_OK)
+                        Fail(QStringLiteral("Falha ao comprimir a tabela %1.").arg(name));
+                    return Seal(keys.backup, Nonce(quint32(ti), b), BlockAad(h.hash, quint32(ti), b),
+                        reinterpret_cast<const unsigned char *>(packed.constData()), int(packedSize));
+                });
+                ++blocks;
+            }
+        }
+        pipeline.Finish();
     }
-    const uLong whole = w.Crc();
-    w.Bytes("END", 4);
-    char b[4];
-    for (int i = 0; i < 4; ++i)
-        b[i] = char((whole >> (8 * i)) & 0xff);
-    if (out.write(b, 4) != 4 || !out.commit())
+    const QByteArray closing
+        = Seal(keys.backup, Nonce(0xffffffffu, blocks), ClosingAad(h.hash, blocks), nullptr, 0);
+    write(Le32(quint32(closing.size())));
+    write(closing);
+    if (!out.flush() || !SyncFd(out.handle()) || !out.commit())
         Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
-                 .arg(QDir::toNativeSeparators(fileName), out.errorString()));
+                 .arg(QDir::toNativeSeparators(fileName),
+                     out.error() == QFileDevice::NoError ? ErrnoText(errno) : out.errorString()));
     if (progress)
         progress(100);
+}
+
+void SetBackupWorkers(int workers)
+{
+    g_workers = qMax(0, workers);
 }
 
 TBackupInfo ReadBackupInfo(const QString &fileName)
@@ -255,31 +552,12 @@ TBackupInfo ReadBackupInfo(const QString &fileName)
         Fail(QStringLiteral("Não foi possível abrir a cópia de segurança \"%1\": %2.")
                  .arg(QDir::toNativeSeparators(fileName), file.errorString()));
     Reader r(file, fileName);
-    char magic[sizeof Magic];
-    r.Bytes(magic, sizeof magic);
-    if (memcmp(magic, Magic, sizeof Magic) != 0)
-        r.damaged(QStringLiteral("não começa como uma cópia do Tramela"));
-    if (r.U32() != Version)
-        r.damaged(QStringLiteral("versão desconhecida"));
+    const Heading h = ReadHeading(r);
     TBackupInfo info;
-    info.Description = r.Text();
-    info.Created = QDateTime::fromMSecsSinceEpoch(qint64(r.U64()));
-    const quint32 count = r.U32();
-    if (count > 1000)
-        r.damaged(QStringLiteral("cabeçalho inválido"));
-    // Table names: walk the sections without inflating.
-    for (quint32 i = 0; i < count; ++i) {
-        r.Tag("TBL");
-        info.Tables << r.Text(1024);
-        r.U64();
-        for (;;) {
-            const quint32 n = r.U32();
-            if (n == 0)
-                break;
-            if (!file.seek(file.pos() + n))
-                r.damaged(QStringLiteral("o arquivo termina antes do fim"));
-        }
-    }
+    info.Description = h.description;
+    info.Created = QDateTime::fromMSecsSinceEpoch(h.created);
+    for (const TableEntry &t : h.tables)
+        info.Tables << t.name;
     return info;
 }
 
@@ -297,152 +575,168 @@ void RestoreTables(const TDatabase &database, const QString &fileName, const QSt
     const qint64 total = file.size();
     Reader r(file, fileName);
 
-    // Every table of the file is inflated into "<table>.tdb.restaurando"
-    // and checked; the tables are replaced only when all of it is sound.
+    // Every table of the file is decrypted, inflated, encrypted again page
+    // by page into "<table>.tdb.restaurando" and checked; the tables are
+    // replaced only when all of it is sound.
+    struct Target
+    {
+        QString temp;
+        int fd = -1;
+    };
+    QHash<QString, Target> restored; // lower-case table name
     QStringList temps;
+    const auto closeAll = [&] {
+        for (Target &t : restored)
+            if (t.fd >= 0) {
+                ::close(t.fd);
+                t.fd = -1;
+            }
+    };
     const auto cleanup = [&] {
+        closeAll();
         for (const QString &t : temps) {
             QFile::remove(t);
             QFile::remove(t + QStringLiteral("-wal"));
             QFile::remove(t + QStringLiteral("-shm"));
         }
     };
-    QHash<QString, QString> restored; // lower-case table name -> temp file
     try {
-        char magic[sizeof Magic];
-        r.Bytes(magic, sizeof magic);
-        if (memcmp(magic, Magic, sizeof Magic) != 0)
-            r.damaged(QStringLiteral("não começa como uma cópia do Tramela"));
-        if (r.U32() != Version)
-            r.damaged(QStringLiteral("versão desconhecida"));
-        r.Text();
-        r.U64();
-        const quint32 count = r.U32();
-        if (count > 1000)
-            r.damaged(QStringLiteral("cabeçalho inválido"));
-        QByteArray in;
-        QByteArray inflated(int(Chunk), '\0');
-        int lastPercent = -1;
-        for (quint32 i = 0; i < count; ++i) {
-            r.Tag("TBL");
-            const QString name = r.Text(1024);
-            const quint64 size = r.U64();
-            if (name.isEmpty() || name.contains(QLatin1Char('/'))
-                || name.contains(QLatin1Char('\\')) || name.contains(QLatin1String("..")))
-                r.damaged(QStringLiteral("nome de tabela inválido"));
-            const bool wanted = tables.contains(name, Qt::CaseInsensitive);
-            QFile outFile;
-            if (wanted) {
-                const QString temp = database.TableFileName(name) + QStringLiteral(".restaurando");
-                temps << temp;
-                outFile.setFileName(temp);
-                if (!outFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                    Fail(QStringLiteral(
-                        "Não foi possível gravar a tabela %1: %2. Nenhuma tabela foi alterada.")
-                             .arg(name, outFile.errorString()));
-                restored.insert(name.toLower(), temp);
-            }
-            z_stream z {};
-            if (inflateInit(&z) != Z_OK)
-                Fail(QStringLiteral("Falha ao iniciar a descompressão."));
-            quint64 produced = 0;
-            bool ended = false;
-            try {
-                for (;;) {
-                    const quint32 n = r.U32();
-                    if (n == 0)
-                        break;
-                    if (n > quint32(compressBound(uLong(Chunk)) + 1024))
-                        r.damaged(QStringLiteral("bloco inválido"));
-                    in.resize(int(n));
-                    r.Bytes(in.data(), n);
-                    if (ended)
-                        r.damaged(QStringLiteral("dados depois do fim da tabela %1").arg(name));
-                    z.next_in = reinterpret_cast<Bytef *>(in.data());
-                    z.avail_in = n;
-                    do {
-                        z.next_out = reinterpret_cast<Bytef *>(inflated.data());
-                        z.avail_out = uInt(inflated.size());
-                        const int rc = inflate(&z, Z_NO_FLUSH);
-                        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-                            r.damaged(QStringLiteral("dados comprimidos inválidos"));
-                        const qint64 got = inflated.size() - qint64(z.avail_out);
-                        if (got > 0) {
-                            produced += quint64(got);
-                            if (produced > size)
-                                r.damaged(
-                                    QStringLiteral("tamanho da tabela %1 não confere").arg(name));
-                            if (wanted && outFile.write(inflated.constData(), got) != got)
-                                Fail(QStringLiteral("Não foi possível gravar a tabela %1: %2. "
-                                                    "Nenhuma tabela foi alterada.")
-                                         .arg(name, outFile.errorString()));
-                        }
-                        if (rc == Z_STREAM_END) {
-                            ended = true;
-                            if (z.avail_in > 0)
-                                r.damaged(
-                                    QStringLiteral("dados depois do fim da tabela %1").arg(name));
-                            break;
-                        }
-                        if (rc == Z_BUF_ERROR)
-                            break;
-                    } while (z.avail_out == 0);
-                    if (progress && total > 0) {
-                        const int percent = int(file.pos() * 99 / total);
-                        if (percent != lastPercent)
-                            progress(lastPercent = percent);
-                    }
-                }
-            } catch (...) {
-                inflateEnd(&z);
-                throw;
-            }
-            inflateEnd(&z);
-            if (!ended || produced != size)
-                r.damaged(
-                    QStringLiteral("a tabela %1 não confere com a soma de verificação").arg(name));
-            if (wanted) {
-                if (!outFile.flush())
-                    Fail(QStringLiteral(
-                        "Não foi possível gravar a tabela %1: %2. Nenhuma tabela foi alterada.")
-                             .arg(name, outFile.errorString()));
-                outFile.close();
-            }
-        }
-        const uLong whole = r.Crc();
-        r.Tag("END");
-        unsigned char b[4];
-        if (file.read(reinterpret_cast<char *>(b), 4) != 4)
-            r.damaged(QStringLiteral("o arquivo termina antes do fim"));
-        const quint32 stored
-            = quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
-        if (stored != quint32(whole) || !file.atEnd())
-            r.damaged(QStringLiteral("a soma de verificação do arquivo não confere"));
-        for (const QString &t : tables)
-            if (!restored.contains(t.toLower()))
-                Fail(QStringLiteral("A cópia de segurança \"%1\" não contém a tabela %2. Nenhuma "
-                                    "tabela foi alterada.")
-                         .arg(QDir::toNativeSeparators(fileName), t));
-        // Each restored file must open with this installation's password.
+        const Heading h = ReadHeading(r);
+        const Keys keys = BackupKeys(database.Password(), h.salt);
+        if (keys.check != h.check)
+            Fail(QStringLiteral("A cópia de segurança \"%1\" não pode ser lida com a senha deste "
+                                "programa.")
+                     .arg(QDir::toNativeSeparators(fileName))
+                + NoChange());
         for (const QString &t : tables) {
-            const QString temp = restored.value(t.toLower());
-            sqlite3 *h = nullptr;
-            sqlite3_open_v2(QFile::encodeName(temp).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+            bool found = false;
+            for (const TableEntry &e : h.tables)
+                found = found || e.name.compare(t, Qt::CaseInsensitive) == 0;
+            if (!found)
+                Fail(QStringLiteral("A cópia de segurança \"%1\" não contém a tabela %2.")
+                         .arg(QDir::toNativeSeparators(fileName), t)
+                    + NoChange());
+        }
+        const QByteArray rawKey = detail::DeriveKey(database.Password());
+        std::vector<std::shared_ptr<detail::TPageCipher>> ciphers;
+        std::vector<int> fds;
+        for (const TableEntry &e : h.tables) {
+            ciphers.push_back(std::make_shared<detail::TPageCipher>(rawKey, e.salt));
+            int fd = -1;
+            if (tables.contains(e.name, Qt::CaseInsensitive) && !restored.contains(e.name.toLower())) {
+                Target t;
+                t.temp = database.TableFileName(e.name) + QStringLiteral(".restaurando");
+                temps << t.temp;
+                t.fd = ::open(QFile::encodeName(t.temp).constData(),
+                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                if (t.fd < 0)
+                    Fail(QStringLiteral("Não foi possível gravar a tabela %1: %2.")
+                             .arg(e.name, ErrnoText(errno))
+                        + NoChange());
+                fd = t.fd;
+                restored.insert(e.name.toLower(), t);
+            }
+            fds.push_back(fd);
+        }
+
+        quint64 blocks = 0;
+        int lastPercent = -1;
+        {
+            Pipeline<int> pipeline([&](int &) {
+                if (progress && total > 0) {
+                    const int percent = int(file.pos() * 99 / total);
+                    if (percent != lastPercent)
+                        progress(lastPercent = percent);
+                }
+            });
+            for (int ti = 0; ti < h.tables.size(); ++ti) {
+                const TableEntry &e = h.tables[ti];
+                const quint64 count = BlocksOf(e.size, h.pagesPerBlock);
+                for (quint64 b = 0; b < count; ++b) {
+                    const quint32 n = r.U32();
+                    if (n < TagSize || n > MaxRecord)
+                        r.damaged(QStringLiteral("bloco inválido"));
+                    const QByteArray sealed = r.Bytes(n);
+                    const quint64 first = b * h.pagesPerBlock;
+                    const quint64 pages = qMin<quint64>(h.pagesPerBlock, e.size / PageSize - first);
+                    const auto cipher = ciphers[size_t(ti)];
+                    const int fd = fds[size_t(ti)];
+                    const QString name = e.name;
+                    pipeline.Add([=, &keys, &h, &r]() -> int {
+                        QByteArray packed;
+                        if (!Open(keys.backup, Nonce(quint32(ti), b), BlockAad(h.hash, quint32(ti), b),
+                                sealed, packed))
+                            r.damaged(QStringLiteral("a tabela %1 não confere com a verificação").arg(name));
+                        const qint64 bytes = qint64(pages) * PageSize;
+                        QByteArray plain(bytes, '\0');
+                        uLongf got = uLongf(bytes);
+                        uLong used = uLong(packed.size());
+                        const int rc = uncompress2(reinterpret_cast<Bytef *>(plain.data()), &got,
+                            reinterpret_cast<const Bytef *>(packed.constData()), &used);
+                        if (rc != Z_OK || got != uLongf(bytes) || used != uLong(packed.size()))
+                            r.damaged(QStringLiteral("tamanho da tabela %1 não confere").arg(name));
+                        if (fd < 0)
+                            return 0; // a table of the file that was not asked for
+                        QByteArray sealedPages(bytes, '\0');
+                        for (quint64 p = 0; p < pages; ++p)
+                            cipher->Encrypt(unsigned(first + p + 1),
+                                reinterpret_cast<const unsigned char *>(plain.constData()) + p * PageSize,
+                                reinterpret_cast<unsigned char *>(sealedPages.data()) + p * PageSize);
+                        plain.fill('\0');
+                        qint64 written = 0;
+                        while (written < bytes) {
+                            const ssize_t w = ::pwrite(fd, sealedPages.constData() + written,
+                                size_t(bytes - written), off_t(first) * PageSize + written);
+                            if (w < 0 && errno == EINTR)
+                                continue;
+                            if (w <= 0)
+                                Fail(QStringLiteral("Não foi possível gravar a tabela %1: %2.")
+                                         .arg(name, ErrnoText(errno))
+                                    + NoChange());
+                            written += w;
+                        }
+                        return 0;
+                    });
+                    ++blocks;
+                }
+            }
+            pipeline.Finish();
+        }
+        const quint32 n = r.U32();
+        if (n != TagSize)
+            r.damaged(QStringLiteral("o arquivo termina antes do fim"));
+        QByteArray empty;
+        if (!Open(keys.backup, Nonce(0xffffffffu, blocks), ClosingAad(h.hash, blocks), r.Bytes(n), empty)
+            || !file.atEnd())
+            r.damaged(QStringLiteral("a verificação do arquivo não confere"));
+
+        // On the disk, then each restored file must open with this
+        // installation's password.
+        for (const QString &t : tables) {
+            Target &target = restored[t.toLower()];
+            const bool synced = SyncFd(target.fd);
+            const int error = errno;
+            ::close(target.fd);
+            target.fd = -1;
+            if (!synced)
+                Fail(QStringLiteral("Não foi possível gravar a tabela %1 no disco: %2.")
+                         .arg(t, ErrnoText(error))
+                    + NoChange());
+            sqlite3 *hdb = nullptr;
+            sqlite3_open_v2(QFile::encodeName(target.temp).constData(), &hdb, SQLITE_OPEN_READONLY, nullptr);
             try {
-                ApplyKey(h, database.Password(), t);
+                ApplyKey(hdb, database.Password(), t);
             } catch (const EDatabaseError &) {
-                sqlite3_close(h);
+                sqlite3_close(hdb);
                 Fail(QStringLiteral(
                     "A tabela %1 da cópia de segurança não pode ser lida com a senha deste "
-                    "programa. Nenhuma tabela foi alterada.")
-                         .arg(t));
+                    "programa.")
+                         .arg(t)
+                    + NoChange());
             }
-            sqlite3_close(h);
-            if (!SyncFile(temp))
-                Fail(QStringLiteral(
-                    "Não foi possível gravar a tabela %1 no disco. Nenhuma tabela foi alterada.")
-                         .arg(t));
+            sqlite3_close(hdb);
         }
+        closeAll();
     } catch (...) {
         cleanup();
         throw;
@@ -467,23 +761,21 @@ void RestoreTables(const TDatabase &database, const QString &fileName, const QSt
             QFile::remove(path + QStringLiteral(".anterior"));
             if (!QFile::rename(path, path + QStringLiteral(".anterior"))) {
                 rollback();
-                Fail(QStringLiteral(
-                    "Não foi possível substituir a tabela %1. Nenhuma tabela foi alterada.")
-                         .arg(t));
+                Fail(QStringLiteral("Não foi possível substituir a tabela %1.").arg(t) + NoChange());
             }
             moved << t;
         }
     }
     for (const QString &t : tables) {
         const QString path = database.TableFileName(t);
-        if (!QFile::rename(restored.value(t.toLower()), path)) {
+        if (!QFile::rename(restored.value(t.toLower()).temp, path)) {
             rollback();
-            Fail(QStringLiteral(
-                "Não foi possível substituir a tabela %1. Nenhuma tabela foi alterada.")
-                     .arg(t));
+            Fail(QStringLiteral("Não foi possível substituir a tabela %1.").arg(t) + NoChange());
         }
         placed << t;
     }
+    // The new names are on the disk only once the folder is.
+    SyncFile(database.Directory());
     for (const QString &t : moved)
         QFile::remove(database.TableFileName(t) + QStringLiteral(".anterior"));
     cleanup();

@@ -1,9 +1,12 @@
 #pragma once
-// Backup file of a list of tables: one file with a description, each
-// table's file compressed with zlib and checked with CRC-32, the whole file
-// closed by its own checksum. Restoring checks the whole file (and that each
-// table opens with the password) before it replaces any table, so a damaged
-// or foreign file changes nothing.
+// Backup file of a list of tables: one file with a description; each
+// table's pages are compressed in the clear (zlib) and the compressed
+// stream encrypted and authenticated (AES-256-GCM) with a key from the
+// table password, so the file is small and as private as the tables.
+// Restoring checks the whole file (every block's authentication, the sizes,
+// and that each table opens with the password) before it replaces any
+// table, so a damaged or foreign file changes nothing. Both run streamed,
+// in blocks of 1 MiB spread over a few threads: memory stays bounded.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -32,5 +35,9 @@ void RestoreTables(const TDatabase &database, const QString &fileName, const QSt
 
 // Reads and checks a backup file's heading (not its contents).
 TBackupInfo ReadBackupInfo(const QString &fileName);
+
+// Threads that compress or restore blocks at once; 0 (the default): one per
+// processor, up to 8. Measurements set 1 to compare with one-thread work.
+void SetBackupWorkers(int workers);
 
 } // namespace db

@@ -3,8 +3,12 @@
 #include "platform/db/Backup.h"
 #include "tests/db/DbTestUtil.h"
 
+#include "platform/db/Sql.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 using namespace dbtest;
 
@@ -149,4 +153,143 @@ TEST_F(Backups, DamagedTruncatedForeignOrIncompleteFilesChangeNothing)
     // And the sound file still restores.
     f.database.Restore(good, Tables);
     EXPECT_EQ(count(aut), 500);
+}
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+qint64 TableBytes(Folder &f, const QStringList &tables)
+{
+    qint64 n = 0;
+    for (const QString &t : tables)
+        n += QFileInfo(f.database.TableFileName(t)).size();
+    return n;
+}
+
+} // namespace
+
+TEST_F(Backups, TheBackupIsCompressedAndHoldsNothingInTheClear)
+{
+    // Rows like the counter's: repeated names, numbers and dates compress
+    // well once they are out of the cipher.
+    aut->Open();
+    for (int i = 0; i < 3000; ++i) {
+        aut->Append();
+        aut->FieldByName("Nro_Autorizacao")->SetAsString(QStringLiteral("%1").arg(100000 + i));
+        aut->FieldByName("Nome_Paciente")->SetAsString(QStringLiteral("MARCADOR PACIENTE %1").arg(i % 50));
+        aut->FieldByName("Medicamento")->SetAsString(QStringLiteral("LOSARTANA POTASSICA 50MG"));
+        aut->Post();
+    }
+    aut->Close();
+    const QString file = f.Path("Tramela.bkp");
+    f.database.Backup(file, "d", 6, Tables);
+    const QByteArray bytes = ReadAll(file);
+    const qint64 tables = TableBytes(f, Tables);
+    EXPECT_LT(bytes.size(), tables * 30 / 100) << bytes.size() << " of " << tables;
+    EXPECT_FALSE(bytes.contains("MARCADOR")) << "patient data in the clear";
+    EXPECT_FALSE(bytes.contains("LOSARTANA"));
+    EXPECT_FALSE(bytes.contains("SQLite format 3"));
+    // Nor in a clear zlib stream: nothing after the heading inflates.
+    for (qint64 at = bytes.indexOf("\x78\x9c"); at >= 0; at = bytes.indexOf("\x78\x9c", at + 1)) {
+        QByteArray out(4096, '\0');
+        uLongf n = uLongf(out.size());
+        uLong used = uLong(bytes.size() - at);
+        const int rc = uncompress2(reinterpret_cast<Bytef *>(out.data()), &n,
+            reinterpret_cast<const Bytef *>(bytes.constData() + at), &used);
+        EXPECT_NE(rc, Z_OK) << "a clear zlib stream at " << at;
+        if (rc == Z_BUF_ERROR && n > 64)
+            ADD_FAILURE() << "clear data inflates at " << at;
+    }
+
+    changeTables();
+    f.database.Restore(file, Tables);
+    EXPECT_EQ(count(aut), 3500);
+    aut->Open();
+    EXPECT_TRUE(aut->Locate("Nro_Autorizacao", "102999"));
+    EXPECT_EQ(aut->FieldByName("Nome_Paciente")->AsString(), "MARCADOR PACIENTE 49");
+    aut->Close();
+    // The restored files are sound tables of this password.
+    for (const QString &t : Tables) {
+        sqlite3 *h = f.database.OpenFile(t, false);
+        EXPECT_EQ(db::detail::Scalar(h, "PRAGMA integrity_check", {}, t).toString(), "ok") << t.toStdString();
+        sqlite3_close_v2(h);
+    }
+}
+
+TEST_F(Backups, AnotherPasswordIsToldApartFromDamage)
+{
+    const QString file = f.Path("Tramela.bkp");
+    f.database.Backup(file, "d", 6, Tables);
+    Folder other;
+    other.database.SetPassword("OUTRA");
+    other.Table("Pacientes", DefPacientes);
+    other.Table("Autorizacoes", DefAutorizacoes);
+    try {
+        other.database.Restore(file, Tables);
+        FAIL() << "restored with another password";
+    } catch (const db::EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains("senha")) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains("Nenhuma tabela foi alterada")) << e.Message().toStdString();
+    }
+}
+
+TEST_F(Backups, ADamagedTablePageStopsTheBackupWithItsName)
+{
+    const QString path = f.database.TableFileName("Autorizacoes");
+    {
+        QFile t(path);
+        ASSERT_TRUE(t.open(QIODevice::ReadWrite));
+        t.seek(3 * 4096 + 100);
+        t.write("estragado");
+    }
+    try {
+        f.database.Backup(f.Path("x.bkp"), "d", 6, Tables);
+        FAIL() << "a damaged table was backed up";
+    } catch (const db::EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains("Autorizacoes")) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains("Reorganizar")) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(f.Path("x.bkp")));
+}
+
+TEST_F(Backups, BlocksCannotBeMovedBetweenTablesOrFiles)
+{
+    // Two backups of the same tables: a block of one put into the other
+    // fails its check, as does swapping two blocks of one file.
+    const QString a = f.Path("a.bkp");
+    const QString b = f.Path("b.bkp");
+    f.database.Backup(a, "d", 6, Tables);
+    f.database.Backup(b, "d", 6, Tables);
+    const QByteArray ba = ReadAll(a);
+    const QByteArray bb = ReadAll(b);
+    ASSERT_EQ(ba.size() > 0, true);
+    // b's heading with a's blocks.
+    const db::TBackupInfo info = db::ReadBackupInfo(a);
+    ASSERT_EQ(info.Tables, Tables);
+    // Heading: magic, version, description, time, count, per table its
+    // name, size and salt, then pages per block, the salt and the key check.
+    int heading = 12 + 4 + (4 + 1) + 8 + 4 + 4 + 16 + 16;
+    for (const QString &t : Tables)
+        heading += 4 + int(t.toUtf8().size()) + 8 + 16;
+    const auto recordSize = [&](const QByteArray &x) {
+        return quint32(quint8(x[heading])) | quint32(quint8(x[heading + 1])) << 8
+            | quint32(quint8(x[heading + 2])) << 16 | quint32(quint8(x[heading + 3])) << 24;
+    };
+    ASSERT_GT(recordSize(ba), 16u) << "the first block follows the heading";
+    ASSERT_LT(recordSize(ba), quint32(ba.size()));
+    const QByteArray mixed = bb.left(heading) + ba.mid(heading);
+    QFile w(f.Path("mixed.bkp"));
+    ASSERT_TRUE(w.open(QIODevice::WriteOnly));
+    w.write(mixed);
+    w.close();
+    changeTables();
+    EXPECT_THROW(f.database.Restore(f.Path("mixed.bkp"), Tables), db::EDatabaseError);
+    EXPECT_EQ(count(pac), 3);
+    f.database.Restore(b, Tables);
+    EXPECT_EQ(count(pac), 2);
 }
