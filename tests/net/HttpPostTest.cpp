@@ -30,7 +30,8 @@ class LocalServer
 public:
     explicit LocalServer(std::function<void(const httplib::Request &, httplib::Response &)> handler)
     {
-        m_server.Post(".*", std::move(handler));
+        m_server.Post(".*", handler);
+        m_server.Get(".*", std::move(handler));
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         for (int i = 0; i < 500 && !m_server.is_running(); ++i)
@@ -114,6 +115,32 @@ TEST(HttpPost, SendsBodyAndHeadersAndReturnsAnyStatus)
     EXPECT_EQ(r.reasonPhrase, "Internal Server Error");
     EXPECT_EQ(r.body, "<falha/>");
     EXPECT_EQ(r.contentType, "text/xml; charset=utf-8");
+}
+
+TEST(HttpGet, SendsTheQueryAsWrittenAndReturnsAnyStatusWithoutFollowingRedirects)
+{
+    std::string method, target, body;
+    LocalServer server([&](const httplib::Request &req, httplib::Response &res) {
+        method = req.method;
+        target = req.target;
+        body = req.body;
+        if (req.path == "/outro") {
+            res.status = 302;
+            res.set_header("Location", "/servico");
+            return;
+        }
+        res.status = 404;
+        res.set_content("-1", "text/plain");
+    });
+    const net::HttpResponse r = net::Get(server.Url(QStringLiteral("/api/x/?a=1%2C+b&c=%BA")));
+    EXPECT_EQ(method, "GET");
+    EXPECT_EQ(target, "/api/x/?a=1%2C+b&c=%BA");
+    EXPECT_EQ(body, "");
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(r.body, "-1");
+    const net::HttpResponse redirect = net::Get(server.Url(QStringLiteral("/outro")));
+    EXPECT_EQ(redirect.status, 302);
+    EXPECT_EQ(target, "/outro");
 }
 
 TEST(HttpPost, TransportFailuresAreErrorsWithPortugueseSentences)
