@@ -425,6 +425,7 @@ void TFrmFarmaciaPopular::montaTela()
     ui::On(BtnAutConfirma, &QPushButton::clicked, this, &TFrmFarmaciaPopular::BtnAutConfirmaClick);
 
     resize(1000, 720);
+    SetFixedBorder();
 }
 
 // ---------------------------------------------------------------------------

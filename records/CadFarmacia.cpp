@@ -127,6 +127,7 @@ TFrmCadFarmacia::TFrmCadFarmacia(QWidget *parent)
     botoes->addWidget(BtnOK);
     layout->addLayout(botoes);
     resize(560, sizeHint().height());
+    SetFixedBorder();
 
     const QList<QWidget *> ordem
         = {EdCNPJ, EdIE, EdRazaoSocial, EdNomeFantasia, EdEndereco, EdBairro, EdCidade, EdUF, EdCEP,

@@ -279,6 +279,7 @@ TFrmConfig::TFrmConfig(QWidget *parent)
     botoes->addWidget(BtnCancelar);
     layout->addLayout(botoes);
     resize(860, sizeHint().height());
+    SetFixedBorder();
 
     // Tab order: group by group, top to bottom, as the table of controls.
     const QList<QWidget *> ordem

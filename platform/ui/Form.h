@@ -37,6 +37,10 @@ public:
 
     // Shows the window modally and returns its modal result.
     int ShowModal();
+    // A single fixed border: the window keeps the size it has now. Data-entry
+    // forms have nothing that grows, and window managers draw a resize handle
+    // (a strip under the last row) on a resizable dialog.
+    void SetFixedBorder() { setFixedSize(size()); }
     bool IsModal() const { return m_modal; }
     int ModalResult() const { return m_modalResult; }
     // While modal, a result other than mrNone closes the window once the

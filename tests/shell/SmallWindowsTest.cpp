@@ -1,6 +1,11 @@
 // The splash, wait, about, terms-of-use and alert windows: their look,
 // texts and contracts, and PNG pictures of each for review.
+#include "authorisation/FarmaciaPopular.h"
+#include "datastore/Dados.h"
+#include "records/CadFarmacia.h"
+#include "records/Config.h"
 #include "shell/Aguarde.h"
+#include "shell/Startup.h"
 #include "shell/Alerta.h"
 #include "shell/Sobre.h"
 #include "shell/Splash.h"
@@ -261,3 +266,18 @@ TEST_F(SmallWindowsPng, Alerta)
 }
 
 } // namespace
+
+// Data-entry forms have a fixed border: a window manager draws no resize
+// handle under them.
+TEST(FixedBorder, DataEntryFormsCannotBeResized)
+{
+    testing_support::TempProgramFolder folder;
+    TDm::SetArguments({});
+    CriaJanelas();
+    for (QWidget *w : std::initializer_list<QWidget *>{FrmConfig, FrmCadFarmacia, FrmFarmaciaPopular}) {
+        EXPECT_EQ(w->minimumSize(), w->maximumSize()) << w->metaObject()->className();
+        EXPECT_GE(w->height(), w->sizeHint().height()) << w->metaObject()->className();
+    }
+    DestroiJanelas();
+    TDm::ResetArguments();
+}
