@@ -67,6 +67,7 @@ protected:
     void SetUp() override
     {
         ConfiguraSaneTeste();
+        inicial = QDir::currentPath();
         QDir::setCurrent(QDir::tempPath()); // never the program folder
         qputenv("TMPDIR", temporaria.path().toLocal8Bit());
         TDm::SetArguments({});
@@ -101,6 +102,18 @@ protected:
         dm.reset();
         TDm::ResetArguments();
         qunsetenv("TMPDIR");
+        QDir::setCurrent(inicial);
+    }
+
+    // A review picture, in the review folder of the folder the tests
+    // started in.
+    QString Png(QWidget *janela, const QString &nome)
+    {
+        const QString agoraEm = QDir::currentPath();
+        QDir::setCurrent(inicial);
+        const QString arquivo = SaveWindowPng(janela, nome);
+        QDir::setCurrent(agoraEm);
+        return arquivo;
     }
 
     template<class T>
@@ -198,6 +211,7 @@ protected:
         modal.When(QStringLiteral("TfrmNomeImagemDoc"), salvar);
     }
 
+    QString inicial;
     TempProgramFolder pasta;
     QTemporaryDir temporaria;
     std::unique_ptr<TDm> dm;
