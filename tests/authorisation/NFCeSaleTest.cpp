@@ -4,6 +4,7 @@
 // client certificate): the note as filed and read back, its PDF and
 // DANFC-e, the stored rows, and every way the NFC-e road can end.
 #include "tests/authorisation/CounterFixture.h"
+#include "tests/authorisation/NFCeFixture.h"
 #include "tests/fakes/FakePrinters.h"
 #include "tests/fakes/FakeSefaz.h"
 #include "tests/fakes/TestPki.h"
@@ -21,74 +22,23 @@
 #include <QTemporaryDir>
 
 using namespace counter_test;
+using namespace nfce_test;
 
 namespace {
 
 const QString kPergunta = QStringLiteral("Confirmar Autorização e Efetivar Venda?");
 const QString kNu = QStringLiteral("201400000054321");
 const QString kSucesso = QStringLiteral("Autorização Confirmada com Sucesso! ") + kNu;
-const QString kSenhaCertificado = QStringLiteral("senha do e-CNPJ");
 const QString kProtocolo = QStringLiteral("143250000000099");
 const QString kImpressora = QStringLiteral("Balcao");
 // 65 characters: wider than the layout's 60.
 const QString kRazao65
     = QStringLiteral("DROGARIA E FARMACIA POPULAR DO POVO BRASILEIRO LTDA ME FILIAL 001");
 
-QString shared()
-{
-    return QStringLiteral(TRAMELA_SHARED_DIR);
-}
-QString schemas(const char *versao)
-{
-    return shared() + QStringLiteral("/nfe/schemas/") + QLatin1String(versao);
-}
-
-// CA, the pharmacy's signing certificate and the authority's TLS
-// certificate, made once (key generation is slow).
-struct Pki
-{
-    QTemporaryDir dir;
-    TestKeyCertPtr ca, signer, server;
-    QString caPem, serverPem, serverKeyPem;
-    QByteArray pfx;
-};
-
-const Pki &pki()
-{
-    static Pki *p = [] {
-        auto *k = new Pki;
-        k->ca = MakeTestCA(QStringLiteral("AC Tramela Testes Balcao"));
-        TestCertOptions signer;
-        signer.commonName = QStringLiteral("FARMACIA TESTE LTDA:11222333000181");
-        signer.serial = 0x5A17E0C3;
-        k->signer = MakeTestCert(*k->ca, signer);
-        TestCertOptions server;
-        server.commonName = QStringLiteral("127.0.0.1");
-        server.server = true;
-        k->server = MakeTestCert(*k->ca, server);
-        k->caPem = k->dir.filePath(QStringLiteral("ca.pem"));
-        k->serverPem = k->dir.filePath(QStringLiteral("server.pem"));
-        k->serverKeyPem = k->dir.filePath(QStringLiteral("server-key.pem"));
-        k->ca->WriteCertPem(k->caPem);
-        k->server->WriteCertPem(k->serverPem);
-        k->server->WriteKeyPem(k->serverKeyPem);
-        k->pfx = MakePkcs12(*k->signer, k->ca.get(), kSenhaCertificado);
-        return k;
-    }();
-    return *p;
-}
-
 QByteArray ReadFileBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void copiaPasta(const QString &de, const QString &para)
-{
-    QDir().mkpath(para);
-    for (const QFileInfo &f : QDir(de).entryInfoList(QDir::Files))
-        QFile::copy(f.filePath(), QDir(para).filePath(f.fileName()));
 }
 
 // Text of the first element `name` at or after `from` (namespace prefixes
