@@ -28,7 +28,44 @@ void TppBand::SetHeight(double value)
     mmHeight = ToMicrons(value, m_report ? m_report->Units : utMillimeters);
 }
 
-TppOutput TppBand::Layout(QPaintDevice *device) const
+int TppBand::FixedHeight() const
+{
+    if (!Visible)
+        return 0;
+    if (PrintHeight == phStatic)
+        return mmHeight;
+    if (m_components.isEmpty())
+        return mmHeight;
+    int bottom = 0;
+    for (const TppComponent *c : m_components) {
+        if (!c->Visible)
+            continue;
+        const int h = c->FixedHeight();
+        if (h < 0)
+            return -1;
+        bottom = qMax(bottom, c->mmTop + h);
+    }
+    return bottom;
+}
+
+TppOutput TppBand::Layout(QPaintDevice *device, int rowIndex) const
+{
+    TppOutput out = layoutComponents(device);
+    const QColor back = AlternateColor.isValid() && rowIndex % 2 == 1 ? AlternateColor : Color;
+    if (back.isValid() && back.alpha() > 0 && out.height > 0 && m_report) {
+        const QSize page = m_report->PrinterSetup.PageMicrons();
+        TppItem fill;
+        fill.rect = QRectF(0, 0,
+            page.width() - m_report->PrinterSetup.mmMarginLeft
+                - m_report->PrinterSetup.mmMarginRight,
+            out.height);
+        fill.fill = back;
+        out.items.prepend(fill);
+    }
+    return out;
+}
+
+TppOutput TppBand::layoutComponents(QPaintDevice *device) const
 {
     TppOutput out;
     if (!Visible)

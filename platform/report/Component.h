@@ -32,6 +32,8 @@ struct TppItem
     QColor fill;
     qreal ascent = 0; // from the top of `rect` to the text's base line
     QImage image;
+    qreal indent = 0; // from the left of `rect` to where the text starts
+    bool clip = true; // the text may pass `rect` and is cut there
 
     // A text run (an empty one still takes its line), not a filled area.
     bool IsText() const { return !fill.isValid() && image.isNull(); }
@@ -76,9 +78,17 @@ public:
     // The component's items as printed on `device` (whose resolution the
     // text is measured at) and the height it takes.
     virtual TppOutput Layout(QPaintDevice *device) const = 0;
+    // The height the component takes without laying it out, when that is
+    // fixed (a static text, a line); -1 when only Layout can tell.
+    virtual int FixedHeight() const { return -1; }
 
 private:
     TppBand *m_band;
 };
+
+// The font a report paints with: `font`, followed by installed families of
+// the same kind for a family this computer lacks (so a receipt keeps its
+// columns with any fixed-pitch font).
+QFont PrintableFont(const QFont &font);
 
 } // namespace report

@@ -1,26 +1,18 @@
 #pragma once
-// A one-line caption on a band, as wide as its text unless given a width.
-#include "platform/report/Component.h"
-
-#include <QColor>
-#include <QFont>
+// A one-line caption on a band, as wide as its text unless AutoSize is
+// switched off (then it keeps its box and is aligned in it).
+#include "platform/report/Texts.h"
 
 namespace report {
 
-class TppLabel : public TppComponent
+class TppLabel : public TppText
 {
     Q_OBJECT
 public:
     explicit TppLabel(TppBand *band);
 
     QString Caption;
-    QFont Font;
-    QColor FontColor = Qt::black;
-    QColor Color = Qt::white; // background, unless Transparent
-    bool Transparent = false;
-    bool AutoSize = true;
-
-    TppOutput Layout(QPaintDevice *device) const override;
+    QString Text() const override { return Caption; }
 };
 
 } // namespace report

@@ -1,17 +1,95 @@
 #include "platform/report/PrintPreview.h"
 
 #include "platform/report/PrintDialog.h"
-#include "platform/report/Report.h"
+#include "platform/report/Printers.h"
 #include "platform/ui/Guard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace report {
+
+namespace {
+// Pages at the screen's usual 96 dots per inch (100 %), with a grey margin
+// around them as on a desk.
+constexpr int kDpi = 96;
+constexpr int kGap = 12;
+} // namespace
+
+TppPreviewPages::TppPreviewPages(TppReport *report, QWidget *parent)
+    : QWidget(parent)
+    , m_report(report)
+    , m_device(1, 1, QImage::Format_RGB32)
+    , m_cache(12)
+{
+    m_device.setDotsPerMeterX(qRound(kDpi / 0.0254));
+    m_device.setDotsPerMeterY(qRound(kDpi / 0.0254));
+    m_plan = report->PlanPages(&m_device);
+    const QSizeF mm = report->PaperSizeMM();
+    m_pageSize = QSize(qMax(1, qRound(mm.width() * kDpi / 25.4)),
+        qMax(1, qRound(mm.height() * kDpi / 25.4)));
+    setFixedSize(m_pageSize.width() + 2 * kGap,
+        int(m_plan.size()) * (m_pageSize.height() + kGap) + kGap);
+}
+
+int TppPreviewPages::PageTop(int index) const
+{
+    return kGap + index * (m_pageSize.height() + kGap);
+}
+
+int TppPreviewPages::PageAt(int y) const
+{
+    return qBound(0, (y - kGap) / (m_pageSize.height() + kGap), qMax(0, PageCount() - 1));
+}
+
+QImage TppPreviewPages::PageImage(int index)
+{
+    if (index < 0 || index >= PageCount())
+        return QImage();
+    if (QImage *cached = m_cache.object(index))
+        return *cached;
+    auto *image = new QImage(m_pageSize, QImage::Format_RGB32);
+    image->setDotsPerMeterX(qRound(kDpi / 0.0254));
+    image->setDotsPerMeterY(qRound(kDpi / 0.0254));
+    image->fill(Qt::white);
+    {
+        QPainter painter(image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        m_report->PaintPage(painter, m_report->LayoutPage(image, m_plan, index), image);
+    }
+    ++m_drawn;
+    const QImage copy = *image;
+    m_cache.insert(index, image);
+    return copy;
+}
+
+void TppPreviewPages::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), palette().color(QPalette::Dark));
+    if (PageCount() == 0)
+        return;
+    const int first = PageAt(event->rect().top());
+    const int last = PageAt(event->rect().bottom());
+    for (int i = first; i <= last; ++i) {
+        const QRect r(QPoint(kGap, PageTop(i)), m_pageSize);
+        if (!r.intersects(event->rect()))
+            continue;
+        QImage page;
+        ui::Guard([&] { page = PageImage(i); });
+        if (page.isNull())
+            painter.fillRect(r, Qt::white);
+        else
+            painter.drawImage(r.topLeft(), page);
+        painter.setPen(Qt::black);
+        painter.drawRect(r.adjusted(0, 0, -1, -1));
+    }
+}
 
 TppPrintPreview::TppPrintPreview(TppReport *report, QWidget *parent)
     : ui::TForm(parent)
@@ -27,26 +105,16 @@ TppPrintPreview::TppPrintPreview(TppReport *report, QWidget *parent)
     lbPaginas = new QLabel(this);
     lbPaginas->setObjectName(QStringLiteral("lbPaginas"));
 
-    // Pages at the screen's usual 96 dots per inch, with a grey margin
-    // around them as on a desk.
-    auto *paginas = new QWidget;
-    auto *coluna = new QVBoxLayout(paginas);
-    coluna->setSpacing(12);
-    m_pages = report->PageCount();
-    for (int i = 0; i < m_pages; ++i) {
-        auto *pagina = new QLabel;
-        pagina->setObjectName(QStringLiteral("Pagina%1").arg(i + 1));
-        pagina->setPixmap(QPixmap::fromImage(report->PrintToImage(i, 96)));
-        pagina->setFrameShape(QFrame::Box);
-        coluna->addWidget(pagina, 0, Qt::AlignHCenter);
-    }
+    Paginas = new TppPreviewPages(report);
+    Paginas->setObjectName(QStringLiteral("Paginas"));
     sbPaginas = new QScrollArea(this);
     sbPaginas->setObjectName(QStringLiteral("sbPaginas"));
     sbPaginas->setBackgroundRole(QPalette::Dark);
-    sbPaginas->setWidget(paginas);
+    sbPaginas->setWidget(Paginas);
     sbPaginas->setAlignment(Qt::AlignHCenter);
+    const int pages = Paginas->PageCount();
     lbPaginas->setText(
-        m_pages == 1 ? QStringLiteral("1 página") : QStringLiteral("%1 páginas").arg(m_pages));
+        pages == 1 ? QStringLiteral("1 página") : QStringLiteral("%1 páginas").arg(pages));
 
     auto *barra = new QHBoxLayout;
     barra->addWidget(BtnImprimir);

@@ -11,6 +11,7 @@
 #include "platform/report/ReportError.h"
 #include "platform/report/Units.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -24,6 +25,8 @@ class QPainter;
 namespace report {
 
 class TppReport;
+class TppDBPipeline;
+class TppDBCalc;
 
 enum TppDeviceType {
     dtPrinter, // straight to PrinterSetup's printer (after the dialog, if shown)
@@ -32,6 +35,10 @@ enum TppDeviceType {
 };
 
 enum TppOrientation { poPortrait, poLandscape };
+
+// Two passes: the pages are counted before any is printed, so "page N of
+// M" can be printed. With one pass the count is not printed.
+enum TppPassSetting { psOnePass, psTwoPass };
 
 // Paper, margins and printer of a report. Measures are kept in thousandths
 // of a millimetre (`mm...`) and read or written in the report's units.
@@ -91,6 +98,23 @@ struct TppPage
     QList<TppItem> items;
 };
 
+// Where the layout of a page begins: which band comes next (and the row of
+// the data pipeline it prints), and what of a band broken at the end of the
+// page before goes on here. A plan keeps one per page, so any page can be
+// laid out alone.
+struct TppPageStart
+{
+    enum Stage { FirstHeader, Rows, Summary, Done };
+    Stage stage = FirstHeader;
+    bool rowsStarted = false; // the pipeline's data set was moved to its first row
+    qint64 rowId = 0; // bookmark of the next row to print
+    int rowIndex = 0; // rows printed before
+    QList<TppItem> carry; // rest of a broken band, from its new top
+    qreal carryHeight = 0;
+    bool carryRepeatsHeader = true;
+    bool hasCarry = false;
+};
+
 class TppReport : public QObject
 {
     Q_OBJECT
@@ -114,6 +138,19 @@ public:
     TppBand *HeaderBand() const { return m_header; }
     TppBand *DetailBand() const { return m_detail; }
     TppBand *FooterBand() const { return m_footer; }
+    TppBand *SummaryBand() const { return m_summary; }
+
+    // The rows the detail band prints, one band per row (none: the detail
+    // band prints once). The data set is walked with its controls disabled
+    // and goes back to its row afterwards.
+    TppDBPipeline *DataPipeline = nullptr;
+    TppPassSetting PassSetting = psOnePass;
+
+    // While pages are laid out: the page (from 1), the page count (0 when
+    // not known: one pass, or still counting) and when printing began.
+    int CurrentPageNo() const { return m_pageNo; }
+    int CurrentPageCount() const { return m_pageCount; }
+    QDateTime PrintDateTime() const { return m_printDateTime; }
 
     // Prints on the chosen device. False when the operator cancelled the
     // print dialog; errors (printer missing, file not written) throw
@@ -137,6 +174,11 @@ public:
 
     // The pages with text measured at the resolution of `device`.
     QList<TppPage> Layout(QPaintDevice *device) const;
+    // The first pass: where each page begins (the sums of the report's
+    // calculations are complete afterwards). Page layouts follow with
+    // LayoutPage, in any order.
+    QList<TppPageStart> PlanPages(QPaintDevice *device) const;
+    TppPage LayoutPage(QPaintDevice *device, const QList<TppPageStart> &plan, int index) const;
     // Pages and printed text lines, measured at 600 dots per inch.
     int PageCount() const;
     QStringList PrintedLines() const;
@@ -145,9 +187,14 @@ public:
     QSizeF PaperSizeMM() const;
 
 private:
+    friend class TppLayoutEngine;
     TppBand *m_header;
     TppBand *m_detail;
     TppBand *m_footer;
+    TppBand *m_summary;
+    mutable int m_pageNo = 0;
+    mutable int m_pageCount = 0;
+    mutable QDateTime m_printDateTime;
 };
 
 } // namespace report
