@@ -1,8 +1,10 @@
 #include "shell/Principal.h"
 
+#include "authorisation/ConsAut.h"
 #include "authorisation/EstornoAut.h"
 #include "authorisation/EstornoAutManual.h"
 #include "authorisation/FarmaciaPopular.h"
+#include "authorisation/RelAutorizacoes.h"
 #include "authorisation/ServicoSolicitacaoWS1.h"
 #include "platform/soap/HTTPRIO.h"
 #include "datastore/Dados.h"
@@ -264,8 +266,7 @@ void TFrmPrincipal::buildMenu()
     ManualdoTramela1 = addItem(help, QStringLiteral("Manual do Tramela"), QStringLiteral("ManualdoTramela1"), &F::ManualdoTramela1Click);
 
     // Windows not built into this program yet stay visible but disabled.
-    for (QAction *a : {Pacientes1, Mdicos1, Vendedores1, Medicamentos1, ConsultaAutorizaes1,
-                       Autorizaes1})
+    for (QAction *a : {Pacientes1, Mdicos1, Vendedores1, Medicamentos1})
         a->setEnabled(false);
 }
 
@@ -307,7 +308,7 @@ void TFrmPrincipal::buildToolBar()
     ToolButton8 = addButton(QStringLiteral("ToolButton8"),
         QStringLiteral("Clique aqui para ver o Manual de Orientações do Sistema"), QStringLiteral("manual"),
         &F::ToolButton8Click);
-    for (QToolButton *b : {ToolButton1, ToolButton2, ToolButton4, ToolButton3, ToolButton7})
+    for (QToolButton *b : {ToolButton1, ToolButton2, ToolButton4, ToolButton3})
         b->setEnabled(false);
 }
 
@@ -375,9 +376,9 @@ void TFrmPrincipal::Pacientes1Click() {}
 void TFrmPrincipal::Mdicos1Click() {}
 void TFrmPrincipal::Vendedores1Click() {}
 void TFrmPrincipal::Medicamentos1Click() {}
-void TFrmPrincipal::ConsultaAutorizaes1Click() {}
+void TFrmPrincipal::ConsultaAutorizaes1Click() { showModal(FrmConsAut); }
 void TFrmPrincipal::EstornodeAutorizaes1Click() { showModal(FrmEstornoAut); }
-void TFrmPrincipal::Autorizaes1Click() {}
+void TFrmPrincipal::Autorizaes1Click() { showModal(FrmRelAutorizacoes); }
 void TFrmPrincipal::EstornoManual1Click() { showModal(FrmEstornoManual); }
 
 void TFrmPrincipal::Sair1Click() { Close(); }

@@ -1,8 +1,10 @@
 #include "shell/Startup.h"
 
+#include "authorisation/ConsAut.h"
 #include "authorisation/EstornoAut.h"
 #include "authorisation/EstornoAutManual.h"
 #include "authorisation/FarmaciaPopular.h"
+#include "authorisation/RelAutorizacoes.h"
 #include "datastore/Dados.h"
 #include "imagearchive/ConsImg.h"
 #include "imagearchive/ConsImgDoc.h"
@@ -59,6 +61,7 @@ void CriaJanelas()
     cria(FrmLocalizarMedico);
     cria(FrmLocalizarMedicamentos);
     cria(FrmConfig);
+    cria(FrmConsAut);
     cria(FrmEstornoAut);
     cria(FrmEstornoManual);
     cria(FrmAguarde);
@@ -74,6 +77,7 @@ void CriaJanelas()
     cria(frmPrincipalSMS);
     cria(FrmLocalizarMunIBGE);
     cria(FrmLocalizarVendedor);
+    cria(FrmRelAutorizacoes);
     cria(frmPrincipalScannerDoc);
     cria(frmNomeImagemDoc);
     cria(FrmConsImg);

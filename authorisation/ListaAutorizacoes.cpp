@@ -1,0 +1,157 @@
+#include "authorisation/ListaAutorizacoes.h"
+
+#include "platform/report/DBPipeline.h"
+#include "platform/report/Memo.h"
+#include "platform/report/Report.h"
+#include "platform/report/Shapes.h"
+#include "platform/report/Texts.h"
+
+namespace {
+
+using namespace report;
+
+struct Coluna
+{
+    const char *titulo;
+    const char *campo;
+    double largura; // mm
+    bool numero; // right-aligned
+    const char *formato;
+};
+
+// Sixteen columns across the 284 mm between the margins.
+const Coluna kColunas[] = {
+    {"Nº Autorização", "Nro_Autorizacao", 21, false, ""},
+    {"CPF", "CPF_Paciente", 17, false, "999\\.999\\.999\\-99;0;_"},
+    {"Paciente", "Nome_Paciente", 30, false, ""},
+    {"Data", "Data_Autorizacao", 11, false, ""},
+    {"Tipo", "Tipo", 13, false, ""},
+    {"Cupom", "Cupom_Fiscal", 8, false, ""},
+    {"EAN", "EAN", 16, false, ""},
+    {"Medicamento", "Medicamento", 27, false, ""},
+    {"Qtde.", "Qtd_Autorizada", 7, true, ""},
+    {"Vlr.Apres.", "Valor_Apresentacao", 15, true, ""},
+    {"Vlr.MS", "Valor_MS", 15, true, ""},
+    {"Vlr.Pac.", "Valor_Paciente", 15, true, ""},
+    {"Vlr.Est.", "Valor_Estorno_MS", 15, true, ""},
+    {"Médico", "Nome_Medico", 20, false, ""},
+    {"Vendedor", "Nome_Vendedor", 16, false, ""},
+    {"Chave NFC-e", "Chave", 38.3, false, ""},
+};
+constexpr double kLargura = 284.3; // 297 mm less two margins of 6.35 mm
+constexpr double kEspaco = 0.8; // between columns
+
+QFont fonte(double pontos, bool negrito = false)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(pontos);
+    f.setBold(negrito);
+    return f;
+}
+
+template<class T>
+T *texto(TppBand *banda, double esquerda, double topo, double largura, double altura,
+    const QFont &f, TppAlignment alinhamento = taLeftJustify)
+{
+    auto *t = new T(banda);
+    t->SetLeft(esquerda);
+    t->SetTop(topo);
+    t->SetWidth(largura);
+    t->SetHeight(altura);
+    t->Font = f;
+    t->Alignment = alinhamento;
+    return t;
+}
+
+void linha(TppBand *banda, double topo)
+{
+    auto *l = new TppLine(banda);
+    l->SetLeft(0);
+    l->SetTop(topo);
+    l->SetWidth(kLargura);
+    l->SetHeight(0.5);
+}
+
+} // namespace
+
+TListaAutorizacoes::TListaAutorizacoes(ui::TDataSource *fonteDados, QObject *dono)
+{
+    ppDBPipeline1 = new TppDBPipeline(dono);
+    ppDBPipeline1->setObjectName(QStringLiteral("ppDBPipeline1"));
+    ppDBPipeline1->SetDataSource(fonteDados);
+
+    ppReport1 = new TppReport(dono);
+    ppReport1->setObjectName(QStringLiteral("ppReport1"));
+    TppReport *r = ppReport1;
+    r->Units = utMillimeters;
+    r->PrinterSetup.PaperName = QStringLiteral("A4");
+    r->PrinterSetup.PaperSize = 9;
+    r->PrinterSetup.mmPaperWidth = 210000;
+    r->PrinterSetup.mmPaperHeight = 297000;
+    r->PrinterSetup.Orientation = poLandscape;
+    r->PrinterSetup.SetMargins(6.35);
+    r->PrinterSetup.DocumentName = QStringLiteral("Relatório de Autorizações");
+    r->PassSetting = psTwoPass;
+    r->DeviceType = dtScreen;
+    r->PreviewMaximized = true;
+    r->DataPipeline = ppDBPipeline1;
+
+    // Header: product, title, date and time, period, column titles between
+    // two lines.
+    TppBand *cab = r->HeaderBand();
+    cab->SetHeight(27);
+    texto<TppLabel>(cab, 0, 0, 80, 7, fonte(14, true))->Caption = QStringLiteral("Tramela");
+    texto<TppLabel>(cab, 80, 0, 124.3, 7, fonte(14, true), taCenter)->Caption
+        = QStringLiteral("Relatório de Autorizações");
+    auto *quando = texto<TppSystemVariable>(cab, 214.3, 1, 70, 5, fonte(8), taRightJustify);
+    quando->VarType = vtPrintDateTime;
+    ppMemoPeriodo = new TppMemo(cab);
+    ppMemoPeriodo->setObjectName(QStringLiteral("ppMemoPeriodo"));
+    ppMemoPeriodo->SetLeft(0);
+    ppMemoPeriodo->SetTop(9);
+    ppMemoPeriodo->SetWidth(kLargura);
+    ppMemoPeriodo->SetHeight(9);
+    ppMemoPeriodo->Font = fonte(8, true);
+    ppMemoPeriodo->Transparent = true;
+    ppMemoPeriodo->Lines.SetStrings({QStringLiteral("Período:")});
+    linha(cab, 19);
+    linha(cab, 25.5);
+
+    TppBand *det = r->DetailBand();
+    det->SetHeight(4);
+    det->PrintHeight = phStatic;
+    det->Color = Qt::white;
+    det->AlternateColor = QColor(0xC0, 0xC0, 0xC0); // silver
+
+    TppBand *sum = r->SummaryBand();
+    sum->SetHeight(6);
+    sum->PrintHeight = phStatic;
+    sum->Color = QColor(0xC0, 0xC0, 0xC0);
+
+    double x = 0;
+    for (const Coluna &c : kColunas) {
+        const TppAlignment al = c.numero ? taRightJustify : taLeftJustify;
+        const double w = c.largura - kEspaco;
+        texto<TppLabel>(cab, x, 20.5, w, 4, fonte(6, true), al)->Caption
+            = QString::fromUtf8(c.titulo);
+        auto *campo = texto<TppDBText>(det, x, 0.3, w, 3.7, fonte(6), al);
+        campo->DataField = QString::fromLatin1(c.campo);
+        campo->DisplayFormat = QString::fromLatin1(c.formato);
+        const QString nome = QString::fromLatin1(c.campo);
+        if (nome.startsWith(QLatin1String("Valor_"))) {
+            // Totals may be wider than their column: they grow to the left.
+            auto *total = texto<TppDBCalc>(sum, x - 4, 1, w + 4, 4, fonte(6, true), al);
+            total->DataField = nome;
+            total->DisplayFormat = QStringLiteral("R$ #,0.00;-#,0.00");
+            Totais.append(total);
+        }
+        x += c.largura;
+    }
+    texto<TppLabel>(sum, 116, 1, 26, 4, fonte(7, true))->Caption = QStringLiteral("TOTAIS:");
+
+    TppBand *rod = r->FooterBand();
+    rod->SetHeight(7);
+    linha(rod, 1);
+    auto *pagina = texto<TppSystemVariable>(rod, 214.3, 2, 70, 4, fonte(7), taRightJustify);
+    pagina->VarType = vtPageNoDesc;
+}
