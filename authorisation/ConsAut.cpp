@@ -81,10 +81,10 @@ TFrmConsAut::TFrmConsAut(QWidget *parent)
     JvDBGrid1 = new ui::TDBGrid(this);
     JvDBGrid1->setObjectName(QStringLiteral("JvDBGrid1"));
     JvDBGrid1->SetDataSource(Dm->DsAutorizacoes);
-    for (const char *campo : {"Nro_Autorizacao", "CPF_Paciente", "Nome_Paciente",
-             "Data_Autorizacao", "Tipo", "Cupom_Fiscal", "EAN", "Medicamento", "Qtd_Autorizada",
-             "Valor_Apresentacao", "Valor_MS", "Valor_Paciente", "Valor_Estorno_MS",
-             "CPF_Vendedor", "Nome_Vendedor"})
+    for (const char *campo :
+        {"Nro_Autorizacao", "CPF_Paciente", "Nome_Paciente", "Data_Autorizacao", "Tipo",
+            "Cupom_Fiscal", "EAN", "Medicamento", "Qtd_Autorizada", "Valor_Apresentacao",
+            "Valor_MS", "Valor_Paciente", "Valor_Estorno_MS", "CPF_Vendedor", "Nome_Vendedor"})
         JvDBGrid1->AddColumn(QLatin1String(campo));
     JvDBGrid1->AddColumn(QStringLiteral("Chave"), QStringLiteral("Chave NFC-e"));
     JvDBGrid1->AddColumn(QStringLiteral("Protocolo"), QStringLiteral("Nº Protocolo NFC-e"));
@@ -191,8 +191,8 @@ TFrmConsAut::TFrmConsAut(QWidget *parent)
     ui::On(BitBtn3, &QPushButton::clicked, this, &TFrmConsAut::BitBtn3Click);
     ui::On(BtnImprimirComprovanteFP, &QPushButton::clicked, this,
         &TFrmConsAut::BtnImprimirComprovanteFPClick);
-    ui::On(btn_Imagens_Receitas, &QPushButton::clicked, this,
-        &TFrmConsAut::btn_Imagens_ReceitasClick);
+    ui::On(
+        btn_Imagens_Receitas, &QPushButton::clicked, this, &TFrmConsAut::btn_Imagens_ReceitasClick);
     ui::On(JvDBGrid1, &ui::TDBGrid::DblClick, this, &TFrmConsAut::JvDBGrid1DblClick);
     ui::On(BitBtn5, &QPushButton::clicked, this, &TFrmConsAut::BitBtn5Click);
     ui::On(BitBtn6, &QPushButton::clicked, this, &TFrmConsAut::BitBtn6Click);
@@ -205,14 +205,13 @@ TFrmConsAut::~TFrmConsAut() = default;
 
 void TFrmConsAut::FormCreate()
 {
-    const QStyle::StandardPixmap figuras[] = {QStyle::SP_FileDialogContentsView,
-        QStyle::SP_FileIcon, QStyle::SP_DialogSaveButton, QStyle::SP_FileDialogDetailedView,
-        QStyle::SP_FileDialogListView};
+    const QStyle::StandardPixmap figuras[]
+        = {QStyle::SP_FileDialogContentsView, QStyle::SP_FileIcon, QStyle::SP_DialogSaveButton,
+            QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogListView};
     ImgL1.clear();
     for (QStyle::StandardPixmap f : figuras)
         ImgL1.append(QIcon(style()->standardIcon(f).pixmap(24, 24)));
-    QPushButton *const botoes[]
-        = {btn_Imagens_Receitas, BitBtn2, BitBtn3, BitBtn5, BitBtn6};
+    QPushButton *const botoes[] = {btn_Imagens_Receitas, BitBtn2, BitBtn3, BitBtn5, BitBtn6};
     for (int i = 0; i < 5; ++i) {
         botoes[i]->setIcon(QIcon());
         botoes[i]->setIcon(ImgL1.at(i));

@@ -49,7 +49,7 @@ QFont fonte(double pontos, bool negrito = false)
     return f;
 }
 
-template<class T>
+template <class T>
 T *texto(TppBand *banda, double esquerda, double topo, double largura, double altura,
     const QFont &f, TppAlignment alinhamento = taLeftJustify)
 {

@@ -155,8 +155,7 @@ void TFrmRelAutorizacoes::BtnImprimirClick()
             try {
                 tb->SetFilter(QString());
                 tb->SetFiltered(false);
-            } catch (...) {
-            }
+            } catch (...) { }
         }
     } limpa {tb};
     const FiltroRelatorio f = MontaFiltroRelatorio(EdDataInicial->Date(), EdDataFinal->Date(),

@@ -50,7 +50,6 @@ QFont PrintableFont(const QFont &source)
     return font;
 }
 
-
 TppComponent::TppComponent(TppBand *band)
     : QObject(band)
     , m_band(band)

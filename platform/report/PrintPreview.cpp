@@ -31,10 +31,10 @@ TppPreviewPages::TppPreviewPages(TppReport *report, QWidget *parent)
     m_device.setDotsPerMeterY(qRound(kDpi / 0.0254));
     m_plan = report->PlanPages(&m_device);
     const QSizeF mm = report->PaperSizeMM();
-    m_pageSize = QSize(qMax(1, qRound(mm.width() * kDpi / 25.4)),
-        qMax(1, qRound(mm.height() * kDpi / 25.4)));
-    setFixedSize(m_pageSize.width() + 2 * kGap,
-        int(m_plan.size()) * (m_pageSize.height() + kGap) + kGap);
+    m_pageSize = QSize(
+        qMax(1, qRound(mm.width() * kDpi / 25.4)), qMax(1, qRound(mm.height() * kDpi / 25.4)));
+    setFixedSize(
+        m_pageSize.width() + 2 * kGap, int(m_plan.size()) * (m_pageSize.height() + kGap) + kGap);
 }
 
 int TppPreviewPages::PageTop(int index) const

@@ -122,8 +122,8 @@ public:
                 if (auto *calc = qobject_cast<TppDBCalc *>(c))
                     m_calcs.append(calc);
         if (m_data && !m_data->Active())
-            throw EReportError(QStringLiteral(
-                "Os dados do relatório não estão abertos: não há o que imprimir."));
+            throw EReportError(
+                QStringLiteral("Os dados do relatório não estão abertos: não há o que imprimir."));
     }
 
     const QList<TppDBCalc *> &Calcs() const { return m_calcs; }
@@ -173,8 +173,8 @@ public:
                 if (!summary->Visible)
                     break;
                 const int fixed = summary->FixedHeight();
-                room = flow(fixed >= 0 && m_measureOnly ? TppOutput {{}, fixed}
-                                                        : summary->Layout(m_device),
+                room = flow(
+                    fixed >= 0 && m_measureOnly ? TppOutput {{}, fixed} : summary->Layout(m_device),
                     m_headerRepeats, summary->PrintHeight == phStatic);
                 break;
             }
@@ -463,7 +463,8 @@ void TppReport::PaintPage(QPainter &painter, const TppPage &page, QPaintDevice *
             painter.setClipping(false);
             clipping = false;
         }
-        painter.drawText(QPointF(r.left() + item.indent * sx, r.top() + item.ascent * sy), item.text);
+        painter.drawText(
+            QPointF(r.left() + item.indent * sx, r.top() + item.ascent * sy), item.text);
     }
     if (clipping)
         painter.setClipping(false);

@@ -21,8 +21,8 @@ TppDBPipeline *pipelineOf(const TppComponent *c, TppDBPipeline *own)
     return r ? r->DataPipeline : nullptr;
 }
 
-db::TField *fieldOf(const TppComponent *c, TppDBPipeline *own, const QString &name,
-    db::TField *&cached)
+db::TField *fieldOf(
+    const TppComponent *c, TppDBPipeline *own, const QString &name, db::TField *&cached)
 {
     TppDBPipeline *p = pipelineOf(c, own);
     if (!p)

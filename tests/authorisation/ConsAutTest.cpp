@@ -1,0 +1,322 @@
+// The consultation window on a few stored rows: name search and order,
+// filter, printed list read back from a PDF, export read back line by line,
+// receipt reprint on a fake printer, the image button and double-click
+// messages, and the main window's openers.
+#include "authorisation/ConsAut.h"
+#include "platform/report/PrintDialog.h"
+#include "platform/report/PrintPreview.h"
+#include "platform/report/Report.h"
+#include "platform/ui/DbGrid.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/FilterDialog.h"
+#include "shell/Principal.h"
+#include "tests/authorisation/ConsultaFixture.h"
+#include "tests/fakes/FakePrinters.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace consulta_test;
+
+namespace {
+
+// The current folder of the process for one test.
+struct PastaAtual
+{
+    QString antes = QDir::currentPath();
+    explicit PastaAtual(const QString &pasta) { QDir::setCurrent(pasta); }
+    ~PastaAtual() { QDir::setCurrent(antes); }
+};
+
+QString le(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+// Runs `acao` inside the consultation window shown modally.
+template <class F> void naConsulta(F acao)
+{
+    ui::SetModalHook(QStringLiteral("TFrmConsAut"), [&](ui::TForm &) {
+        acao();
+        return int(ui::mrClose);
+    });
+    FrmConsAut->ShowModal();
+    ui::SetModalHook(QStringLiteral("TFrmConsAut"), nullptr);
+}
+
+} // namespace
+
+TEST_F(ConsultaTest, NameSearchGoesToTheFirstNameAndReopeningRestoresDateOrderOnTheNewestRow)
+{
+    naConsulta([&] {
+        EXPECT_EQ(Dm->TbAutorizacoes->IndexFieldNames(), QStringLiteral("Data_Autorizacao"));
+        EXPECT_EQ(nomeAtual(), QStringLiteral("D'ÁVILA PEDRO"));
+        EXPECT_EQ(FrmConsAut->EdNome->Text(), QString());
+        FrmConsAut->EdNome->SetText(QStringLiteral("sil"));
+        EXPECT_EQ(FrmConsAut->EdNome->Text(), QStringLiteral("SIL"));
+        FrmConsAut->EdNomeExit();
+        EXPECT_EQ(Dm->TbAutorizacoes->IndexFieldNames(), QStringLiteral("Nome_Paciente"));
+        EXPECT_EQ(nomeAtual(), QStringLiteral("SILVA JOSE"));
+        // In name order the grid's second line follows.
+        EXPECT_EQ(FrmConsAut->JvDBGrid1->CellText(1, 2), QStringLiteral("BRUNO LIMA"));
+        // No name begins so: the row stays.
+        FrmConsAut->EdNome->SetText(QStringLiteral("ZZZ"));
+        FrmConsAut->EdNomeExit();
+        EXPECT_EQ(nomeAtual(), QStringLiteral("SILVA JOSE"));
+        // An empty edit does nothing.
+        FrmConsAut->EdNome->SetText(QString());
+        FrmConsAut->EdNomeExit();
+        EXPECT_EQ(nomeAtual(), QStringLiteral("SILVA JOSE"));
+    });
+    naConsulta([&] {
+        EXPECT_EQ(Dm->TbAutorizacoes->IndexFieldNames(), QStringLiteral("Data_Autorizacao"));
+        EXPECT_EQ(nomeAtual(), QStringLiteral("D'ÁVILA PEDRO"));
+        EXPECT_EQ(FrmConsAut->EdNome->Text(), QString());
+    });
+}
+
+TEST_F(ConsultaTest, GridShowsTheColumnsInOrder)
+{
+    const QStringList campos = {"Nro_Autorizacao", "CPF_Paciente", "Nome_Paciente",
+        "Data_Autorizacao", "Tipo", "Cupom_Fiscal", "EAN", "Medicamento", "Qtd_Autorizada",
+        "Valor_Apresentacao", "Valor_MS", "Valor_Paciente", "Valor_Estorno_MS", "CPF_Vendedor",
+        "Nome_Vendedor", "Chave", "Protocolo"};
+    ui::TDBGrid *g = FrmConsAut->JvDBGrid1;
+    ASSERT_EQ(g->ColumnCount(), campos.size());
+    for (int i = 0; i < campos.size(); ++i)
+        EXPECT_EQ(g->ColumnFieldName(i), campos[i]);
+    EXPECT_EQ(g->ColumnTitle(15), QStringLiteral("Chave NFC-e"));
+    EXPECT_EQ(g->ColumnTitle(16), QStringLiteral("Nº Protocolo NFC-e"));
+    EXPECT_EQ(FrmConsAut->Caption(),
+        QStringLiteral("Consultar Autorizações e Escanear Receitas da Farmácia Popular"));
+}
+
+TEST_F(ConsultaTest, FilterNarrowsGridListAndImageButtonAndIsGoneAfterClose)
+{
+    FakePrinters printers;
+    const QString pdf = folder.File(QStringLiteral("lista.pdf"));
+    DialogScript script;
+    script.Ok();
+    naConsulta([&] {
+        ui::TwwFilterDialog *f = FrmConsAut->wwFilterDialog1;
+        ui::TwwFieldCriteria c = f->Criteria(QStringLiteral("Nome_Paciente"));
+        c.Value = QStringLiteral("SIL");
+        f->SetCriteria(c);
+        f->ApplyFilter();
+        EXPECT_TRUE(Dm->TbAutorizacoes->Filtered());
+        EXPECT_EQ(FrmConsAut->JvDBGrid1->RowCount(), 2);
+
+        int paginas = 0;
+        ui::SetModalHook(QStringLiteral("report::TppPrintPreview"), [&](ui::TForm &form) {
+            auto &p = static_cast<report::TppPrintPreview &>(form);
+            paginas = p.PageCount();
+            EXPECT_TRUE(p.windowState() & Qt::WindowMaximized);
+            FrmConsAut->ppReport1->PrintToPdf(pdf);
+            return int(ui::mrClose);
+        });
+        FrmConsAut->BitBtn2->click();
+        EXPECT_EQ(paginas, 1);
+        EXPECT_FALSE(Dm->TbAutorizacoes->ControlsDisabled());
+
+        // The current row of the filtered table is a reversal (31 Jan).
+        Dm->TbAutorizacoes->Last();
+        FrmConsAut->btn_Imagens_Receitas->click();
+    });
+    EXPECT_FALSE(Dm->TbAutorizacoes->Filtered());
+    EXPECT_EQ(Dm->TbAutorizacoes->Filter(), QString());
+    EXPECT_EQ(Dm->TbAutorizacoes->RecordCount(), 5);
+    ASSERT_EQ(script.Texts().size(), 1);
+    EXPECT_EQ(script.Texts()[0],
+        QStringLiteral("Selecione uma \"Autorização\" para escanear a receita!"));
+
+    const QString texto = RunTool(
+        QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(texto.contains(QStringLiteral("SILVA JOSE"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("SILVEIRA MARIA")));
+    EXPECT_FALSE(texto.contains(QStringLiteral("ANA SOUZA")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("Período:")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("123.456.789-09")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("Página 1 de 1")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("R$ 20,00"))); // 10 + 10 presented
+    EXPECT_TRUE(texto.contains(QStringLiteral("R$ 9,00"))); // the reversed share
+}
+
+TEST_F(ConsultaTest, ExportWritesEveryRowWithTheGivenParametersAndCancelWritesNothing)
+{
+    PastaAtual pasta(folder.Path());
+    const QString arquivo = QDir(folder.Path()).filePath(QStringLiteral("Autorizacoes.txt"));
+    // An existing file is replaced without a question.
+    {
+        QFile velho(arquivo);
+        ASSERT_TRUE(velho.open(QIODevice::WriteOnly));
+        velho.write("antigo\r\n");
+    }
+    DialogScript script;
+    script.File(arquivo).Ok();
+    Dm->TbAutorizacoes->SetIndexFieldNames(QStringLiteral("Data_Autorizacao"));
+    FrmConsAut->BitBtn3->click();
+
+    ASSERT_EQ(script.Shown().size(), 2u);
+    const ui::FileRequest &r = script.Shown()[0].file;
+    EXPECT_EQ(r.kind, ui::FileDialogKind::Save);
+    EXPECT_EQ(r.caption, QStringLiteral("Gravar Arquivo de Exportação"));
+    EXPECT_EQ(QDir(r.initialDir).canonicalPath(), QDir(folder.Path()).canonicalPath());
+    EXPECT_EQ(r.fileName, QStringLiteral("Autorizacoes.txt"));
+    EXPECT_EQ(r.filter, QStringLiteral("Arquivo Texto (*.txt)"));
+    EXPECT_EQ(r.defaultExt, QStringLiteral("txt"));
+    EXPECT_FALSE(r.confirmOverwrite);
+    EXPECT_EQ(script.Texts()[0], QStringLiteral("Arquivo gravado com sucesso em ") + arquivo);
+
+    const QStringList linhas = le(arquivo).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(linhas.size(), 5);
+    // Date order: BRUNO first; every field in definition order, no header.
+    const QStringList bruno = linhas[0].split(QLatin1Char('|'));
+    ASSERT_EQ(bruno.size(), 24);
+    EXPECT_EQ(bruno[0], QStringLiteral("001.002.003.004.005"));
+    EXPECT_EQ(bruno[2], QStringLiteral("11122233396"));
+    EXPECT_EQ(bruno[3], QStringLiteral("BRUNO LIMA"));
+    EXPECT_EQ(bruno[4], QStringLiteral("20240104"));
+    EXPECT_EQ(bruno[5], QStringLiteral("Autorização"));
+    EXPECT_EQ(bruno[8], QStringLiteral("30"));
+    EXPECT_EQ(bruno[9], QStringLiteral("7.00"));
+    EXPECT_EQ(bruno[12], QString()); // no reversal
+    EXPECT_EQ(bruno[16], QStringLiteral("20240102"));
+    const QStringList ana = linhas[2].split(QLatin1Char('|'));
+    EXPECT_EQ(ana[3], QStringLiteral("ANA SOUZA"));
+    EXPECT_EQ(ana[9], QStringLiteral("1234.50"));
+    EXPECT_EQ(ana[10], QStringLiteral("1111.05"));
+    const QStringList silveira = linhas[3].split(QLatin1Char('|'));
+    EXPECT_EQ(silveira[12], QStringLiteral("9.00"));
+
+    script.Clear();
+    script.File(QString()).Ok();
+    QFile::remove(arquivo);
+    FrmConsAut->BitBtn3->click();
+    EXPECT_EQ(script.Texts(), QStringList {QStringLiteral("Exportação não foi realizada.")});
+    EXPECT_FALSE(QFile::exists(arquivo));
+}
+
+TEST_F(ConsultaTest, ExportFailureIsReportedAndTheWindowGoesOn)
+{
+    const QString pasta = folder.File(QStringLiteral("pasta.txt"));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    DialogScript script;
+    script.File(pasta).Ok();
+    FrmConsAut->BitBtn3->click();
+    ASSERT_EQ(script.Texts().size(), 1);
+    EXPECT_TRUE(script.Texts()[0].startsWith(
+        QStringLiteral("Ocorreu um Erro na exportação do arquivo. Erro : ")))
+        << script.Texts()[0].toStdString();
+    EXPECT_GT(script.Texts()[0].size(), 52);
+}
+
+TEST_F(ConsultaTest, ReprintPrintsTwoCopiesAroundTheCutLineAfterThePrintDialog)
+{
+    Dm->TbConfig->Append();
+    Dm->TbConfig->FieldByName(QStringLiteral("CNPJ_Farmacia"))
+        ->SetAsString(QStringLiteral("11222333000181"));
+    Dm->TbConfigIMPRESSORA_CUPOM->SetAsString(QStringLiteral("Cupom"));
+    Dm->TbConfig->Post();
+    Dm->TbComprovantes_FP->Open();
+    vaiPara(QStringLiteral("ANA SOUZA"));
+    Dm->TbComprovantes_FP->Append();
+    Dm->TbComprovantes_FPNro_Autorizacao->SetAsString(QStringLiteral("001.002.003.004.002"));
+    Dm->TbComprovantes_FPComprovante->SetAsString(QStringLiteral("LINHA A\r\nLINHA B"));
+    Dm->TbComprovantes_FP->Post();
+
+    FakePrinters printers(
+        {QStringLiteral("Laser"), QStringLiteral("Cupom")}, QStringLiteral("Laser"));
+    QString oferecida;
+    ui::SetModalHook(QStringLiteral("report::TppPrintDialog"), [&](ui::TForm &form) {
+        oferecida = static_cast<report::TppPrintDialog &>(form).PrinterName();
+        return int(ui::mrOk);
+    });
+    FrmConsAut->BtnImprimirComprovanteFP->click();
+    ASSERT_EQ(printers.jobs.size(), 1);
+    EXPECT_EQ(oferecida, QStringLiteral("Cupom"));
+    EXPECT_EQ(printers.jobs[0].printer, QStringLiteral("Cupom"));
+    const QStringList esperadas = {"LINHA A", "LINHA B", "", "", "", "",
+        "-------------- CORTE AQUI --------------", "", "", "LINHA A", "LINHA B", "", ""};
+    EXPECT_EQ(printers.jobs[0].lines, esperadas);
+
+    // A row without a stored receipt prints the empty lines and the cut.
+    vaiPara(QStringLiteral("SILVA JOSE"));
+    FrmConsAut->BtnImprimirComprovanteFP->click();
+    ASSERT_EQ(printers.jobs.size(), 2);
+    EXPECT_EQ(printers.jobs[1].lines,
+        (QStringList {"", "", "", "", "-------------- CORTE AQUI --------------", "", "", "", ""}));
+
+    // A jammed printer: shown and logged.
+    vaiPara(QStringLiteral("ANA SOUZA"));
+    printers.failure = QStringLiteral("Impressora sem papel.");
+    DialogScript script;
+    script.Ok();
+    FrmConsAut->BtnImprimirComprovanteFP->click();
+    EXPECT_EQ(script.Texts(),
+        QStringList {
+            QStringLiteral("Ocorreu um erro na Impressão do Comprovante. Erro: Impressora sem "
+                           "papel.")});
+    EXPECT_TRUE(le(folder.File(QStringLiteral("tramela.log")))
+                    .contains(QStringLiteral(" -> Impressora sem papel.")));
+}
+
+TEST_F(ConsultaTest, DoubleClickAndImageButtonMessages)
+{
+    struct Caso
+    {
+        const char *nome;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {"SILVEIRA MARIA",
+            QStringLiteral("Você clicou num \"Estorno\", para escanear a receita\n\rSelecione uma "
+                           "\"Autorização\"")},
+        {"SILVA JOSE",
+            QStringLiteral("A lista de imagens das receitas não está disponível nesta versão do "
+                           "programa.")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        vaiPara(QString::fromUtf8(c.nome));
+        DialogScript script;
+        script.Ok();
+        emit FrmConsAut->JvDBGrid1->DblClick();
+        EXPECT_EQ(script.Texts(), QStringList {c.mensagem});
+    }
+    // Any other type: the message of the image button.
+    vaiPara(QStringLiteral("BRUNO LIMA"));
+    Dm->TbAutorizacoes->Edit();
+    Dm->TbAutorizacoesTipo->SetAsString(QStringLiteral("Outro"));
+    Dm->TbAutorizacoes->Post();
+    DialogScript script;
+    script.Ok();
+    emit FrmConsAut->JvDBGrid1->DblClick();
+    EXPECT_EQ(script.Texts(),
+        QStringList {QStringLiteral("Selecione uma \"Autorização\" para escanear a receita!")});
+}
+
+TEST_F(ConsultaTest, MenuItemAndToolButtonOpenTheWindows)
+{
+    int consultas = 0;
+    int relatorios = 0;
+    ui::SetModalHook(QStringLiteral("TFrmConsAut"), [&](ui::TForm &) {
+        ++consultas;
+        return int(ui::mrClose);
+    });
+    ui::SetModalHook(QStringLiteral("TFrmRelAutorizacoes"), [&](ui::TForm &) {
+        ++relatorios;
+        return int(ui::mrClose);
+    });
+    ASSERT_TRUE(FrmPrincipal->ConsultaAutorizaes1->isEnabled());
+    ASSERT_TRUE(FrmPrincipal->ToolButton7->isEnabled());
+    ASSERT_TRUE(FrmPrincipal->Autorizaes1->isEnabled());
+    FrmPrincipal->ConsultaAutorizaes1->trigger();
+    FrmPrincipal->ToolButton7->click();
+    FrmPrincipal->Autorizaes1->trigger();
+    EXPECT_EQ(consultas, 2);
+    EXPECT_EQ(relatorios, 1);
+}
