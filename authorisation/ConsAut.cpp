@@ -2,6 +2,7 @@
 
 #include "datastore/Dados.h"
 #include "datastore/Funcoes.h"
+#include "imagearchive/ConsImg.h"
 #include "platform/db/Export.h"
 #include "platform/report/Memo.h"
 #include "platform/report/Report.h"
@@ -328,10 +329,10 @@ void TFrmConsAut::btn_Imagens_ReceitasClick()
         ui::ShowMessage(kSelecioneAutorizacao);
         return;
     }
-    // The prescription image list joins here when the image archive is part
-    // of the program.
-    ui::ShowMessage(QStringLiteral(
-        "A lista de imagens das receitas não está disponível nesta versão do programa."));
+    FrmConsImg->xNro_Autorizacao_Img = Dm->TbAutorizacoesNro_Autorizacao->AsString();
+    Dm->TbImagens->Close();
+    Dm->TbImagens->Open();
+    FrmConsImg->ShowModal();
 }
 
 void TFrmConsAut::JvDBGrid1DblClick()

@@ -1,6 +1,7 @@
 #include "authorisation/ListaAutorizacoes.h"
 
 #include "platform/report/DBPipeline.h"
+#include "platform/report/Label.h"
 #include "platform/report/Memo.h"
 #include "platform/report/Report.h"
 #include "platform/report/Shapes.h"
@@ -60,6 +61,8 @@ T *texto(TppBand *banda, double esquerda, double topo, double largura, double al
     t->SetHeight(altura);
     t->Font = f;
     t->Alignment = alinhamento;
+    t->AutoSize = false;
+    t->Transparent = true;
     return t;
 }
 

@@ -1,8 +1,9 @@
 // The consultation window on a few stored rows: name search and order,
 // filter, printed list read back from a PDF, export read back line by line,
-// receipt reprint on a fake printer, the image button and double-click
-// messages, and the main window's openers.
+// receipt reprint on a fake printer, the image list from the button and
+// the double-click or the messages instead, and the main window's openers.
 #include "authorisation/ConsAut.h"
+#include "imagearchive/ConsImg.h"
 #include "platform/report/PrintDialog.h"
 #include "platform/report/PrintPreview.h"
 #include "platform/report/Report.h"
@@ -264,28 +265,36 @@ TEST_F(ConsultaTest, ReprintPrintsTwoCopiesAroundTheCutLineAfterThePrintDialog)
                     .contains(QStringLiteral(" -> Impressora sem papel.")));
 }
 
-TEST_F(ConsultaTest, DoubleClickAndImageButtonMessages)
+TEST_F(ConsultaTest, DoubleClickAndImageButtonOpenTheImageListOrTellWhy)
 {
-    struct Caso
+    // An authorisation: the image list of its number, by button and by
+    // double-click.
+    QStringList listas;
+    ui::SetModalHook(QStringLiteral("TFrmConsImg"), [&](ui::TForm &) {
+        EXPECT_TRUE(Dm->TbImagens->Active());
+        listas << FrmConsImg->xNro_Autorizacao_Img + QLatin1Char(' ') + nomeAtual();
+        return int(ui::mrClose);
+    });
+    vaiPara(QStringLiteral("SILVA JOSE"));
+    FrmConsAut->btn_Imagens_Receitas->click();
+    vaiPara(QStringLiteral("ANA SOUZA"));
+    emit FrmConsAut->JvDBGrid1->DblClick();
+    EXPECT_EQ(listas,
+        (QStringList {QStringLiteral("001.002.003.004.001 SILVA JOSE"),
+            QStringLiteral("001.002.003.004.002 ANA SOUZA")}));
+
+    // A reversal: the double-click tells to choose an authorisation, the
+    // button the same in its own words.
+    vaiPara(QStringLiteral("SILVEIRA MARIA"));
     {
-        const char *nome;
-        QString mensagem;
-    };
-    const Caso casos[] = {
-        {"SILVEIRA MARIA",
-            QStringLiteral("Você clicou num \"Estorno\", para escanear a receita\n\rSelecione uma "
-                           "\"Autorização\"")},
-        {"SILVA JOSE",
-            QStringLiteral("A lista de imagens das receitas não está disponível nesta versão do "
-                           "programa.")},
-    };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.nome);
-        vaiPara(QString::fromUtf8(c.nome));
         DialogScript script;
-        script.Ok();
+        script.Ok().Ok();
         emit FrmConsAut->JvDBGrid1->DblClick();
-        EXPECT_EQ(script.Texts(), QStringList {c.mensagem});
+        FrmConsAut->btn_Imagens_Receitas->click();
+        EXPECT_EQ(script.Texts(),
+            (QStringList {QStringLiteral("Você clicou num \"Estorno\", para escanear a receita\n"
+                                         "\rSelecione uma \"Autorização\""),
+                QStringLiteral("Selecione uma \"Autorização\" para escanear a receita!")}));
     }
     // Any other type: the message of the image button.
     vaiPara(QStringLiteral("BRUNO LIMA"));
@@ -297,6 +306,7 @@ TEST_F(ConsultaTest, DoubleClickAndImageButtonMessages)
     emit FrmConsAut->JvDBGrid1->DblClick();
     EXPECT_EQ(script.Texts(),
         QStringList {QStringLiteral("Selecione uma \"Autorização\" para escanear a receita!")});
+    EXPECT_EQ(listas.size(), 2);
 }
 
 TEST_F(ConsultaTest, MenuItemAndToolButtonOpenTheWindows)
