@@ -1,0 +1,168 @@
+// Power loss, not just a killed process: the child runs over a file layer
+// that keeps what was written since each file's last sync apart and, at a
+// chosen moment, throws it away (the newest write torn), with the folder's
+// unsynced entries. Afterwards every row the child reported as posted is in
+// the table, the table checks sound, and a table reported as made is there.
+// The same runs with every sync switched off must lose something: the test
+// shows it can see a loss.
+#include "platform/db/Sql.h"
+#include "tests/db/DbTestUtil.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace dbtest;
+
+namespace {
+
+constexpr int Rows = 40;
+
+struct Outcome
+{
+    bool created = false;
+    bool finished = false;
+    QStringList keys;
+    long events = -1;
+    QString error;
+};
+
+Outcome RunChild(const QString &folder, long cutAt, unsigned seed, bool noSync)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", QStringLiteral(POWERCUT_SHIM));
+    env.insert("TRAMELA_POWERCUT_DIR", folder);
+    if (cutAt > 0)
+        env.insert("TRAMELA_POWERCUT_AFTER", QString::number(cutAt));
+    env.insert("TRAMELA_POWERCUT_SEED", QString::number(seed));
+    if (noSync)
+        env.insert("TRAMELA_POWERCUT_NOSYNC", "1");
+    child.setProcessEnvironment(env);
+    child.setProgram(QStringLiteral(TRAMELA_BINARY_DIR "/tests/db_powercut_child"));
+    child.setArguments({folder, QString::number(Rows)});
+    child.start();
+    Outcome o;
+    if (!child.waitForStarted(30000) || !child.waitForFinished(120000)) {
+        o.error = QStringLiteral("the child did not run");
+        child.kill();
+        child.waitForFinished();
+        return o;
+    }
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        o.error = QStringLiteral("the child failed: ") + err;
+    const QRegularExpressionMatch m = QRegularExpression("eventos=(\\d+)").match(err);
+    if (m.hasMatch())
+        o.events = m.captured(1).toLong();
+    // Only whole lines count: the cut may come in the middle of one.
+    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        const QString line = QString::fromUtf8(lines[i]);
+        if (line == "criada")
+            o.created = true;
+        else if (line == "fim")
+            o.finished = true;
+        else
+            o.keys << line;
+    }
+    return o;
+}
+
+// What is wrong with the folder after the cut; empty when all is well.
+QStringList Problems(const QString &folder, const Outcome &o)
+{
+    QStringList problems;
+    db::TDatabase database;
+    database.SetDirectory(folder);
+    database.SetPassword(Password);
+    const bool exists = QFile::exists(database.TableFileName("Autorizacoes"));
+    if (!exists) {
+        if (o.created)
+            problems << QStringLiteral("the table reported as made is gone");
+        return problems;
+    }
+    try {
+        db::TTable t;
+        t.SetDatabase(&database);
+        t.SetTableName("Autorizacoes");
+        t.Open();
+        QSet<QString> stored;
+        for (t.First(); !t.Eof(); t.Next())
+            stored.insert(t.FieldByName("Nro_Autorizacao")->AsString());
+        for (const QString &k : o.keys)
+            if (!stored.contains(k))
+                problems << QStringLiteral("row %1 reported as posted is lost").arg(k);
+        const QString check
+            = db::detail::Scalar(t.Handle(), "PRAGMA integrity_check", {}, "x").toString();
+        if (check != "ok")
+            problems << QStringLiteral("integrity: ") + check;
+        t.SetIndexFieldNames("Nome_Paciente");
+        if (t.RecordCount() != stored.size())
+            problems << QStringLiteral("the name index disagrees with the table");
+    } catch (const std::exception &e) {
+        problems << QStringLiteral("the table does not open: ") + QString::fromUtf8(e.what());
+    }
+    return problems;
+}
+
+long CountEvents()
+{
+    QTemporaryDir dir;
+    const Outcome o = RunChild(dir.path(), 0, 1, false);
+    EXPECT_TRUE(o.finished) << o.error.toStdString();
+    EXPECT_EQ(o.keys.size(), Rows);
+    EXPECT_GT(o.events, 0) << "the file layer saw nothing: is it loaded?";
+    return o.events;
+}
+
+} // namespace
+
+TEST(PowerCut, EveryRowReportedAsPostedSurvivesALostDiskCache)
+{
+    const long events = CountEvents();
+    ASSERT_GT(events, 80);
+    std::mt19937 rng(19);
+    int withRows = 0;
+    const auto cutAt = [&](long cut) {
+        QTemporaryDir dir;
+        const Outcome o = RunChild(dir.path(), cut, rng(), false);
+        ASSERT_TRUE(o.error.isEmpty()) << o.error.toStdString();
+        ASSERT_FALSE(o.finished) << "cut " << cut << " of " << events << " came after the end";
+        withRows += o.keys.isEmpty() ? 0 : 1;
+        const QStringList problems = Problems(dir.path(), o);
+        EXPECT_TRUE(problems.isEmpty())
+            << "cut at event " << cut << " of " << events << ", " << o.keys.size()
+            << " rows reported: " << problems.join("; ").toStdString();
+    };
+    // Every moment of the table's creation and first posts...
+    for (long cut = 1; cut <= 80; ++cut)
+        cutAt(cut);
+    // ...and moments spread over the rest of the run, the close included.
+    for (int run = 0; run < 16; ++run)
+        cutAt(81 + long(rng() % unsigned(events - 80)));
+    EXPECT_GT(withRows, 10) << "too few runs reached the posts";
+}
+
+TEST(PowerCut, WithTheSyncsSwitchedOffTheLossIsSeen)
+{
+    // The same layer and checks, with every fsync made a no-op: rows
+    // reported as posted (or the new table itself) must be found missing,
+    // which shows the check above can fail.
+    const long events = CountEvents();
+    ASSERT_GT(events, 0);
+    int seen = 0;
+    for (const double at : {0.5, 0.75, 0.95}) {
+        QTemporaryDir dir;
+        const Outcome o = RunChild(dir.path(), long(double(events) * at), 7, true);
+        ASSERT_TRUE(o.error.isEmpty()) << o.error.toStdString();
+        ASSERT_TRUE(o.created);
+        ASSERT_FALSE(o.keys.isEmpty());
+        if (!Problems(dir.path(), o).isEmpty())
+            ++seen;
+    }
+    EXPECT_EQ(seen, 3);
+}

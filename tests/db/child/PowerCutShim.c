@@ -1,0 +1,487 @@
+// A file layer that plays a power cut, loaded into a child process with
+// LD_PRELOAD. For every file under TRAMELA_POWERCUT_DIR it keeps what was
+// written since the file's last fsync/fdatasync (the old bytes of each
+// write, newest first), and for the folder the entries made since its last
+// fsync (new files, renames). At the TRAMELA_POWERCUT_AFTER-th write, sync,
+// truncation or rename under the folder it throws all of that away, as a
+// disk that lost its cache would: unsynced writes are undone (the newest one
+// torn: a random number of its first 512-byte sectors is kept), files are
+// cut back to their synced size, unsynced renames are undone and unsynced
+// new files vanish; then the process ends at once (exit code 0).
+// TRAMELA_POWERCUT_SEED chooses the tear. TRAMELA_POWERCUT_NOSYNC=1 makes
+// every sync a no-op that keeps nothing (a flush switched off), for the
+// check that the test notices lost rows. Without TRAMELA_POWERCUT_AFTER it
+// only counts those events and prints "eventos=<n>" to standard error at
+// exit.
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+typedef struct Undo
+{
+    off_t off;
+    size_t len; // bytes written at off
+    char *old;  // the bytes that were there (oldLen of them)
+    size_t oldLen;
+    struct Undo *next; // older
+    long serial;
+} Undo;
+
+typedef struct Tracked
+{
+    char path[PATH_MAX];
+    off_t syncedSize;
+    int createdUnsynced; // made since the folder's last sync
+    char createdPath[PATH_MAX];
+    Undo *undo;
+} Tracked;
+
+typedef struct Renamed
+{
+    char from[PATH_MAX];
+    char to[PATH_MAX];
+    char saved[PATH_MAX]; // the replaced file, kept aside; "" when none
+} Renamed;
+
+#define MAX_TRACKED 256
+#define MAX_FDS 4096
+#define MAX_RENAMES 256
+
+static Tracked g_files[MAX_TRACKED];
+static int g_fileCount;
+static Tracked *g_fd[MAX_FDS];
+static int g_isDirFd[MAX_FDS];
+static Renamed g_renames[MAX_RENAMES];
+static int g_renameCount;
+static long g_events;
+static long g_cutAt = -1;
+static int g_noSync;
+static unsigned g_seed = 1;
+static long g_serial;
+static char g_root[PATH_MAX];
+static int g_ready;
+static int g_inside;
+
+static int (*real_open)(const char *, int, ...);
+static int (*real_open64)(const char *, int, ...);
+static int (*real_openat)(int, const char *, int, ...);
+static int (*real_openat64)(int, const char *, int, ...);
+static ssize_t (*real_write)(int, const void *, size_t);
+static ssize_t (*real_pwrite)(int, const void *, size_t, off_t);
+static ssize_t (*real_pwrite64)(int, const void *, size_t, off64_t);
+static int (*real_ftruncate)(int, off_t);
+static int (*real_ftruncate64)(int, off64_t);
+static int (*real_fsync)(int);
+static int (*real_fdatasync)(int);
+static int (*real_rename)(const char *, const char *);
+static int (*real_renameat)(int, const char *, int, const char *);
+static int (*real_renameat2)(int, const char *, int, const char *, unsigned int);
+static int (*real_close)(int);
+
+static void setup(void)
+{
+    if (g_ready)
+        return;
+    real_open = dlsym(RTLD_NEXT, "open");
+    real_open64 = dlsym(RTLD_NEXT, "open64");
+    real_openat = dlsym(RTLD_NEXT, "openat");
+    real_openat64 = dlsym(RTLD_NEXT, "openat64");
+    real_write = dlsym(RTLD_NEXT, "write");
+    real_pwrite = dlsym(RTLD_NEXT, "pwrite");
+    real_pwrite64 = dlsym(RTLD_NEXT, "pwrite64");
+    real_ftruncate = dlsym(RTLD_NEXT, "ftruncate");
+    real_ftruncate64 = dlsym(RTLD_NEXT, "ftruncate64");
+    real_fsync = dlsym(RTLD_NEXT, "fsync");
+    real_fdatasync = dlsym(RTLD_NEXT, "fdatasync");
+    real_rename = dlsym(RTLD_NEXT, "rename");
+    real_renameat = dlsym(RTLD_NEXT, "renameat");
+    real_renameat2 = dlsym(RTLD_NEXT, "renameat2");
+    real_close = dlsym(RTLD_NEXT, "close");
+    const char *root = getenv("TRAMELA_POWERCUT_DIR");
+    if (root)
+        snprintf(g_root, sizeof g_root, "%s", root);
+    const char *after = getenv("TRAMELA_POWERCUT_AFTER");
+    if (after && *after)
+        g_cutAt = atol(after);
+    const char *seed = getenv("TRAMELA_POWERCUT_SEED");
+    if (seed && *seed)
+        g_seed = (unsigned)atol(seed);
+    const char *nosync = getenv("TRAMELA_POWERCUT_NOSYNC");
+    g_noSync = nosync && strcmp(nosync, "1") == 0;
+    g_ready = 1;
+}
+
+static unsigned nextRandom(void)
+{
+    g_seed = g_seed * 1103515245u + 12345u;
+    return (g_seed >> 16) & 0x7fff;
+}
+
+static int underRoot(const char *path)
+{
+    const size_t n = strlen(g_root);
+    return n > 0 && path && strncmp(path, g_root, n) == 0 && (path[n] == '/' || path[n] == '\0');
+}
+
+static Tracked *findPath(const char *path)
+{
+    for (int i = 0; i < g_fileCount; ++i)
+        if (strcmp(g_files[i].path, path) == 0)
+            return &g_files[i];
+    return NULL;
+}
+
+static void parentOf(const char *path, char *out)
+{
+    snprintf(out, PATH_MAX, "%s", path);
+    char *slash = strrchr(out, '/');
+    if (slash)
+        *slash = '\0';
+}
+
+static off_t sizeOf(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 ? st.st_size : 0;
+}
+
+static void dropUndo(Tracked *t)
+{
+    Undo *u = t->undo;
+    while (u) {
+        Undo *next = u->next;
+        free(u->old);
+        free(u);
+        u = next;
+    }
+    t->undo = NULL;
+}
+
+// The disk loses its cache: undo everything not synced, then end.
+static void powerCut(void)
+{
+    g_inside = 1;
+    // The newest write overall is torn.
+    Undo *newest = NULL;
+    Tracked *newestFile = NULL;
+    for (int i = 0; i < g_fileCount; ++i)
+        if (g_files[i].undo && (!newest || g_files[i].undo->serial > newest->serial)) {
+            newest = g_files[i].undo;
+            newestFile = &g_files[i];
+        }
+    size_t kept = 0;
+    if (newest) {
+        const size_t sectors = newest->len / 512;
+        kept = sectors ? (size_t)(nextRandom() % (sectors + 1)) * 512 : 0;
+    }
+    for (int i = 0; i < g_fileCount; ++i) {
+        Tracked *t = &g_files[i];
+        const int fd = real_open(t->path, O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        off_t size = t->syncedSize;
+        for (Undo *u = t->undo; u; u = u->next) {
+            size_t skip = (u == newest) ? kept : 0;
+            if (skip < u->oldLen)
+                real_pwrite(fd, u->old + skip, u->oldLen - skip, u->off + (off_t)skip);
+            if (u == newest && t == newestFile && kept > 0 && u->off + (off_t)kept > size)
+                size = u->off + (off_t)kept;
+        }
+        real_ftruncate(fd, size);
+        real_close(fd);
+    }
+    for (int i = g_renameCount - 1; i >= 0; --i) {
+        real_rename(g_renames[i].to, g_renames[i].from);
+        if (g_renames[i].saved[0])
+            real_rename(g_renames[i].saved, g_renames[i].to);
+    }
+    for (int i = 0; i < g_fileCount; ++i)
+        if (g_files[i].createdUnsynced)
+            unlink(g_files[i].createdPath);
+    _exit(0);
+}
+
+static void event(void)
+{
+    ++g_events;
+    if (g_cutAt > 0 && g_events >= g_cutAt)
+        powerCut();
+}
+
+__attribute__((destructor)) static void report(void)
+{
+    if (g_ready && g_cutAt < 0 && g_root[0])
+        fprintf(stderr, "eventos=%ld\n", g_events);
+}
+
+static Tracked *track(const char *path, int created)
+{
+    Tracked *t = findPath(path);
+    if (!t && g_fileCount < MAX_TRACKED) {
+        t = &g_files[g_fileCount++];
+        memset(t, 0, sizeof *t);
+        snprintf(t->path, sizeof t->path, "%s", path);
+        t->syncedSize = created ? 0 : sizeOf(path);
+        t->createdUnsynced = created;
+        snprintf(t->createdPath, sizeof t->createdPath, "%s", path);
+    }
+    return t;
+}
+
+static int opened(int fd, const char *path, int flags, int existed)
+{
+    if (fd < 0 || fd >= MAX_FDS || g_inside || !underRoot(path))
+        return fd;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        g_isDirFd[fd] = 1;
+        g_fd[fd] = NULL;
+        return fd;
+    }
+    g_isDirFd[fd] = 0;
+    g_fd[fd] = track(path, !existed && (flags & O_CREAT));
+    return fd;
+}
+
+#define OPEN_BODY(call)                                                                            \
+    setup();                                                                                       \
+    mode_t mode = 0;                                                                               \
+    if (flags & (O_CREAT | O_TMPFILE)) {                                                           \
+        va_list ap;                                                                                \
+        va_start(ap, flags);                                                                       \
+        mode = va_arg(ap, mode_t);                                                                 \
+        va_end(ap);                                                                                \
+    }                                                                                              \
+    const int existed = underRoot(path) && access(path, F_OK) == 0;                                \
+    const int fd = call;                                                                           \
+    return opened(fd, path, flags, existed);
+
+int open(const char *path, int flags, ...) { OPEN_BODY(real_open(path, flags, mode)) }
+int open64(const char *path, int flags, ...) { OPEN_BODY(real_open64(path, flags, mode)) }
+int openat(int dir, const char *path, int flags, ...)
+{
+    OPEN_BODY(real_openat(dir, path, flags, mode))
+}
+int openat64(int dir, const char *path, int flags, ...)
+{
+    OPEN_BODY(real_openat64(dir, path, flags, mode))
+}
+
+int close(int fd)
+{
+    setup();
+    if (fd >= 0 && fd < MAX_FDS) {
+        g_fd[fd] = NULL;
+        g_isDirFd[fd] = 0;
+    }
+    return real_close(fd);
+}
+
+// Keeps the bytes a write at `off` of `len` bytes will replace.
+static void remember(int fd, off_t off, size_t len)
+{
+    Tracked *t = g_fd[fd];
+    if (!t || g_inside)
+        return;
+    event();
+    Undo *u = calloc(1, sizeof *u);
+    u->off = off;
+    u->len = len;
+    u->serial = ++g_serial;
+    const off_t size = sizeOf(t->path);
+    if (off < size) {
+        u->oldLen = (size_t)(size - off) < len ? (size_t)(size - off) : len;
+        u->old = malloc(u->oldLen);
+        const int rfd = real_open(t->path, O_RDONLY | O_CLOEXEC);
+        if (rfd < 0 || pread(rfd, u->old, u->oldLen, off) != (ssize_t)u->oldLen)
+            u->oldLen = 0;
+        if (rfd >= 0)
+            real_close(rfd);
+    }
+    u->next = t->undo;
+    t->undo = u;
+}
+
+ssize_t write(int fd, const void *buf, size_t n)
+{
+    setup();
+    if (fd >= 0 && fd < MAX_FDS && g_fd[fd])
+        remember(fd, lseek(fd, 0, SEEK_CUR), n);
+    return real_write(fd, buf, n);
+}
+
+ssize_t pwrite(int fd, const void *buf, size_t n, off_t off)
+{
+    setup();
+    if (fd >= 0 && fd < MAX_FDS && g_fd[fd])
+        remember(fd, off, n);
+    return real_pwrite(fd, buf, n, off);
+}
+
+ssize_t pwrite64(int fd, const void *buf, size_t n, off64_t off)
+{
+    setup();
+    if (fd >= 0 && fd < MAX_FDS && g_fd[fd])
+        remember(fd, off, n);
+    return real_pwrite64(fd, buf, n, off);
+}
+
+static void truncating(int fd, off_t length)
+{
+    Tracked *t = g_fd[fd];
+    if (!t || g_inside)
+        return;
+    const off_t size = sizeOf(t->path);
+    if (length < size)
+        remember(fd, length, (size_t)(size - length)); // the cut tail comes back
+    else
+        event();
+}
+
+int ftruncate(int fd, off_t length)
+{
+    setup();
+    if (fd >= 0 && fd < MAX_FDS && g_fd[fd])
+        truncating(fd, length);
+    return real_ftruncate(fd, length);
+}
+
+int ftruncate64(int fd, off64_t length)
+{
+    setup();
+    if (fd >= 0 && fd < MAX_FDS && g_fd[fd])
+        truncating(fd, length);
+    return real_ftruncate64(fd, length);
+}
+
+static void synced(int fd)
+{
+    if (fd < 0 || fd >= MAX_FDS || g_inside)
+        return;
+    if (g_isDirFd[fd]) {
+        event();
+        if (g_noSync)
+            return;
+        // The folder's entries are on the disk now.
+        char dir[PATH_MAX];
+        snprintf(dir, sizeof dir, "/proc/self/fd/%d", fd);
+        char target[PATH_MAX] = {0};
+        const ssize_t n = readlink(dir, target, sizeof target - 1);
+        if (n <= 0)
+            return;
+        target[n] = '\0';
+        for (int i = 0; i < g_fileCount; ++i) {
+            char parent[PATH_MAX];
+            parentOf(g_files[i].createdPath, parent);
+            char now[PATH_MAX];
+            parentOf(g_files[i].path, now);
+            if (strcmp(parent, target) == 0 || strcmp(now, target) == 0)
+                g_files[i].createdUnsynced = 0;
+        }
+        int kept = 0;
+        for (int i = 0; i < g_renameCount; ++i) {
+            char parent[PATH_MAX];
+            parentOf(g_renames[i].to, parent);
+            if (strcmp(parent, target) != 0)
+                g_renames[kept++] = g_renames[i];
+            else if (g_renames[i].saved[0])
+                unlink(g_renames[i].saved);
+        }
+        g_renameCount = kept;
+        return;
+    }
+    Tracked *t = g_fd[fd];
+    if (!t)
+        return;
+    event();
+    if (g_noSync)
+        return;
+    dropUndo(t);
+    t->syncedSize = sizeOf(t->path);
+}
+
+int fsync(int fd)
+{
+    setup();
+    synced(fd);
+    return real_fsync(fd);
+}
+
+int fdatasync(int fd)
+{
+    setup();
+    synced(fd);
+    return real_fdatasync(fd);
+}
+
+// Before a rename: the replaced file is kept aside (a link) so the rename
+// can be undone. Returns the record, or NULL when not tracked.
+static Renamed *beforeRename(const char *from, const char *to)
+{
+    if (g_inside || !underRoot(from) || !underRoot(to))
+        return NULL;
+    event();
+    if (g_renameCount >= MAX_RENAMES)
+        return NULL;
+    Renamed *r = &g_renames[g_renameCount];
+    snprintf(r->from, sizeof r->from, "%s", from);
+    snprintf(r->to, sizeof r->to, "%s", to);
+    r->saved[0] = '\0';
+    if (access(to, F_OK) == 0) {
+        snprintf(r->saved, sizeof r->saved, "%s.corte-%ld", to, g_events);
+        if (link(to, r->saved) != 0)
+            r->saved[0] = '\0';
+    }
+    return r;
+}
+
+static int afterRename(Renamed *r, int rc)
+{
+    if (!r)
+        return rc;
+    if (rc != 0) {
+        const int error = errno;
+        if (r->saved[0])
+            unlink(r->saved);
+        errno = error;
+        return rc;
+    }
+    ++g_renameCount;
+    Tracked *replaced = findPath(r->to);
+    if (replaced)
+        replaced->path[0] = '\0';
+    Tracked *t = findPath(r->from);
+    if (t)
+        snprintf(t->path, sizeof t->path, "%s", r->to);
+    return rc;
+}
+
+int rename(const char *from, const char *to)
+{
+    setup();
+    Renamed *r = beforeRename(from, to);
+    return afterRename(r, real_rename(from, to));
+}
+
+int renameat(int fd1, const char *from, int fd2, const char *to)
+{
+    setup();
+    Renamed *r = fd1 == AT_FDCWD && fd2 == AT_FDCWD ? beforeRename(from, to) : NULL;
+    return afterRename(r, real_renameat(fd1, from, fd2, to));
+}
+
+int renameat2(int fd1, const char *from, int fd2, const char *to, unsigned int flags)
+{
+    setup();
+    Renamed *r = fd1 == AT_FDCWD && fd2 == AT_FDCWD ? beforeRename(from, to) : NULL;
+    return afterRename(r, real_renameat2(fd1, from, fd2, to, flags));
+}
