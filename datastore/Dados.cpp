@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <cerrno>
+#include <sys/stat.h>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QPointer>
@@ -714,10 +716,19 @@ void TDm::AbreTabelas()
     Db->Close();
     const QString pasta = sys::ProgramFolder() + QLatin1Char('/') + QStringLiteral("Dados");
     Db->SetDirectory(pasta);
-    if (!QDir(pasta).exists() && !QDir().mkpath(pasta))
-        throw sys::EInOutError(
-            QStringLiteral("Erro de entrada/saída: não foi possível criar a pasta %1.")
-                .arg(QDir::toNativeSeparators(pasta)));
+    if (!QDir(pasta).exists() && !QDir().mkpath(pasta)) {
+        // The system's reason, asked once more of mkdir itself.
+        const int erro = ::mkdir(QFile::encodeName(pasta).constData(), 0777) == 0 ? 0 : errno;
+        QString motivo;
+        if (erro == EACCES || erro == EPERM || erro == EROFS)
+            motivo = QStringLiteral(": sem permissão de gravação");
+        else if (erro == ENOSPC || erro == EDQUOT)
+            motivo = QStringLiteral(": disco cheio");
+        if (erro != 0)
+            throw sys::EInOutError(
+                QStringLiteral("Erro de entrada/saída: não foi possível criar a pasta %1%2.")
+                    .arg(QDir::toNativeSeparators(pasta), motivo));
+    }
     Db->SetPassword(kSenhaSessao);
     Db->Open();
 

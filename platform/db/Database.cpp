@@ -5,6 +5,10 @@
 #include "platform/db/Table.h"
 
 #include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QFileInfo>
 
 namespace db {
@@ -54,6 +58,40 @@ QString TDatabase::TableFileName(const QString &tableName) const
     return m_directory + QLatin1Char('/') + tableName + FileExtension();
 }
 
+namespace {
+
+QString WriteErrorText(int error, const QString &folder)
+{
+    const QString f = QDir::toNativeSeparators(folder);
+    if (error == EACCES || error == EPERM || error == EROFS)
+        return QStringLiteral("sem permissão de gravação na pasta \"%1\"").arg(f);
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("disco cheio (pasta \"%1\")").arg(f);
+    return QString();
+}
+
+// Why the folder cannot take a write, found by writing a small probe file
+// there: no permission, disk full; empty when it can.
+QString WriteProblem(const QString &folder)
+{
+    const QByteArray probe
+        = QFile::encodeName(folder + QStringLiteral("/.tramela-verifica-%1").arg(::getpid()));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return WriteErrorText(errno, folder);
+    char block[4096] = {};
+    int error = 0;
+    if (::write(fd, block, sizeof block) != ssize_t(sizeof block))
+        error = errno ? errno : ENOSPC;
+    else if (::fsync(fd) != 0)
+        error = errno;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return error ? WriteErrorText(error, folder) : QString();
+}
+
+} // namespace
+
 sqlite3 *TDatabase::OpenFile(const QString &tableName, bool create) const
 {
     const QString path = TableFileName(tableName);
@@ -68,14 +106,47 @@ sqlite3 *TDatabase::OpenFile(const QString &tableName, bool create) const
         throw EDatabaseError(
             QStringLiteral("A tabela %1 não pode ser aberta sem a senha da sessão.")
                 .arg(tableName));
+    // An empty file is no table; the engine would take it for a new one and
+    // write to it.
+    if (!create && QFileInfo(path).size() == 0)
+        throw EDatabaseError(
+            QStringLiteral("A tabela %1 não pôde ser aberta: o arquivo \"%2\" está vazio (0 "
+                           "bytes). Restaure a cópia de segurança, ou apague o arquivo para que "
+                           "a tabela seja criada vazia.")
+                .arg(tableName, QDir::toNativeSeparators(path)));
+    // What this attempt makes, so that a failure takes it away again.
+    const QString wal = path + QStringLiteral("-wal");
+    const QString shm = path + QStringLiteral("-shm");
+    const bool hadWal = QFileInfo::exists(wal);
+    const bool hadShm = QFileInfo::exists(shm);
+    const auto undo = [&] {
+        if (!hadWal)
+            QFile::remove(wal);
+        if (!hadShm)
+            QFile::remove(shm);
+        if (create)
+            QFile::remove(path);
+    };
+    // A folder that takes no write explains most failures: say so.
+    const auto fail = [&](const QString &otherwise) {
+        const QString problem = WriteProblem(QFileInfo(path).absolutePath());
+        if (!problem.isEmpty())
+            throw EDatabaseError(QStringLiteral("A tabela %1 não pôde ser %2: %3.")
+                                     .arg(tableName,
+                                         create ? QStringLiteral("criada")
+                                                : QStringLiteral("aberta"),
+                                         problem));
+        throw EDatabaseError(otherwise);
+    };
     sqlite3 *h = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &h, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString err = detail::LastError(h);
         sqlite3_close(h);
-        throw EDatabaseError(QStringLiteral("A tabela %1 não pôde ser aberta (arquivo \"%2\"): %3.")
-                                 .arg(tableName, QDir::toNativeSeparators(path), err));
+        undo();
+        fail(QStringLiteral("A tabela %1 não pôde ser aberta (arquivo \"%2\"): %3.")
+                 .arg(tableName, QDir::toNativeSeparators(path), err));
     }
     try {
         ApplyKey(h, m_password, tableName);
@@ -87,9 +158,18 @@ sqlite3 *TDatabase::OpenFile(const QString &tableName, bool create) const
             QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
                            "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -16384"),
             tableName);
-    } catch (...) {
+        // journal_mode answers with the mode it could set; a folder that
+        // takes no new file leaves the old one.
+        if (detail::Scalar(h, QStringLiteral("PRAGMA journal_mode"), {}, tableName)
+                .toString()
+                .compare(QLatin1String("wal"), Qt::CaseInsensitive)
+            != 0)
+            throw EDatabaseError(
+                QStringLiteral("A tabela %1 não pôde ser aberta para gravação.").arg(tableName));
+    } catch (const EDatabaseError &e) {
         sqlite3_close(h);
-        throw;
+        undo();
+        fail(e.Message());
     }
     return h;
 }

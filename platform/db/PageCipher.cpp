@@ -60,18 +60,31 @@ void Hmac(const HmacKey &key, unsigned pgno, const unsigned char *data, int size
         throw std::runtime_error("HMAC");
 }
 
+// The cipher fetched once (an implicit fetch at every page costs more than
+// the page), and one context per thread, reused page after page.
+const EVP_CIPHER *AesCbc()
+{
+    static EVP_CIPHER *cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
+    return cipher;
+}
+
 void Cbc(bool encrypt, const QByteArray &key, const unsigned char *iv, const unsigned char *in,
     int size, unsigned char *out)
 {
-    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    struct Ctx
+    {
+        EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+        ~Ctx() { EVP_CIPHER_CTX_free(ctx); }
+    };
+    thread_local Ctx holder;
+    EVP_CIPHER_CTX *ctx = holder.ctx;
     int n1 = 0;
     int n2 = 0;
-    const bool ok = ctx
-        && EVP_CipherInit_ex(ctx, EVP_aes_256_cbc(), nullptr,
+    const bool ok = ctx && AesCbc()
+        && EVP_CipherInit_ex(ctx, AesCbc(), nullptr,
             reinterpret_cast<const unsigned char *>(key.constData()), iv, encrypt ? 1 : 0)
         && EVP_CIPHER_CTX_set_padding(ctx, 0) && EVP_CipherUpdate(ctx, out, &n1, in, size)
         && EVP_CipherFinal_ex(ctx, out + n1, &n2);
-    EVP_CIPHER_CTX_free(ctx);
     if (!ok || n1 + n2 != size)
         throw std::runtime_error("AES");
 }

@@ -168,7 +168,12 @@ void TTable::CreateTable()
     const QString buildingPath = db->TableFileName(building);
     RemoveFileSet(buildingPath);
     Connection c;
-    c.h = db->OpenFile(building, true);
+    try {
+        c.h = db->OpenFile(building, true);
+    } catch (...) {
+        RemoveFileSet(buildingPath);
+        throw;
+    }
     try {
         detail::Transaction t(c.h, QStringLiteral("Criação da tabela %1").arg(m_tableName));
         Exec(c.h, detail::CreateTableSql(m_tableName, FieldDefs()), m_tableName);

@@ -1,0 +1,202 @@
+// A file layer for start-up tests, loaded with LD_PRELOAD: under
+// TRAMELA_FAULT_DIR it behaves as a read-only folder
+// (TRAMELA_FAULT=somente-leitura: no file or folder can be made, renamed or
+// removed, no file opened for writing) or as a full disk
+// (TRAMELA_FAULT=disco-cheio: no write may make a file grow). Everything
+// else goes through untouched. It works for any user, root included, which
+// folder permissions do not.
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#define MAX_FDS 4096
+
+static char g_root[4096];
+static int g_readOnly;
+static int g_full;
+static int g_ready;
+static unsigned char g_under[MAX_FDS];
+
+static void setup(void)
+{
+    if (g_ready)
+        return;
+    const char *root = getenv("TRAMELA_FAULT_DIR");
+    const char *mode = getenv("TRAMELA_FAULT");
+    if (root)
+        strncpy(g_root, root, sizeof g_root - 1);
+    g_readOnly = mode && strcmp(mode, "somente-leitura") == 0;
+    g_full = mode && strcmp(mode, "disco-cheio") == 0;
+    g_ready = 1;
+}
+
+static int under(const char *path)
+{
+    setup();
+    const size_t n = strlen(g_root);
+    return n > 0 && path && strncmp(path, g_root, n) == 0 && (path[n] == '/' || path[n] == '\0');
+}
+
+static int refuseOpen(const char *path, int flags)
+{
+    if (!g_readOnly || !under(path))
+        return 0;
+    if ((flags & O_ACCMODE) != O_RDONLY)
+        return 1;
+    return (flags & O_CREAT) && access(path, F_OK) != 0;
+}
+
+static int track(int fd, const char *path)
+{
+    if (fd >= 0 && fd < MAX_FDS)
+        g_under[fd] = (unsigned char)under(path);
+    return fd;
+}
+
+#define OPEN_WRAPPER(name, call, ...)                                                              \
+    {                                                                                              \
+        static int (*real)() = 0;                                                                  \
+        if (!real)                                                                                 \
+            real = (int (*)())dlsym(RTLD_NEXT, name);                                              \
+        mode_t mode = 0;                                                                           \
+        if (flags & (O_CREAT | O_TMPFILE)) {                                                       \
+            va_list ap;                                                                            \
+            va_start(ap, flags);                                                                   \
+            mode = va_arg(ap, mode_t);                                                             \
+            va_end(ap);                                                                            \
+        }                                                                                          \
+        if (refuseOpen(path, flags)) {                                                             \
+            errno = EACCES;                                                                        \
+            return -1;                                                                             \
+        }                                                                                          \
+        return track(call, path);                                                                  \
+    }
+
+int open(const char *path, int flags, ...) OPEN_WRAPPER("open", real(path, flags, mode))
+int open64(const char *path, int flags, ...) OPEN_WRAPPER("open64", real(path, flags, mode))
+int openat(int dir, const char *path, int flags, ...)
+    OPEN_WRAPPER("openat", real(dir, path, flags, mode))
+int openat64(int dir, const char *path, int flags, ...)
+    OPEN_WRAPPER("openat64", real(dir, path, flags, mode))
+
+int mkdir(const char *path, mode_t mode)
+{
+    static int (*real)(const char *, mode_t) = 0;
+    if (!real)
+        real = dlsym(RTLD_NEXT, "mkdir");
+    if (g_readOnly || (setup(), g_readOnly)) {
+        if (under(path)) {
+            errno = EACCES;
+            return -1;
+        }
+    }
+    return real(path, mode);
+}
+
+#define REFUSE_NAME(path)                                                                          \
+    if ((setup(), g_readOnly) && under(path)) {                                                    \
+        errno = EACCES;                                                                            \
+        return -1;                                                                                 \
+    }
+
+int unlink(const char *path)
+{
+    static int (*real)(const char *) = 0;
+    if (!real)
+        real = dlsym(RTLD_NEXT, "unlink");
+    REFUSE_NAME(path)
+    return real(path);
+}
+
+int rename(const char *from, const char *to)
+{
+    static int (*real)(const char *, const char *) = 0;
+    if (!real)
+        real = dlsym(RTLD_NEXT, "rename");
+    REFUSE_NAME(from)
+    REFUSE_NAME(to)
+    return real(from, to);
+}
+
+int renameat2(int d1, const char *from, int d2, const char *to, unsigned int flags)
+{
+    static int (*real)(int, const char *, int, const char *, unsigned int) = 0;
+    if (!real)
+        real = dlsym(RTLD_NEXT, "renameat2");
+    REFUSE_NAME(from)
+    REFUSE_NAME(to)
+    return real(d1, from, d2, to, flags);
+}
+
+// A full disk: a write that would make the file grow fails.
+static int grows(int fd, off_t off, size_t n)
+{
+    setup();
+    if (!g_full || fd < 0 || fd >= MAX_FDS || !g_under[fd])
+        return 0;
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && off + (off_t)n > st.st_size;
+}
+
+ssize_t write(int fd, const void *buf, size_t n)
+{
+    static ssize_t (*real)(int, const void *, size_t) = 0;
+    if (!real)
+        real = dlsym(RTLD_NEXT, "write");
+    if (grows(fd, lseek(fd, 0, SEEK_CUR), n)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return real(fd, buf, n);
+}
+
+ssize_t pwrite(int fd, const void *buf, size_t n, off_t off)
+{
+    static ssize_t (*real)(int, const void *, size_t, off_t) = 0;
+    if (!real)
+        real = dlsym(RTLD_NEXT, "pwrite");
+    if (grows(fd, off, n)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return real(fd, buf, n, off);
+}
+
+ssize_t pwrite64(int fd, const void *buf, size_t n, off64_t off)
+{
+    static ssize_t (*real)(int, const void *, size_t, off64_t) = 0;
+    if (!real)
+        real = dlsym(RTLD_NEXT, "pwrite64");
+    if (grows(fd, off, n)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return real(fd, buf, n, off);
+}
+
+int posix_fallocate(int fd, off_t off, off_t len)
+{
+    static int (*real)(int, off_t, off_t) = 0;
+    if (!real)
+        real = dlsym(RTLD_NEXT, "posix_fallocate");
+    if (grows(fd, off, (size_t)len))
+        return ENOSPC;
+    return real(fd, off, len);
+}
+
+int posix_fallocate64(int fd, off64_t off, off64_t len)
+{
+    static int (*real)(int, off64_t, off64_t) = 0;
+    if (!real)
+        real = dlsym(RTLD_NEXT, "posix_fallocate64");
+    if (grows(fd, off, (size_t)len))
+        return ENOSPC;
+    return real(fd, off, len);
+}
