@@ -4,6 +4,7 @@
 // reused. After the runs a table of ratios and goals is printed.
 #include "platform/db/Backup.h"
 #include "platform/db/Export.h"
+#include "platform/db/PageCipher.h"
 #include "platform/db/Sql.h"
 #include "tests/db/DbTestUtil.h"
 
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <map>
 #include <random>
 #include <sqlite3.h>
@@ -421,19 +424,58 @@ QByteArray TableBytes()
     return f.readAll();
 }
 
-void Backup_Engine(benchmark::State &state)
+// The table's pages in the clear, as the backup compresses them.
+const QByteArray &PlainBytes()
 {
-    const qint64 size = QFileInfo(E().database.TableFileName(Table)).size();
-    for (auto _ : state)
-        E().database.Backup(E().scratch + "/bench.bkp", "Cópia Segurança Tramela", 6, {Table});
-    state.SetBytesProcessed(state.iterations() * size);
+    static const QByteArray plain = [] {
+        const QByteArray bytes = TableBytes();
+        QByteArray out(bytes.size(), '\0');
+        const db::detail::TPageCipher cipher(
+            db::detail::DeriveKey(dbtest::Password), bytes.left(db::detail::CipherSaltSize));
+        const int page = db::detail::CipherPageSize;
+        for (qint64 p = 0; p * page < bytes.size(); ++p)
+            cipher.Decrypt(unsigned(p + 1),
+                reinterpret_cast<const unsigned char *>(bytes.constData()) + p * page,
+                reinterpret_cast<unsigned char *>(out.data()) + p * page);
+        return out;
+    }();
+    return plain;
 }
 
+QString BackupFile()
+{
+    return E().scratch + "/bench.bkp";
+}
+
+void BackupWith(benchmark::State &state, int workers)
+{
+    db::SetBackupWorkers(workers);
+    const qint64 size = QFileInfo(E().database.TableFileName(Table)).size();
+    for (auto _ : state)
+        E().database.Backup(BackupFile(), "Cópia Segurança Tramela", 6, {Table});
+    db::SetBackupWorkers(0);
+    state.SetBytesProcessed(state.iterations() * size);
+    state.counters["size%"] = 100.0 * double(QFileInfo(BackupFile()).size()) / double(size);
+}
+
+void Backup_Engine(benchmark::State &state)
+{
+    BackupWith(state, 0);
+}
+
+void Backup_EngineOneThread(benchmark::State &state)
+{
+    BackupWith(state, 1);
+}
+
+// zlib level 6 alone over the same clear pages, in memory, one stream.
 void Backup_Zlib(benchmark::State &state)
 {
-    const QByteArray bytes = TableBytes();
+    const QByteArray &bytes = PlainBytes();
     std::vector<unsigned char> out(compressBound(1 << 20) + 1024);
+    qint64 packed = 0;
     for (auto _ : state) {
+        packed = 0;
         z_stream z {};
         deflateInit(&z, 6);
         for (qint64 at = 0; at < bytes.size(); at += 1 << 20) {
@@ -445,45 +487,52 @@ void Backup_Zlib(benchmark::State &state)
                 z.next_out = out.data();
                 z.avail_out = uInt(out.size());
                 deflate(&z, flush);
+                packed += qint64(out.size() - z.avail_out);
             } while (z.avail_out == 0);
         }
         deflateEnd(&z);
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.counters["size%"] = 100.0 * double(packed) / double(bytes.size());
+}
+
+void RestoreWith(benchmark::State &state, int workers)
+{
+    if (!QFile::exists(BackupFile()))
+        E().database.Backup(BackupFile(), "Cópia Segurança Tramela", 6, {Table});
+    db::SetBackupWorkers(workers);
+    const qint64 size = QFileInfo(E().database.TableFileName(Table)).size();
+    for (auto _ : state)
+        E().database.Restore(BackupFile(), {Table});
+    db::SetBackupWorkers(0);
+    state.SetBytesProcessed(state.iterations() * size);
 }
 
 void Restore_Engine(benchmark::State &state)
 {
-    const QString file = E().scratch + "/bench.bkp";
-    if (!QFile::exists(file))
-        E().database.Backup(file, "Cópia Segurança Tramela", 6, {Table});
-    const qint64 size = QFileInfo(E().database.TableFileName(Table)).size();
-    for (auto _ : state)
-        E().database.Restore(file, {Table});
-    state.SetBytesProcessed(state.iterations() * size);
+    RestoreWith(state, 0);
 }
 
-void Restore_Zlib(benchmark::State &state)
+void Restore_EngineOneThread(benchmark::State &state)
+{
+    RestoreWith(state, 1);
+}
+
+// Writing the same table bytes to a new file and waiting for the disk: what
+// any safe restore has to do at least.
+void Restore_WriteSync(benchmark::State &state)
 {
     const QByteArray bytes = TableBytes();
-    QByteArray packed(int(compressBound(uLong(bytes.size()))), '\0');
-    uLongf packedSize = uLongf(packed.size());
-    compress2(reinterpret_cast<Bytef *>(packed.data()), &packedSize,
-        reinterpret_cast<const Bytef *>(bytes.constData()), uLong(bytes.size()), 6);
-    std::vector<unsigned char> out(1 << 20);
+    const QByteArray path = (E().scratch + "/restore-raw.tdb").toUtf8();
     for (auto _ : state) {
-        z_stream z {};
-        inflateInit(&z);
-        z.next_in = reinterpret_cast<Bytef *>(packed.data());
-        z.avail_in = uInt(packedSize);
-        int rc = Z_OK;
-        while (rc == Z_OK) {
-            z.next_out = out.data();
-            z.avail_out = uInt(out.size());
-            rc = inflate(&z, Z_NO_FLUSH);
-        }
-        inflateEnd(&z);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        for (qint64 at = 0; at < bytes.size(); at += 1 << 20)
+            if (::write(fd, bytes.constData() + at, size_t(qMin<qint64>(1 << 20, bytes.size() - at))) < 0)
+                state.SkipWithError("write");
+        ::fsync(fd);
+        ::close(fd);
     }
+    ::unlink(path.constData());
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
@@ -505,6 +554,14 @@ public:
 
 void Summary(const Collector &c)
 {
+    {
+        // The backup's size against the table file it holds.
+        const double table = double(QFileInfo(E().database.TableFileName(Table)).size());
+        const double backup = double(QFileInfo(BackupFile()).size());
+        if (table > 0 && backup > 0)
+            std::printf("\nBackup size: %.1f MB of %.1f MB of tables = %.1f %% (goal <= 40 %%: %s)\n",
+                backup / 1e6, table / 1e6, 100 * backup / table, backup <= 0.4 * table ? "yes" : "NO");
+    }
     struct Goal
     {
         const char *what;
@@ -520,8 +577,13 @@ void Summary(const Collector &c)
         {"Durable post, name order active", "PostName_Engine", "Post_Raw", true, 3.0},
         {"Durable post, date order active", "PostDate_Engine", "Post_Raw", true, 3.0},
         {"Export (speed vs raw select-and-write)", "Export_Engine", "Export_Raw", false, 0.5},
-        {"Backup (speed vs zlib level 6 alone)", "Backup_Engine", "Backup_Zlib", false, 0.7},
-        {"Restore (speed vs zlib inflate alone)", "Restore_Engine", "Restore_Zlib", false, 0.7},
+        {"Backup (time vs zlib level 6 alone, clear pages)", "Backup_Engine", "Backup_Zlib", true,
+            1.3},
+        {"Backup, one thread (no goal)", "Backup_EngineOneThread", "Backup_Zlib", true, 1.3},
+        {"Restore (time vs writing and syncing the table)", "Restore_Engine", "Restore_WriteSync",
+            true, 3.0},
+        {"Restore, one thread (no goal)", "Restore_EngineOneThread", "Restore_WriteSync", true,
+            3.0},
     };
     std::printf("\n%-52s %12s %12s %8s %10s %s\n", "work", "engine", "raw", "ratio", "goal", "met");
     for (const Goal &g : goals) {
@@ -558,8 +620,10 @@ BENCHMARK(Export_Raw)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Export_Engine)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Backup_Zlib)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Backup_Engine)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(Restore_Zlib)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Backup_EngineOneThread)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Restore_WriteSync)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Restore_Engine)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Restore_EngineOneThread)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
