@@ -1123,8 +1123,24 @@ QString TFrmFarmaciaPopular::EmiteCupomFiscal()
         BtnProcessaPreAut->setEnabled(true);
         BtnAutConfirma->setEnabled(true);
         BtnCancela->setEnabled(true);
-        if (cupomAberto)
+        if (cupomAberto) {
             ecf->CancelaCupom();
+        } else {
+            // A document an interrupted sale left open keeps every coupon
+            // from opening. No sale is confirmed on an open coupon, so it is
+            // cancelled; an open receipt follows a confirmed sale's coupon,
+            // so it is only closed.
+            ecf::TACBrECFEstado estado = ecf::estDesconhecido;
+            try {
+                estado = ecf->Estado();
+            } catch (const std::exception &) {
+                // Unknown: nothing is touched.
+            }
+            if (estado == ecf::estVenda || estado == ecf::estPagamento)
+                ecf->CancelaCupom();
+            else if (estado == ecf::estRelatorio)
+                ecf->FechaRelatorio();
+        }
         ecf->Desativar();
         sys::Abort();
     }

@@ -412,6 +412,72 @@ TEST_F(Confirmation, CouponThatCouldNotOpenCancelsNoEarlierSale)
     EXPECT_TRUE(fake.PortaLivre());
 }
 
+// A coupon left open on the printer (the program stopped in mid-sale) keeps
+// every later coupon from opening. No sale was confirmed on it, so the
+// failed press cancels it and the next press sells.
+TEST_F(Confirmation, CouponLeftOpenOnThePrinterIsCancelledAndTheNextPressSells)
+{
+    Dm->ConfiguraECF();
+    Dm->ECF->Ativar();
+    Dm->ECF->AbreCupom();
+    Dm->ECF->VendeItem(ean1, QStringLiteral("DIPIRONA 500MG"), QStringLiteral("FF"), 1, 20.0, 0,
+        QStringLiteral("UN"), QString(), QString(), -1);
+    Dm->ECF->Desativar();
+    PreAutoriza();
+    ServicoConfirma();
+    {
+        DialogScript script;
+        script.Yes().Ok();
+        Confirma();
+        ASSERT_EQ(script.Texts().size(), 2);
+        EXPECT_TRUE(script.Texts()[1].startsWith(kErroCupom + "Não é possível abrir o cupom"))
+            << script.Texts()[1].toStdString();
+    }
+    EXPECT_EQ(svc.Requests().size(), 0);
+    EXPECT_EQ(Impresso().count(QStringLiteral("*** CUPOM CANCELADO ***")), 1);
+    EXPECT_FALSE(Dm->ECF->Ativo());
+    EXPECT_TRUE(janela->BtnAutConfirma->isEnabled());
+
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
+    EXPECT_EQ(Linhas(kNu).size(), 3);
+}
+
+// What a coupon that could not open leaves behind, by what the printer
+// holds: an open coupon is cancelled, an open receipt only closed (the
+// coupon before it is a confirmed sale's), a free printer left alone.
+TEST_F(Confirmation, CouponThatCouldNotOpenClearsOnlyWhatWasLeftOpen)
+{
+    struct Caso
+    {
+        ecf::TACBrECFEstado estado;
+        QStringList depois; // after the failed AbreCupom
+    } casos[] = {
+        {ecf::estVenda, {"Estado", "CancelaCupom", "Desativar"}},
+        {ecf::estPagamento, {"Estado", "CancelaCupom", "Desativar"}},
+        {ecf::estRelatorio, {"Estado", "FechaRelatorio", "Desativar"}},
+        {ecf::estLivre, {"Estado", "Desativar"}},
+        {ecf::estRequerZ, {"Estado", "Desativar"}},
+    };
+    PreAutoriza();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(int(c.estado));
+        testing_support::FakeECF fake(*Dm->ECF);
+        fake.FalhaEm(QStringLiteral("AbreCupom"), QStringLiteral("Documento aberto"));
+        fake.Script().estado = c.estado;
+        DialogScript script;
+        script.Yes().Ok();
+        Confirma();
+        EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kErroCupom + "Documento aberto"}));
+        const QStringList ops = fake.Operacoes();
+        EXPECT_EQ(ops.mid(ops.indexOf("AbreCupom") + 1), c.depois);
+        EXPECT_TRUE(fake.PortaLivre());
+        EXPECT_EQ(svc.Requests().size(), 0);
+    }
+}
+
 TEST_F(Confirmation, FailureAfter00RKeepsTheRowsAndTheCoupon)
 {
     testing_support::FakeECF fake(*Dm->ECF);
