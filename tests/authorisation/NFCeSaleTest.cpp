@@ -5,6 +5,7 @@
 // DANFC-e, the stored rows, and every way the NFC-e road can end.
 #include "tests/authorisation/CounterFixture.h"
 #include "tests/authorisation/NFCeFixture.h"
+#include "tests/fakes/FakeECF.h"
 #include "tests/fakes/FakePrinters.h"
 #include "tests/fakes/FakeSefaz.h"
 #include "tests/fakes/TestPki.h"
@@ -494,6 +495,35 @@ TEST_F(NFCeSale, PrintingFailureAfterAuthorisationStillConfirmsTheSale)
             QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)}));
     EXPECT_EQ(svc.Requests().size(), 2);
     EXPECT_EQ(ChavesGravadas().size(), 3);
+}
+
+// The programme never hears of the sale: the note stays authorised and
+// filed, no fiscal printer is touched, and only Close is left.
+TEST_F(NFCeSale, ConfirmationCallsThatFailLeaveTheNoteAuthorisedAndOnlyClose)
+{
+    testing_support::FakeECF ecf(*Dm->ECF);
+    Sefaz();
+    PreAutoriza();
+    svc.FailTimes(QStringLiteral("confirmarRecebimento"), 3);
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    EXPECT_EQ(script.Texts(),
+        (QStringList {kPergunta,
+            QStringLiteral("Ocorreu um Erro na Confirmação da Autorização.\r\nAUTORIZAÇÃO NÃO SERÁ "
+                           "CONFIRMADA.\r\nDescrição do Erro: Falha simulada 3")}));
+    const QString chave = sefaz->Requests().first().chaves.value(0);
+    EXPECT_EQ(Arquivos(),
+        (QStringList {QStringLiteral("PDF/%1/%2-nfe.pdf").arg(AnoMes(), chave),
+            QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)}));
+    EXPECT_EQ(JobsDANFCe().size(), 1);
+    EXPECT_EQ(ChavesGravadas(), QStringList());
+    EXPECT_TRUE(ecf.Chamadas().isEmpty());
+    EXPECT_FALSE(FrmAguarde->isVisible());
+    for (QPushButton *b : {janela->BtnProcessaPreAut, janela->BtnAutConfirma, janela->BtnCancela,
+             janela->BtnRegistraItem, janela->BtnLimpaDadosMedic})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_EQ(janela->EdStatus1PreAut->Text(), "00S");
 }
 
 TEST_F(NFCeSale, ComponentFoldersAreUnderTheProgramFolder)
