@@ -22,6 +22,10 @@
 #include "records/CadFarmacia.h"
 #include "records/Config.h"
 #include "records/ConsFormaPgtoECF.h"
+#include "records/MntMedicamentos.h"
+#include "records/MntMedicos.h"
+#include "records/MntPacientes.h"
+#include "records/MntVendedores.h"
 #include "records/ProgFormaPG.h"
 #include "shell/Aguarde.h"
 #include "shell/ImagemProduto.h"
@@ -264,10 +268,6 @@ void TFrmPrincipal::buildMenu()
     Sobre1 = addItem(help, QStringLiteral("Sobre.."), QStringLiteral("Sobre1"), &F::Sobre1Click);
     help->addSeparator();
     ManualdoTramela1 = addItem(help, QStringLiteral("Manual do Tramela"), QStringLiteral("ManualdoTramela1"), &F::ManualdoTramela1Click);
-
-    // Windows not built into this program yet stay visible but disabled.
-    for (QAction *a : {Pacientes1, Mdicos1, Vendedores1, Medicamentos1})
-        a->setEnabled(false);
 }
 
 QToolButton *TFrmPrincipal::addButton(const QString &name, const QString &hint, const QString &picture,
@@ -308,8 +308,6 @@ void TFrmPrincipal::buildToolBar()
     ToolButton8 = addButton(QStringLiteral("ToolButton8"),
         QStringLiteral("Clique aqui para ver o Manual de Orientações do Sistema"), QStringLiteral("manual"),
         &F::ToolButton8Click);
-    for (QToolButton *b : {ToolButton1, ToolButton2, ToolButton4, ToolButton3})
-        b->setEnabled(false);
 }
 
 QIcon TFrmPrincipal::Imagem(const QString &name)
@@ -372,10 +370,10 @@ void TFrmPrincipal::FormShow()
         StatusPanel0->setText(escolha.ambiente);
 }
 
-void TFrmPrincipal::Pacientes1Click() {}
-void TFrmPrincipal::Mdicos1Click() {}
-void TFrmPrincipal::Vendedores1Click() {}
-void TFrmPrincipal::Medicamentos1Click() {}
+void TFrmPrincipal::Pacientes1Click() { showModal(FrmMntPacientes); }
+void TFrmPrincipal::Mdicos1Click() { showModal(FrmMntMedicos); }
+void TFrmPrincipal::Vendedores1Click() { showModal(FrmMntVendedores); }
+void TFrmPrincipal::Medicamentos1Click() { showModal(FrmMntMedicamentos); }
 void TFrmPrincipal::ConsultaAutorizaes1Click() { showModal(FrmConsAut); }
 void TFrmPrincipal::EstornodeAutorizaes1Click() { showModal(FrmEstornoAut); }
 void TFrmPrincipal::Autorizaes1Click() { showModal(FrmRelAutorizacoes); }

@@ -13,6 +13,10 @@
 #include "imagearchive/PrincipalScanner.h"
 #include "imagearchive/PrincipalScannerDoc.h"
 #include "records/CadFarmacia.h"
+#include "records/CadMedicamentos.h"
+#include "records/CadMedicos.h"
+#include "records/CadPacientes.h"
+#include "records/CadVendedores.h"
 #include "records/Config.h"
 #include "records/ConsFormaPgtoECF.h"
 #include "records/LocalizarMedicamentos.h"
@@ -20,6 +24,10 @@
 #include "records/LocalizarMunIBGE.h"
 #include "records/LocalizarPaciente.h"
 #include "records/LocalizarVendedor.h"
+#include "records/MntMedicamentos.h"
+#include "records/MntMedicos.h"
+#include "records/MntPacientes.h"
+#include "records/MntVendedores.h"
 #include "records/ProgFormaPG.h"
 #include "shell/Aguarde.h"
 #include "shell/Principal.h"
@@ -57,6 +65,12 @@ void CriaJanelas()
     // data module opens them all, and every later window finds them open.
     cria(FrmPrincipal);
     cria(Dm);
+    cria(FrmMntPacientes);
+    cria(FrmCadPacientes);
+    cria(FrmMntMedicos);
+    cria(FrmCadMedicos);
+    cria(FrmMntMedicamentos);
+    cria(FrmCadMedicamentos);
     cria(FrmLocalizarPaciente);
     cria(FrmLocalizarMedico);
     cria(FrmLocalizarMedicamentos);
@@ -76,6 +90,8 @@ void CriaJanelas()
     cria(FrmTermosUso);
     cria(frmPrincipalSMS);
     cria(FrmLocalizarMunIBGE);
+    cria(FrmMntVendedores);
+    cria(FrmCadVendedores);
     cria(FrmLocalizarVendedor);
     cria(FrmRelAutorizacoes);
     cria(frmPrincipalScannerDoc);

@@ -112,7 +112,10 @@ QChar KeyChar(const QKeyEvent &event)
 {
     switch (event.key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return QChar(13);
+    case Qt::Key_Enter:
+        // Ctrl+Enter types a line feed, as on the classic desktop: it is
+        // how a memo takes a new line where Enter moves to the next field.
+        return event.modifiers().testFlag(Qt::ControlModifier) ? QChar(10) : QChar(13);
     case Qt::Key_Escape: return QChar(27);
     case Qt::Key_Backspace: return QChar(8);
     case Qt::Key_Tab: return QChar(9);

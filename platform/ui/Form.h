@@ -121,7 +121,8 @@ void OnExit(QWidget *control, QObject *context, std::function<void()> handler);
 void OnEnter(QWidget *control, QObject *context, std::function<void()> handler);
 
 // Character code that a key event stands for in key-press handlers
-// (Enter is '\r', Esc 27, Backspace 8); null for keys with no character.
+// (Enter is '\r', Ctrl+Enter '\n', Esc 27, Backspace 8); null for keys
+// with no character.
 QChar KeyChar(const class QKeyEvent &event);
 
 } // namespace ui

@@ -1,5 +1,6 @@
 #include "platform/ui/Memo.h"
 
+#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -11,6 +12,17 @@ TMemo::TMemo(QWidget *parent)
     setAcceptRichText(false);
     setTabChangesFocus(true);
     setLineWrapMode(QTextEdit::WidgetWidth);
+}
+
+void TMemo::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && event->modifiers().testFlag(Qt::ControlModifier) && !isReadOnly()) {
+        textCursor().insertBlock();
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 QStringList TMemo::Lines() const

@@ -28,6 +28,10 @@ public:
 
     void SetTabStop(bool on) { setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus); }
 
+protected:
+    // Ctrl+Enter starts a new line (where Enter may move to the next field).
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void applyAlignment();
 

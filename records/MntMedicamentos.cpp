@@ -1,0 +1,58 @@
+#include "records/MntMedicamentos.h"
+
+#include "datastore/Dados.h"
+#include "platform/db/DataSet.h"
+#include "platform/ui/NumEdit.h"
+#include "records/CadMedicamentos.h"
+#include "records/RelatorioCadastro.h"
+
+TFrmMntMedicamentos *FrmMntMedicamentos = nullptr;
+
+namespace {
+
+std::function<QString(db::TDataSet *)> campo(const QString &nome)
+{
+    return [nome](db::TDataSet *d) { return d->FieldByName(nome)->AsString(); };
+}
+
+TModeloRelatorio relatorio()
+{
+    TModeloRelatorio m;
+    m.titulo = QStringLiteral("Relatório de Medicamentos");
+    m.linha1 = {
+        {QStringLiteral("Nome Medicamento"), 0, 85, campo(QStringLiteral("Nome"))},
+        {QStringLiteral("EAN"), 87, 30, campo(QStringLiteral("EAN"))},
+        {QStringLiteral("Valor de Venda"), 119, 30,
+            [](db::TDataSet *d) {
+                return ui::CurrencyText(d->FieldByName(QStringLiteral("Valor_Venda"))->AsCurrency());
+            },
+            true},
+        {QStringLiteral("NCM"), 152, 20, campo(QStringLiteral("NCM"))},
+        {QStringLiteral("CEST"), 174, 23, campo(QStringLiteral("CEST"))},
+    };
+    m.rotuloResumo = QStringLiteral("Total de Medicamentos Impressos:");
+    return m;
+}
+
+TMembroMnt membro()
+{
+    TMembroMnt m;
+    m.nomeJanela = QStringLiteral("FrmMntMedicamentos");
+    m.caption = QStringLiteral("Cadastro de Medicamentos");
+    m.tabela = [] { return Dm->TbMedicamentos; };
+    m.fonte = [] { return Dm->DsMedicamentos; };
+    m.cadastro = [] { return FrmCadMedicamentos; };
+    m.colunas = {QStringLiteral("EAN"), QStringLiteral("Nome"), QStringLiteral("Valor_Venda"),
+        QStringLiteral("NCM"), QStringLiteral("CEST")};
+    m.perguntaExclusao = QStringLiteral("Confirma a Exclusão do Medicamento?");
+    m.nomeConsultar = QStringLiteral("btn1");
+    m.relatorio = relatorio;
+    return m;
+}
+
+} // namespace
+
+TFrmMntMedicamentos::TFrmMntMedicamentos(QWidget *parent)
+    : TFrmMntBase(membro(), parent)
+    , btn1(BitBtn8)
+{ }
