@@ -4,6 +4,8 @@
 #include "platform/ui/Edit.h"
 #include "records/CadMembros.h"
 
+#include <QTimer>
+
 TFrmCadPacientes *FrmCadPacientes = nullptr;
 
 const QString TFrmCadPacientes::kMascaraNoveDigitos = QStringLiteral("!\\(99\\)99999-9999;1;_");
@@ -110,11 +112,15 @@ void TFrmCadPacientes::edTelefoneCelEnter()
     // New numbers are typed under the nine-digit mask in every state; a
     // 10-digit number already there keeps the mask it reads right under.
     escolheMascara(MostraNoveDigitos(SoNumeros(edTelefoneCel->Text()), EdUF->Text().toUpper()));
-    edTelefoneCel->selectAll();
-    if (Tag() == 1) {
-        edTelefoneCel->deselect();
-        edTelefoneCel->setCursorPosition(1);
-    }
+    // After the edit's own focus handling, which would select everything
+    // again when entered by Tab.
+    QTimer::singleShot(0, edTelefoneCel, [this] {
+        edTelefoneCel->selectAll();
+        if (Tag() == 1) {
+            edTelefoneCel->deselect();
+            edTelefoneCel->setCursorPosition(1);
+        }
+    });
 }
 
 void TFrmCadPacientes::aoEditarCelular()

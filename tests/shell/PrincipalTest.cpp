@@ -253,6 +253,36 @@ TEST_F(MainWindowTest, ReversalWindowsOpenFromTheMenu)
     EXPECT_EQ(FrmPrincipal->EstornoManual1->text(), QStringLiteral("Estorno Manual de Autorização"));
 }
 
+TEST_F(MainWindowTest, RegisterListsOpenFromTheMenuAndTheToolBar)
+{
+    struct Opener
+    {
+        QAction *item;
+        QToolButton *button;
+        const char *window;
+    };
+    const Opener openers[] = {
+        {FrmPrincipal->Pacientes1, FrmPrincipal->ToolButton1, "TFrmMntPacientes"},
+        {FrmPrincipal->Mdicos1, FrmPrincipal->ToolButton2, "TFrmMntMedicos"},
+        {FrmPrincipal->Vendedores1, FrmPrincipal->ToolButton4, "TFrmMntVendedores"},
+        {FrmPrincipal->Medicamentos1, FrmPrincipal->ToolButton3, "TFrmMntMedicamentos"},
+    };
+    for (const Opener &o : openers) {
+        SCOPED_TRACE(o.window);
+        ModalScript modal;
+        QStringList shown;
+        modal.When(QString::fromLatin1(o.window), [&](ui::TForm &f) {
+            shown << f.Caption();
+            return int(ui::mrCancel);
+        });
+        EXPECT_TRUE(o.item->isEnabled());
+        EXPECT_TRUE(o.button->isEnabled());
+        o.item->trigger();
+        o.button->click();
+        EXPECT_EQ(shown.size(), 2);
+    }
+}
+
 TEST_F(MainWindowTest, SmsButtonNeedsBothCredentials)
 {
     setConfig({{"UsuarioSMS", "loja"}, {"SenhaSMS", ""}});
