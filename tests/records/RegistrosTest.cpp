@@ -379,8 +379,9 @@ TEST_F(RegistrosTest, ConsultWritesNothingAndLeavesTheSellersPasswordAlone)
         edicao(r, [&](TFrmCadBase &f) {
             EXPECT_EQ(f.Caption(), r.cadastro + QStringLiteral(" - Consulta"));
             EXPECT_EQ(f.EdNomeCad()->Text(), kNomes.at(0));
-            if (auto *senha = f.Edit(QStringLiteral("EdSenha")))
+            if (auto *senha = f.Edit(QStringLiteral("EdSenha"))) {
                 EXPECT_TRUE(senha->Text().isEmpty());
+            }
             Digita(f.EdNomeCad(), QStringLiteral("OUTRO NOME"));
             f.BtnOK->click();
             ProcessEvents();
@@ -392,8 +393,9 @@ TEST_F(RegistrosTest, ConsultWritesNothingAndLeavesTheSellersPasswordAlone)
         });
         t->First();
         EXPECT_EQ(t->FieldByName(QStringLiteral("Nome"))->AsString(), kNomes.at(0));
-        if (db::TField *senha = t->FindField(QStringLiteral("Senha_Vendedor")))
+        if (db::TField *senha = t->FindField(QStringLiteral("Senha_Vendedor"))) {
             EXPECT_EQ(senha->AsString(), QStringLiteral("s3nh@"));
+        }
         ui::ClearModalHooks();
     }
 }
