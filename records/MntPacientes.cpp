@@ -4,11 +4,15 @@
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/CheckListBox.h"
 #include "platform/ui/Validador.h"
 #include "records/CadBase.h"
 #include "records/CadPacientes.h"
 #include "records/MntMembros.h"
 #include "sms/AvisoCadastroSMS.h"
+#include "sms/PrincipalSMS.h"
+
+#include <memory>
 
 TFrmMntPacientes *FrmMntPacientes = nullptr;
 
@@ -72,10 +76,14 @@ void TFrmMntPacientes::BitBtn9Click()
         ui::MessageBox(TextoCadastroSMS(), TituloCadastroSMS(), ui::Icon::None, ui::btOk);
         return;
     }
-    // The number the text-message window is addressed to.
-    const QString numero = SoNumeros(Dm->TbPacientesTelefoneCel->AsString()).trimmed();
-    Q_UNUSED(numero)
-    ui::ShowMessage(TextoJanelaIndisponivel(QStringLiteral("envio de SMS")));
+    // A window of its own for each press, addressed to the current patient.
+    // It goes when it closes: nothing of it is used afterwards, and windows
+    // kept until the program ends would only pile up.
+    auto sms = std::make_unique<TfrmPrincipalSMS>();
+    sms->clbTelefones->Clear();
+    const int i = sms->clbTelefones->Add(SoNumeros(Dm->TbPacientesTelefoneCel->AsString()).trimmed());
+    sms->clbTelefones->SetChecked(i, true);
+    sms->ShowModal();
 }
 
 void TFrmMntPacientes::BtnEscanearClick()

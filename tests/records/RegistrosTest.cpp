@@ -19,6 +19,8 @@
 #include "records/MntPacientes.h"
 #include "records/MntVendedores.h"
 #include "records/RelatorioCadastro.h"
+#include "platform/ui/CheckListBox.h"
+#include "sms/PrincipalSMS.h"
 #include "tests/records/RecordsFixture.h"
 
 #include <QComboBox>
@@ -660,14 +662,24 @@ TEST(UFCelularNoveDigitos, SeventeenStatesExactlyAsWritten)
         EXPECT_FALSE(TFrmCadPacientes::UFCelularNoveDigitos(QString::fromLatin1(uf))) << uf;
 }
 
-TEST_F(RegistrosTest, SmsNeedsBothCredentialsThenSaysTheWindowIsNotAvailable)
+TEST_F(RegistrosTest, SmsNeedsBothCredentialsThenOpensANewWindowForThePatientsMobile)
 {
     Dm->TbPacientes->Append();
     Dm->TbPacientesCPF->SetAsString(QStringLiteral("52998224725"));
     Dm->TbPacientesNome->SetAsString(QStringLiteral("PACIENTE"));
+    Dm->TbPacientesTelefoneCel->SetAsString(QStringLiteral("21987654321"));
     Dm->TbPacientes->Post();
     Config({{QStringLiteral("UsuarioSMS"), QStringLiteral("loja")}, {QStringLiteral("SenhaSMS"), QString()}});
     Dm->TbConfig->Close();
+    ModalScript modal;
+    QList<QStringList> listas;
+    QList<bool> marcados;
+    modal.When(QStringLiteral("TfrmPrincipalSMS"), [&](ui::TForm &f) {
+        auto &sms = static_cast<TfrmPrincipalSMS &>(f);
+        listas << sms.clbTelefones->Items();
+        marcados << (sms.clbTelefones->Count() == 1 && sms.clbTelefones->Checked(0));
+        return int(ui::mrCancel);
+    });
     {
         DialogScript script;
         script.Ok();
@@ -682,12 +694,17 @@ TEST_F(RegistrosTest, SmsNeedsBothCredentialsThenSaysTheWindowIsNotAvailable)
         EXPECT_EQ(linhas[0], QStringLiteral("Para usar este Serviço, primeiramente você precisa Cadastrar-se"));
         EXPECT_TRUE(linhas[2].endsWith(QStringLiteral("favor entrar em contato")));
         EXPECT_TRUE(Dm->TbConfig->Active());
+        EXPECT_TRUE(listas.isEmpty());
     }
     Config({{QStringLiteral("SenhaSMS"), QStringLiteral("segredo")}});
-    DialogScript script;
-    script.Ok();
     FrmMntPacientes->BitBtn9Click();
-    EXPECT_EQ(script.Texts(), QStringList {TextoJanelaIndisponivel(QStringLiteral("envio de SMS"))});
+    // A patient without a mobile number: one empty checked entry.
+    Dm->TbPacientes->Edit();
+    Dm->TbPacientesTelefoneCel->SetAsString(QString());
+    Dm->TbPacientes->Post();
+    FrmMntPacientes->BitBtn9Click();
+    EXPECT_EQ(listas, (QList<QStringList> {{"21987654321"}, {""}}));
+    EXPECT_EQ(marcados, (QList<bool> {true, true}));
 }
 
 TEST_F(RegistrosTest, ScanNeedsAPatientWithCpf)
@@ -706,7 +723,7 @@ TEST_F(RegistrosTest, ScanNeedsAPatientWithCpf)
     DialogScript script;
     script.Ok();
     FrmMntPacientes->BtnEscanearClick();
-    EXPECT_EQ(script.Texts(), QStringList {TextoJanelaIndisponivel(QStringLiteral("documentos do paciente"))});
+    EXPECT_EQ(script.Texts(), QStringList {QStringLiteral("A janela de documentos do paciente não está disponível nesta versão do programa.")});
 }
 
 TEST_F(RegistrosTest, MemoTakesCtrlEnterAsANewLineAndEnterMovesOn)
