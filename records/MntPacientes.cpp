@@ -1,6 +1,7 @@
 #include "records/MntPacientes.h"
 
 #include "datastore/Dados.h"
+#include "imagearchive/ConsImgDoc.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
@@ -93,8 +94,14 @@ void TFrmMntPacientes::BtnEscanearClick()
         ui::ShowMessage(QStringLiteral("Selecione um \"CPF\" para Escanear Documentos!"));
         return;
     }
-    // The document list files the patient's images under this number.
-    const QString xNro_CPF_Img = ui::FormatarCPF(cpf);
-    Q_UNUSED(xNro_CPF_Img)
-    ui::ShowMessage(TextoJanelaIndisponivel(QStringLiteral("documentos do paciente")));
+    if (!FrmConsImgDoc) {
+        ui::ShowMessage(TextoJanelaIndisponivel(QStringLiteral("documentos do paciente")));
+        return;
+    }
+    // The document list files the patient's images under the CPF written
+    // with its dots and hyphen.
+    FrmConsImgDoc->xNro_CPF_Img = ui::FormatarCPF(cpf);
+    Dm->TbImagens->Close();
+    Dm->TbImagens->Open();
+    FrmConsImgDoc->ShowModal();
 }

@@ -2,6 +2,7 @@
 // edit window's modes and checks in order, the duplicate key, the refused
 // post, delete, search, filter, the printed list read back from a PDF, and
 // the patient specifics (mobile edit, SMS and scan commands).
+#include "imagearchive/ConsImgDoc.h"
 #include "platform/db/Table.h"
 #include "platform/report/PrintPreview.h"
 #include "platform/ui/DbGrid.h"
@@ -119,6 +120,7 @@ protected:
         FrmCadMedicos = nullptr;
         FrmCadMedicamentos = nullptr;
         FrmCadVendedores = nullptr;
+        FrmConsImgDoc = nullptr;
     }
 
     static void inclui(const Registro &r, int n)
@@ -707,23 +709,31 @@ TEST_F(RegistrosTest, SmsNeedsBothCredentialsThenOpensANewWindowForThePatientsMo
     EXPECT_EQ(marcados, (QList<bool> {true, true}));
 }
 
-TEST_F(RegistrosTest, ScanNeedsAPatientWithCpf)
+TEST_F(RegistrosTest, ScanNeedsAPatientWithCpfAndOpensItsDocumentList)
 {
+    Cria(FrmConsImgDoc);
+    ModalScript modal;
+    QStringList cpfs;
+    modal.When(QStringLiteral("TFrmConsImgDoc"), [&](ui::TForm &) {
+        cpfs << FrmConsImgDoc->xNro_CPF_Img;
+        EXPECT_TRUE(Dm->TbImagens->Active());
+        return int(ui::mrCancel);
+    });
     {
         DialogScript script;
         script.Ok();
         FrmMntPacientes->BtnEscanearClick();
         EXPECT_EQ(script.Texts(), QStringList {QStringLiteral("Selecione um \"CPF\" para Escanear Documentos!")});
     }
-    Dm->TbPacientes->Append();
-    Dm->TbPacientesCPF->SetAsString(QStringLiteral("2998224725"));
-    Dm->TbPacientesNome->SetAsString(QStringLiteral("PACIENTE"));
-    Dm->TbPacientes->Post();
-    EXPECT_EQ(ui::FormatarCPF(Dm->TbPacientesCPF->AsString()), QStringLiteral("029.982.247-25"));
-    DialogScript script;
-    script.Ok();
-    FrmMntPacientes->BtnEscanearClick();
-    EXPECT_EQ(script.Texts(), QStringList {QStringLiteral("A janela de documentos do paciente não está disponível nesta versão do programa.")});
+    for (const char *cpf : {"52998224725", "2998224725"}) {
+        Dm->TbPacientes->Append();
+        Dm->TbPacientesCPF->SetAsString(QString::fromLatin1(cpf));
+        Dm->TbPacientesNome->SetAsString(QStringLiteral("PACIENTE"));
+        Dm->TbPacientes->Post();
+        FrmMntPacientes->BtnEscanearClick();
+    }
+    // A CPF stored with fewer digits is left-padded with zeros.
+    EXPECT_EQ(cpfs, (QStringList {"529.982.247-25", "029.982.247-25"}));
 }
 
 TEST_F(RegistrosTest, MemoTakesCtrlEnterAsANewLineAndEnterMovesOn)
