@@ -68,9 +68,12 @@ QString formatSection(const QString &section, double value)
             } else if (c == QLatin1Char('0')) {
                 ++intRequired;
             }
-        } else if (c == QLatin1Char(',') && first >= 0 && !afterPoint) {
+        } else if (c == QLatin1Char(',') && !afterPoint) {
+            // A comma anywhere before the point asks for grouping, even
+            // ahead of the digits ("R$ ,0.00"); it is never printed.
             grouping = true;
-            last = i;
+            if (first >= 0)
+                last = i;
         } else if (c == QLatin1Char('.') && !afterPoint && first >= 0) {
             afterPoint = true;
             last = i;
@@ -120,6 +123,8 @@ QString formatSection(const QString &section, double value)
         if (i == first)
             out += number;
         if (first >= 0 && i >= first && i <= last)
+            continue;
+        if (c == QLatin1Char(',') && first >= 0 && i < first)
             continue;
         out += c;
     }

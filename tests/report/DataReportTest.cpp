@@ -98,6 +98,9 @@ TEST(DisplayFormat, NumbersInTheClassicFormatLanguageWithBrazilianSeparators)
         {"0.##", 2.5, "2,5"},
         {"000", 7, "007"},
         {"#,0.00;(#,0.00);zero", 0, "zero"},
+        {"R$ ,0.00;-R$ ,0.00", 1234.5, "R$ 1.234,50"},
+        {"R$ ,0.00;-R$ ,0.00", -0.5, "-R$ 0,50"},
+        {"R$ ,0.00;-R$ ,0.00", 12, "R$ 12,00"},
     };
     for (const Caso &c : casos)
         EXPECT_EQ(FormatFloat(QString::fromUtf8(c.formato), c.valor), QString::fromUtf8(c.texto))
