@@ -1,6 +1,8 @@
 #include "records/MntBase.h"
 
 #include "platform/db/Table.h"
+#include "platform/report/DBPipeline.h"
+#include "platform/report/Report.h"
 #include "platform/ui/DbDataSource.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/DbNavigator.h"
@@ -115,8 +117,9 @@ TFrmMntBase::TFrmMntBase(TMembroMnt membro, QWidget *parent)
     wwFilterDialog1->SetDefaultFilterBy(ui::fbSmartFilter);
     wwFilterDialog1->SetDefaultField(QStringLiteral("Nome"));
 
-    ppReport1 = new TRelatorioCadastro(this);
-    ppReport1->PrinterSetup.DocumentName = m_membro.caption;
+    const TRelatorioCadastro relatorio(m_membro.relatorio(), nullptr, this);
+    ppDBPipeline1 = relatorio.ppDBPipeline1;
+    ppReport1 = relatorio.ppReport1;
 
     using F = TFrmMntBase;
     ui::On(BitBtn2, &QPushButton::clicked, this, &F::BitBtn2Click);
@@ -151,7 +154,7 @@ void TFrmMntBase::ligaDados()
     DBNavigator1->SetDataSource(fonte);
     wwLocateDialog1->SetDataSource(fonte);
     wwFilterDialog1->SetDataSource(fonte);
-    ppReport1->Modelo = m_membro.relatorio();
+    ppDBPipeline1->SetDataSource(fonte);
     m_ligado = true;
 }
 
@@ -227,7 +230,7 @@ void TFrmMntBase::BitBtn7Click()
         db::TTable *t;
         ~Volta() { t->EnableControls(); }
     } volta {t};
-    ppReport1->PrintReport(t);
+    ppReport1->Print();
 }
 
 void TFrmMntBase::BitBtn1Click() { Close(); }

@@ -23,8 +23,11 @@ class TwwFilterDialog;
 class TwwLocateDlg;
 } // namespace ui
 class TFrmCadBase;
-class TRelatorioCadastro;
 struct TModeloRelatorio;
+namespace report {
+class TppDBPipeline;
+class TppReport;
+} // namespace report
 
 struct TMembroMnt
 {
@@ -64,7 +67,8 @@ public:
     QPushButton *BitBtn1; // Fecha&r
     ui::TwwLocateDialog *wwLocateDialog1;
     ui::TwwFilterDialog *wwFilterDialog1;
-    TRelatorioCadastro *ppReport1;
+    report::TppDBPipeline *ppDBPipeline1;
+    report::TppReport *ppReport1;
 
     const TMembroMnt &Membro() const { return m_membro; }
 

@@ -1,8 +1,6 @@
 #include "records/MntMedicamentos.h"
 
 #include "datastore/Dados.h"
-#include "platform/db/DataSet.h"
-#include "platform/ui/NumEdit.h"
 #include "records/CadMedicamentos.h"
 #include "records/RelatorioCadastro.h"
 
@@ -10,27 +8,20 @@ TFrmMntMedicamentos *FrmMntMedicamentos = nullptr;
 
 namespace {
 
-std::function<QString(db::TDataSet *)> campo(const QString &nome)
-{
-    return [nome](db::TDataSet *d) { return d->FieldByName(nome)->AsString(); };
-}
-
 TModeloRelatorio relatorio()
 {
     TModeloRelatorio m;
     m.titulo = QStringLiteral("Relatório de Medicamentos");
     m.linha1 = {
-        {QStringLiteral("Nome Medicamento"), 0, 85, campo(QStringLiteral("Nome"))},
-        {QStringLiteral("EAN"), 87, 30, campo(QStringLiteral("EAN"))},
-        {QStringLiteral("Valor de Venda"), 119, 30,
-            [](db::TDataSet *d) {
-                return ui::CurrencyText(d->FieldByName(QStringLiteral("Valor_Venda"))->AsCurrency());
-            },
-            true},
-        {QStringLiteral("NCM"), 152, 20, campo(QStringLiteral("NCM"))},
-        {QStringLiteral("CEST"), 174, 23, campo(QStringLiteral("CEST"))},
+        {QStringLiteral("Nome Medicamento"), 0, 85, QStringLiteral("Nome"), {}},
+        {QStringLiteral("EAN"), 87, 30, QStringLiteral("EAN"), {}},
+        {QStringLiteral("Valor de Venda"), 119, 30, QStringLiteral("Valor_Venda"),
+            QStringLiteral("R$ ,0.00;-R$ ,0.00"), true},
+        {QStringLiteral("NCM"), 152, 20, QStringLiteral("NCM"), {}},
+        {QStringLiteral("CEST"), 174, 23, QStringLiteral("CEST"), {}},
     };
     m.rotuloResumo = QStringLiteral("Total de Medicamentos Impressos:");
+    m.campoContado = QStringLiteral("EAN");
     return m;
 }
 

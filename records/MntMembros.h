@@ -4,10 +4,10 @@
 
 // Person registers: two lines per row (name, key, address / district,
 // town, state, postal code, telephone, e-mail); `mascaraChave` writes the
-// key (empty: as stored).
+// key (empty: as stored). The summary counts the key.
 TModeloRelatorio ModeloPessoa(const QString &titulo, const QString &rotuloNome,
     const QString &rotuloChave, const QString &campoChave, const QString &mascaraChave,
     const QString &rotuloResumo);
 
-inline const QString kFormatoCPF = QStringLiteral("999\\.999\\.999\\-99;0; ");
-inline const QString kFormatoCEP = QStringLiteral("99\\.999\\-999;0; ");
+inline const QString kFormatoCPF = QStringLiteral("999\\.999\\.999\\-99;0;_");
+inline const QString kFormatoCEP = QStringLiteral("99\\.999\\-999;0;_");

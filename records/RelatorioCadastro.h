@@ -2,26 +2,29 @@
 // The printed list of a register: A4 portrait, the product's name and the
 // title over the column labels, one entry per row the table presents (two
 // lines for the person registers, one for medicines), "Página n de m" in
-// the footer and the count of rows printed at the end.
-#include "platform/report/Report.h"
-
-#include <QDateTime>
+// the footer and the count of rows printed in the summary.
 #include <QList>
-#include <QStringList>
-#include <functional>
+#include <QObject>
+#include <QString>
 
-namespace db {
-class TDataSet;
+namespace report {
+class TppDBPipeline;
+class TppReport;
+} // namespace report
+namespace ui {
+class TDataSource;
 }
 
 // One printed column: its label, where it starts and how wide it is (mm),
-// and how a row's value is written.
+// its field and how the field is written (an edit mask for texts, a number
+// format for money; empty: as stored).
 struct TColunaRelatorio
 {
     QString rotulo;
     double esquerda = 0;
     double largura = 0;
-    std::function<QString(db::TDataSet *)> valor;
+    QString campo;
+    QString formato;
     bool direita = false; // flush right (money)
 };
 
@@ -32,39 +35,14 @@ struct TModeloRelatorio
     QList<TColunaRelatorio> linha1;
     QList<TColunaRelatorio> linha2; // empty: one line per row
     QString rotuloResumo; // "Total de Pacientes Impressos:"
+    QString campoContado; // the field the summary counts
 };
 
-class TRelatorioCadastro : public report::TppReport
+// Builds the report and its data pipeline, owned by `dono`.
+struct TRelatorioCadastro
 {
-    Q_OBJECT
-public:
-    explicit TRelatorioCadastro(QObject *parent = nullptr);
+    TRelatorioCadastro(const TModeloRelatorio &modelo, ui::TDataSource *fonte, QObject *dono);
 
-    TModeloRelatorio Modelo;
-
-    // Reads the rows the data set presents now (its order and filter), from
-    // its first row, and leaves the data set on the row it was on. Printing
-    // shows what was read last.
-    void LeLinhas(db::TDataSet *dataSet);
-    // Reads the rows, then prints on the report's device.
-    void PrintReport(db::TDataSet *dataSet);
-
-    int LinhasLidas() const { return int(m_linhas.size()); }
-
-private:
-    struct Linha
-    {
-        QStringList l1;
-        QStringList l2;
-    };
-    report::TppOutput cabecalho(QPaintDevice *device) const;
-    report::TppOutput corpo(QPaintDevice *device) const;
-    report::TppOutput rodape(QPaintDevice *device) const;
-
-    QList<Linha> m_linhas;
-    QDateTime m_emissao;
+    report::TppDBPipeline *ppDBPipeline1;
+    report::TppReport *ppReport1;
 };
-
-// Writes a text through a display mask whose literals are not stored
-// ("999.999.999-99" for a CPF held as 11 digits).
-QString FormataMascara(const QString &texto, const QString &mascara);

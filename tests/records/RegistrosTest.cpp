@@ -474,6 +474,15 @@ TEST_F(RegistrosTest, FilteredPrintHoldsOnlyTheFilteredRowsAndTheCloseDropsTheFi
         SCOPED_TRACE(r.mnt);
         inclui(r, 3);
         db::TTable *t = r.tabela();
+        // ANA SOUZA's postal code, or price, as stored.
+        ASSERT_TRUE(t->Locate(QStringLiteral("Nome"), QStringLiteral("ANA SOUZA")));
+        t->Edit();
+        const bool preco = t->FindField(QStringLiteral("Valor_Venda")) != nullptr;
+        if (preco)
+            t->FieldByName(QStringLiteral("Valor_Venda"))->SetAsCurrency(Currency::FromDouble(1234.5));
+        else
+            t->FieldByName(QStringLiteral("CEP"))->SetAsString(QStringLiteral("90010150"));
+        t->Post();
         const QString pdf = pasta.filePath(QString::fromLatin1(r.mnt) + QStringLiteral(".pdf"));
         ModalScript modal;
         modal.When(QStringLiteral("ui::TwwFilterDlg"), [&](ui::TForm &f) {
@@ -515,16 +524,9 @@ TEST_F(RegistrosTest, FilteredPrintHoldsOnlyTheFilteredRowsAndTheCloseDropsTheFi
             ? QStringLiteral("%1.%2.%3-%4").arg(chave.mid(0, 3), chave.mid(3, 3), chave.mid(6, 3), chave.mid(9))
             : chave;
         EXPECT_TRUE(texto.contains(impressa)) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(preco ? QStringLiteral("R$ 1.234,50") : QStringLiteral("90.010-150")))
+            << texto.toStdString();
     }
-}
-
-TEST(RelatorioCadastro, FormatsKeysPostalCodesAndPricesAsPrinted)
-{
-    EXPECT_EQ(FormataMascara(QStringLiteral("52998224725"), QStringLiteral("999\\.999\\.999\\-99;0; ")),
-        QStringLiteral("529.982.247-25"));
-    EXPECT_EQ(FormataMascara(QStringLiteral("90010150"), QStringLiteral("99\\.999\\-999;0; ")),
-        QStringLiteral("90.010-150"));
-    EXPECT_EQ(FormataMascara(QString(), QStringLiteral("99\\.999\\-999;0; ")), QString());
 }
 
 // ---------------------------------------------------------------------------
