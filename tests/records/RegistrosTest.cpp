@@ -6,6 +6,7 @@
 #include "platform/db/Table.h"
 #include "platform/report/PrintPreview.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/DbNavigator.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/FilterDialog.h"
 #include "platform/ui/LocateDialog.h"
@@ -792,4 +793,38 @@ TEST_F(RegistrosTest, MedicinePriceIsStoredAndAnUntypedPriceIsZero)
     EXPECT_EQ(Dm->TbMedicamentosCEST->AsString(), QStringLiteral("1300100"));
     ASSERT_TRUE(t->Locate(QStringLiteral("EAN"), r.chaves.at(1)));
     EXPECT_EQ(Dm->TbMedicamentosValor_Venda->AsCurrency(), Currency());
+}
+
+TEST_F(RegistrosTest, PatientListButtonsLeftToRightAndWindowsPng)
+{
+    const Registro r = registros().at(0);
+    inclui(r, 3);
+    FrmCadPacientes->SetTag(2);
+    ModalScript modal;
+    modal.When(QStringLiteral("TFrmCadPacientes"), [&](ui::TForm &f) {
+        EXPECT_FALSE(QImage(SaveWindowPng(&f, QStringLiteral("TFrmCadPacientes"))).isNull());
+        return int(ui::mrCancel);
+    });
+    lista(r, [&](TFrmMntBase &f) {
+        auto &p = static_cast<TFrmMntPacientes &>(f);
+        const QList<QWidget *> ordem = {p.BitBtn2, p.BitBtn3, p.BitBtn4, p.BitBtn8, p.BitBtn5,
+            p.BitBtn6, p.BitBtn7, p.BitBtn9, p.BtnEscanear, static_cast<QWidget *>(p.DBNavigator1)};
+        QStringList textos;
+        for (int i = 0; i < ordem.size(); ++i) {
+            if (i > 0) {
+                EXPECT_LT(ordem[i - 1]->x(), ordem[i]->x()) << ordem[i]->objectName().toStdString();
+            }
+            if (auto *b = qobject_cast<QPushButton *>(ordem[i]))
+                textos << b->text();
+        }
+        EXPECT_EQ(textos, (QStringList {"&Incluir", "&Alterar", "&Excluir", "&Consultar", "&Pesquisar",
+                              "&Filtrar", "I&mprimir", "&SMS", "Es&canear"}));
+        EXPECT_EQ(p.BitBtn9->toolTip(), QStringLiteral("Enviar SMS para pacientes"));
+        EXPECT_EQ(p.BitBtn7->toolTip(), QStringLiteral("Imprimir o cadastro de paciente"));
+        EXPECT_TRUE(FrmMntMedicos->BitBtn2->toolTip().isEmpty());
+        EXPECT_GT(p.BitBtn1->y(), p.JvDBGrid1->y());
+        EXPECT_FALSE(QImage(SaveWindowPng(&f, QStringLiteral("TFrmMntPacientes"))).isNull());
+        f.BitBtn3->click();
+        f.BitBtn1->click();
+    });
 }
