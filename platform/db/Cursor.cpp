@@ -1,12 +1,74 @@
 #include "platform/db/Cursor.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace db::detail {
 
 namespace {
 constexpr int PageSize = 64;
+// Rows between two checkpoints, and the view size from which they are made
+// (below it a plain count is as quick).
+constexpr int CheckpointGap = 512;
+constexpr int CheckpointMinRows = 20000;
+
+// Storage values in SQLite's order: empty, numbers, texts (by the
+// collation), blobs.
+int storageRank(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return 0;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return 1;
+    case QMetaType::QString:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+int compareStorage(const QVariant &a, const QVariant &b, bool ci)
+{
+    const int ra = storageRank(a);
+    const int rb = storageRank(b);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    switch (ra) {
+    case 0:
+        return 0;
+    case 1: {
+        if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong) {
+            const qint64 x = a.toLongLong();
+            const qint64 y = b.toLongLong();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case 2: {
+        const QByteArray x = a.toString().toUtf8();
+        const QByteArray y = b.toString().toUtf8();
+        if (ci)
+            return CompareCi(x.constData(), int(x.size()), y.constData(), int(y.size()));
+        const int c = std::memcmp(x.constData(), y.constData(), size_t(qMin(x.size(), y.size())));
+        if (c != 0)
+            return c < 0 ? -1 : 1;
+        return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+    }
+    default: {
+        const QByteArray x = a.toByteArray();
+        const QByteArray y = b.toByteArray();
+        const int c = std::memcmp(x.constData(), y.constData(), size_t(qMin(x.size(), y.size())));
+        if (c != 0)
+            return c < 0 ? -1 : 1;
+        return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+    }
+    }
+}
 
 QVariant StorageColumn(sqlite3_stmt *stmt, int i)
 {
@@ -209,6 +271,8 @@ void Cursor::Invalidate()
     m_count = -1;
     m_recNo = -1;
     m_pages.clear();
+    m_checkpoints.clear();
+    m_checkpointsBuilt = false;
 }
 
 QString Cursor::orderBy(bool desc) const
@@ -712,6 +776,11 @@ int Cursor::RecNo()
         return 0;
     if (m_recNo < 0) {
         loadKeys();
+        const int known = recNoFromCheckpoints();
+        if (known > 0) {
+            m_recNo = known;
+            return m_recNo;
+        }
         // Rows before the current one, counted as index ranges: empty
         // leading keys, smaller leading keys, then equal leading keys before
         // this row (a single condition would scan the whole index).
@@ -753,6 +822,126 @@ int Cursor::RecNo()
         release(st);
     }
     return m_recNo;
+}
+
+int Cursor::compareKeys(const std::vector<QVariant> &a, qint64 rowA,
+    const std::vector<QVariant> &b, qint64 rowB) const
+{
+    for (size_t k = 0; k < m_order.size(); ++k) {
+        const int c = compareStorage(a[k], b[k], m_order[k].Ci);
+        if (c != 0)
+            return c;
+    }
+    return rowA < rowB ? -1 : (rowA > rowB ? 1 : 0);
+}
+
+void Cursor::buildCheckpoints()
+{
+    m_checkpointsBuilt = true;
+    m_checkpoints.clear();
+    // One walk of the order's index: its columns and the row id only.
+    QStringList cols {QString::fromLatin1(RowIdColumn)};
+    for (const OrderTerm &t : m_order)
+        cols << QuoteIdent(t.Column);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4")
+                            .arg(cols.join(QLatin1String(", ")), m_table, baseWhere({}),
+                                orderBy(false));
+    sqlite3_stmt *st = acquire(sql);
+    int rows = 0;
+    try {
+        bind(st, m_where.Params);
+        while (step(st)) {
+            if (rows % CheckpointGap == 0) {
+                Checkpoint cp;
+                cp.RowId = sqlite3_column_int64(st, 0);
+                cp.RecNo = rows + 1;
+                cp.Keys.reserve(m_order.size());
+                for (size_t k = 0; k < m_order.size(); ++k)
+                    cp.Keys.push_back(StorageColumn(st, 1 + int(k)));
+                m_checkpoints.push_back(std::move(cp));
+            }
+            ++rows;
+        }
+    } catch (...) {
+        release(st);
+        m_checkpoints.clear();
+        throw;
+    }
+    release(st);
+    m_count = rows;
+}
+
+int Cursor::recNoFromCheckpoints()
+{
+    if (!m_checkpointsBuilt) {
+        // Small views count their rows at once; a large one is walked once.
+        if (Count() < CheckpointMinRows)
+            return 0;
+        buildCheckpoints();
+    }
+    if (m_checkpoints.empty())
+        return 0;
+    // The last checkpoint at or before the current row.
+    size_t lo = 0;
+    size_t hi = m_checkpoints.size();
+    while (hi - lo > 1) {
+        const size_t mid = (lo + hi) / 2;
+        const Checkpoint &cp = m_checkpoints[mid];
+        if (compareKeys(cp.Keys, cp.RowId, m_keys, m_rowId) <= 0)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    const Checkpoint &cp = m_checkpoints[lo];
+    const int order = compareKeys(cp.Keys, cp.RowId, m_keys, m_rowId);
+    if (order == 0)
+        return cp.RecNo;
+    if (order > 0)
+        return 0; // before the first row: not in this view
+
+    // Rows after the checkpoint and before the current row.
+    QString before;
+    QVariantList beforeParams;
+    keyCondition(Side::Before, 0, before, beforeParams);
+    const qint64 saveRow = m_rowId;
+    const std::vector<QVariant> saveKeys = m_keys;
+    m_rowId = cp.RowId;
+    m_keys = cp.Keys;
+    QString after;
+    QVariantList afterParams;
+    keyCondition(Side::After, 0, after, afterParams);
+    m_rowId = saveRow;
+    m_keys = saveKeys;
+    QString cond = QStringLiteral("(%1) AND (%2)").arg(after, before);
+    QVariantList params = afterParams + beforeParams;
+    if (!m_order.empty()) {
+        // A range on the leading column lets the index start at the
+        // checkpoint and stop at the row.
+        const QVariant &from = cp.Keys[0];
+        const QVariant &to = m_keys[0];
+        const QString e = m_order[0].Expr();
+        if (from.isValid() && !from.isNull() && to.isValid() && !to.isNull()) {
+            cond = QStringLiteral("%1 >= ? AND %1 <= ? AND ").arg(e) + cond;
+            params = QVariantList {from, to} + params;
+        } else if (to.isValid() && !to.isNull()) {
+            cond = QStringLiteral("(%1 IS NULL OR %1 <= ?) AND ").arg(e) + cond;
+            params = QVariantList {to} + params;
+        } else {
+            cond = QStringLiteral("%1 IS NULL AND ").arg(QuoteIdent(m_order[0].Column)) + cond;
+        }
+    }
+    sqlite3_stmt *st
+        = acquire(QStringLiteral("SELECT count(*) FROM %1%2").arg(m_table, baseWhere(cond)));
+    int between = 0;
+    try {
+        bind(st, m_where.Params + params);
+        between = step(st) ? int(sqlite3_column_int64(st, 0)) : 0;
+    } catch (...) {
+        release(st);
+        throw;
+    }
+    release(st);
+    return cp.RecNo + between + 1;
 }
 
 std::vector<QVariant> Cursor::ValuesAt(int zeroBased, bool *found)

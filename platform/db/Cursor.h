@@ -162,6 +162,24 @@ private:
 
     int m_count = -1;
     int m_recNo = -1;
+
+    // Positions known in a large view: every CheckpointGap-th row's key,
+    // made by one walk of the index, so a row's position is counted from
+    // the checkpoint before it instead of from the first row.
+    struct Checkpoint
+    {
+        std::vector<QVariant> Keys;
+        qint64 RowId = 0;
+        int RecNo = 0;
+    };
+    std::vector<Checkpoint> m_checkpoints;
+    bool m_checkpointsBuilt = false;
+    void buildCheckpoints();
+    // Position from the checkpoints; 0 when they cannot tell.
+    int recNoFromCheckpoints();
+    // Order of (keys, row id) pairs in the view's order: <0, 0, >0.
+    int compareKeys(const std::vector<QVariant> &a, qint64 rowA, const std::vector<QVariant> &b,
+        qint64 rowB) const;
     struct Page
     {
         std::vector<std::vector<QVariant>> Rows;
