@@ -8,7 +8,17 @@
 #include "platform/db/Sql.h"
 #include "tests/db/DbTestUtil.h"
 
-#include <QCoreApplication>
+#include "authorisation/ListaAutorizacoes.h"
+#include "platform/report/PrintPreview.h"
+#include "platform/report/Report.h"
+#include "platform/ui/DbDataSource.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -234,15 +244,285 @@ void Locate_Raw(benchmark::State &state)
     sqlite3_close(h);
 }
 
-// Position of a row in the middle of the date order (grids ask it after
-// every move); no goal, shown for reference.
-void RecNoMiddle_Engine(benchmark::State &state)
+// ---------------------------------------------------------------- consultation grid
+
+// Dates of rows spread over the table, in random order.
+const std::vector<QDate> &SomeDates()
+{
+    static const std::vector<QDate> dates = [] {
+        std::vector<QDate> d;
+        std::mt19937 rng(11);
+        for (int i = 0; i < 1000; ++i)
+            d.push_back(QDate(2022, 1, 1).addDays(qint64(rng() % 1090)));
+        return d;
+    }();
+    return dates;
+}
+
+// The position the grid's scroll bar asks for after a row was found (a
+// locate forgets the position): counted from the checkpoints of the date
+// order, which the first position asked made.
+void RecNo_Engine(benchmark::State &state)
 {
     auto t = E().Open();
     t->SetIndexFieldNames("Data_Autorizacao");
+    t->Locate("Data_Autorizacao", QDate(2023, 7, 1));
+    benchmark::DoNotOptimize(t->RecNo());
+    size_t i = 0;
     for (auto _ : state) {
-        t->Locate("Data_Autorizacao", QDate(2023, 7, 1)); // forgets the position
+        state.PauseTiming();
+        t->Locate("Data_Autorizacao", SomeDates()[i++ % SomeDates().size()]);
+        state.ResumeTiming();
         benchmark::DoNotOptimize(t->RecNo());
+    }
+}
+
+// The same position counted as index ranges from the first row (how the
+// engine counted before it kept checkpoints): the reference of the ratio.
+void RecNo_RawCount(benchmark::State &state)
+{
+    sqlite3 *h = E().Raw();
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(h,
+        "SELECT (SELECT count(*) FROM Autorizacoes WHERE Data_Autorizacao IS NULL) + "
+        "(SELECT count(*) FROM Autorizacoes WHERE Data_Autorizacao COLLATE TRAMELA_CI < ?1) + "
+        "(SELECT count(*) FROM Autorizacoes WHERE Data_Autorizacao COLLATE TRAMELA_CI = ?1 "
+        "AND __id < ?2)",
+        -1, &s, nullptr);
+    size_t i = 0;
+    for (auto _ : state) {
+        const QDate d = SomeDates()[i++ % SomeDates().size()];
+        sqlite3_reset(s);
+        sqlite3_bind_int64(s, 1, d.toJulianDay());
+        sqlite3_bind_int64(s, 2, 500000);
+        sqlite3_step(s);
+        benchmark::DoNotOptimize(sqlite3_column_int64(s, 0));
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(h);
+}
+
+// The first position asked after the order changed: the checkpoints are
+// made then (one walk of the index). No goal, shown for reference.
+void RecNoFirst_Engine(benchmark::State &state)
+{
+    auto t = E().Open();
+    for (auto _ : state) {
+        state.PauseTiming();
+        t->SetIndexFieldNames("Nome_Paciente");
+        t->SetIndexFieldNames("Data_Autorizacao");
+        t->Locate("Data_Autorizacao", QDate(2023, 7, 1));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(t->RecNo());
+    }
+}
+
+// Prefixes of stored patient names, as typed in the name search.
+const std::vector<QString> &SomePrefixes()
+{
+    static const std::vector<QString> prefixes = [] {
+        std::vector<QString> p;
+        sqlite3 *h = E().Raw();
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(
+            h, "SELECT Nome_Paciente FROM Autorizacoes WHERE __id % 991 = 3", -1, &s, nullptr);
+        std::mt19937 rng(5);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const QString name
+                = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+            p.push_back(name.left(3 + int(rng() % 10)));
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(h);
+        std::shuffle(p.begin(), p.end(), rng);
+        return p;
+    }();
+    return prefixes;
+}
+
+// The consultation's name search: name order, locate with the typed text as
+// a partial key (case as typed), read the name found.
+void NameSearch_Engine(benchmark::State &state)
+{
+    auto t = E().Open();
+    db::TField *nome = t->FieldByName("Nome_Paciente");
+    size_t i = 0;
+    for (auto _ : state) {
+        t->SetIndexFieldNames("Nome_Paciente");
+        if (!t->Locate("Nome_Paciente", SomePrefixes()[i++ % SomePrefixes().size()],
+                db::loPartialKey))
+            state.SkipWithError("not found");
+        benchmark::DoNotOptimize(nome->AsString());
+    }
+}
+
+void NameSearch_Raw(benchmark::State &state)
+{
+    sqlite3 *h = E().Raw();
+    sqlite3_stmt *s = nullptr;
+    const QByteArray sql = QByteArray("SELECT ") + AllColumns
+        + " FROM Autorizacoes WHERE Nome_Paciente COLLATE TRAMELA_CI >= ?1 AND Nome_Paciente "
+          "COLLATE TRAMELA_CI < ?2 AND substr(Nome_Paciente, 1, length(?1)) = ?1 "
+          "ORDER BY Nome_Paciente COLLATE TRAMELA_CI, __id LIMIT 1";
+    sqlite3_prepare_v2(h, sql.constData(), -1, &s, nullptr);
+    const QByteArray top = QString::fromUcs4(U"\U0010FFFF", 1).toUtf8();
+    size_t i = 0;
+    for (auto _ : state) {
+        const QByteArray prefix = SomePrefixes()[i++ % SomePrefixes().size()].toUtf8();
+        const QByteArray upper = prefix + top;
+        sqlite3_reset(s);
+        sqlite3_bind_text(s, 1, prefix.constData(), int(prefix.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 2, upper.constData(), int(upper.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(s) != SQLITE_ROW)
+            state.SkipWithError("not found");
+        benchmark::DoNotOptimize(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 4))));
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(h);
+}
+
+// ---------------------------------------------------------------- printed list
+
+// About 100,000 rows: the dates of a third of a year of the million.
+const char *const ListFilter
+    = "Data_Autorizacao >= '2023-1-1' and Data_Autorizacao <= '2023-4-20'";
+const char *const ListWhere = "Data_Autorizacao >= ?1 AND Data_Autorizacao <= ?2";
+
+struct ListReport
+{
+    std::unique_ptr<db::TTable> table = E().Open();
+    ui::TDataSource source {table.get()};
+    QObject owner;
+    TListaAutorizacoes list {&source, &owner};
+    ListReport()
+    {
+        table->SetIndexFieldNames("Data_Autorizacao");
+        table->SetFilter(ListFilter);
+        table->SetFiltered(true);
+    }
+};
+
+QString ScratchPdf(const char *name)
+{
+    return E().scratch + QLatin1Char('/') + QLatin1String(name);
+}
+
+// The consultation's printed list of the rows, both passes, to a PDF.
+void ListPdf_Engine(benchmark::State &state)
+{
+    ListReport r;
+    int rows = r.table->RecordCount();
+    for (auto _ : state)
+        r.list.ppReport1->PrintToPdf(ScratchPdf("lista.pdf"));
+    state.counters["rows"] = rows;
+    state.counters["pages"] = double(r.list.ppReport1->PageCount());
+}
+
+// The same texts drawn with a plain QPainter loop into a PDF: rows read
+// with one prepared statement, the sixteen texts of each row drawn at their
+// columns over the alternating background, a header of titles on each page.
+void ListPdf_Plain(benchmark::State &state)
+{
+    struct Col
+    {
+        double mm;
+        bool right;
+    };
+    const Col cols[] = {{21, false}, {17, false}, {30, false}, {11, false}, {13, false},
+        {8, false}, {16, false}, {27, false}, {7, true}, {15, true}, {15, true}, {15, true},
+        {15, true}, {20, false}, {16, false}, {38.3, false}};
+    const char *titles[] = {"Nº Autorização", "CPF", "Paciente", "Data", "Tipo", "Cupom", "EAN",
+        "Medicamento", "Qtde.", "Vlr.Apres.", "Vlr.MS", "Vlr.Pac.", "Vlr.Est.", "Médico",
+        "Vendedor", "Chave NFC-e"};
+    sqlite3 *h = E().Raw();
+    sqlite3_stmt *s = nullptr;
+    const QByteArray sql = QByteArray("SELECT Nro_Autorizacao, CPF_Paciente, Nome_Paciente, "
+                                      "Data_Autorizacao, Tipo, Cupom_Fiscal, EAN, Medicamento, "
+                                      "Qtd_Autorizada, Valor_Apresentacao, Valor_MS, "
+                                      "Valor_Paciente, Valor_Estorno_MS, Nome_Medico, "
+                                      "Nome_Vendedor, Chave FROM Autorizacoes WHERE ")
+        + ListWhere + " ORDER BY Data_Autorizacao, __id";
+    sqlite3_prepare_v2(h, sql.constData(), -1, &s, nullptr);
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    QFont font(QStringList {"Arial", "Liberation Sans", "DejaVu Sans"}.join(QLatin1Char(',')));
+    font.setFamilies({"Arial", "Liberation Sans", "DejaVu Sans"});
+    font.setPointSizeF(6);
+    QFont bold = font;
+    bold.setBold(true);
+    const auto text = [&](int c) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, c)));
+    };
+    const auto money = [&](int c) {
+        if (sqlite3_column_type(s, c) == SQLITE_NULL)
+            return QString();
+        return br.toString(sqlite3_column_int64(s, c) / 10000.0, 'f', 2);
+    };
+    int rows = 0;
+    for (auto _ : state) {
+        QPdfWriter writer(ScratchPdf("plain.pdf"));
+        writer.setResolution(600);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+            QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        QPainter p(&writer);
+        const double dot = 600 / 25.4;
+        QFontMetricsF fm(font, &writer);
+        const auto header = [&] {
+            p.setFont(bold);
+            double x = 6.35;
+            for (int c = 0; c < 16; ++c) {
+                p.drawText(QPointF(x * dot, 30 * dot), QString::fromUtf8(titles[c]));
+                x += cols[c].mm;
+            }
+            p.setFont(font);
+        };
+        sqlite3_reset(s);
+        sqlite3_bind_int64(s, 1, QDate(2023, 1, 1).toJulianDay());
+        sqlite3_bind_int64(s, 2, QDate(2023, 4, 20).toJulianDay());
+        double y = 33.35;
+        rows = 0;
+        header();
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            if (y + 4 > 210 - 6.35 - 7) {
+                writer.newPage();
+                y = 33.35;
+                header();
+            }
+            if (rows % 2 == 1)
+                p.fillRect(QRectF(6.35 * dot, y * dot, 284.3 * dot, 4 * dot),
+                    QColor(0xC0, 0xC0, 0xC0));
+            const QString cpf = text(1);
+            const QString values[16] = {text(0),
+                cpf.left(3) + '.' + cpf.mid(3, 3) + '.' + cpf.mid(6, 3) + '-' + cpf.mid(9),
+                text(2), QDate::fromJulianDay(sqlite3_column_int64(s, 3)).toString("dd/MM/yyyy"),
+                text(4), text(5), text(6), text(7), text(8), money(9), money(10), money(11),
+                money(12), text(13), text(14), text(15)};
+            double x = 6.35;
+            for (int c = 0; c < 16; ++c) {
+                double at = x * dot;
+                if (cols[c].right)
+                    at += (cols[c].mm - 0.8) * dot - fm.horizontalAdvance(values[c]);
+                p.drawText(QPointF(at, (y + 3) * dot), values[c]);
+                x += cols[c].mm;
+            }
+            y += 4;
+            ++rows;
+        }
+        p.end();
+    }
+    state.counters["rows"] = rows;
+    sqlite3_finalize(s);
+    sqlite3_close(h);
+}
+
+// The preview of the same list until its first page is drawn: the pages
+// counted (first pass over every row), then page 1 laid out and painted.
+void ListPreviewFirstPage_Engine(benchmark::State &state)
+{
+    ListReport r;
+    for (auto _ : state) {
+        report::TppPreviewPages pages(r.list.ppReport1);
+        benchmark::DoNotOptimize(pages.PageImage(0));
     }
 }
 
@@ -573,6 +853,10 @@ void Summary(const Collector &c)
     const Goal goals[] = {
         {"Locate by CPF under IndexFieldNames CPF_Paciente", "Locate_Engine", "Locate_Raw", true,
             2.0},
+        {"Name search (partial name, name order)", "NameSearch_Engine", "NameSearch_Raw", true,
+            2.0},
+        {"Printed list of 100,000 rows to PDF vs QPainter loop", "ListPdf_Engine",
+            "ListPdf_Plain", true, 2.0},
         {"Date-range filter opened and walked", "FilterWalk_Engine", "FilterWalk_Raw", true, 1.5},
         {"Durable post, name order active", "PostName_Engine", "Post_Raw", true, 3.0},
         {"Durable post, date order active", "PostDate_Engine", "Post_Raw", true, 3.0},
@@ -604,13 +888,48 @@ void Summary(const Collector &c)
         std::printf("%-52s %10.3f ms %10.3f ms %7.2fx %s%5.2fx %s\n", g.what, e * 1e3, r * 1e3,
             ratio, g.slowdown ? "<=" : ">=", g.limit, met ? "yes" : "NO");
     }
+    // Goals in time alone.
+    struct Limit
+    {
+        const char *what;
+        const char *name;
+        double seconds;
+    };
+    const Limit limits[] = {
+        {"Row position after a locate (1M rows, date order)", "RecNo_Engine", 1e-3},
+        {"Preview's first page of the 100,000-row list", "ListPreviewFirstPage_Engine", 1.0},
+        {"First row position after an order change (no goal)", "RecNoFirst_Engine", 1e9},
+        {"Row position counted from the first row (reference)", "RecNo_RawCount", 1e9},
+    };
+    for (const Limit &l : limits) {
+        double t = -1;
+        for (const auto &[name, sec] : c.seconds)
+            if (name.rfind(l.name, 0) == 0)
+                t = sec;
+        if (t < 0) {
+            std::printf("%-52s (not run)\n", l.what);
+            continue;
+        }
+        if (l.seconds >= 1e8)
+            std::printf("%-52s %10.3f ms\n", l.what, t * 1e3);
+        else
+            std::printf("%-52s %10.3f ms %26s < %g ms %s\n", l.what, t * 1e3, "",
+                l.seconds * 1e3, t < l.seconds ? "yes" : "NO");
+    }
 }
 
 } // namespace
 
 BENCHMARK(Locate_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Locate_Engine)->Unit(benchmark::kMicrosecond);
-BENCHMARK(RecNoMiddle_Engine)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecNo_RawCount)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RecNo_Engine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RecNoFirst_Engine)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(NameSearch_Raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(NameSearch_Engine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ListPdf_Plain)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(ListPdf_Engine)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(ListPreviewFirstPage_Engine)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(FilterWalk_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(FilterWalk_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(Post_Raw)->Unit(benchmark::kMicrosecond);
@@ -627,7 +946,10 @@ BENCHMARK(Restore_EngineOneThread)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The printed list and its preview need fonts and widgets, no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     E(); // build or check the data before any timing
     Collector collector;

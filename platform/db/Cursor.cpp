@@ -824,8 +824,8 @@ int Cursor::RecNo()
     return m_recNo;
 }
 
-int Cursor::compareKeys(const std::vector<QVariant> &a, qint64 rowA,
-    const std::vector<QVariant> &b, qint64 rowB) const
+int Cursor::compareKeys(
+    const std::vector<QVariant> &a, qint64 rowA, const std::vector<QVariant> &b, qint64 rowB) const
 {
     for (size_t k = 0; k < m_order.size(); ++k) {
         const int c = compareStorage(a[k], b[k], m_order[k].Ci);
@@ -843,9 +843,9 @@ void Cursor::buildCheckpoints()
     QStringList cols {QString::fromLatin1(RowIdColumn)};
     for (const OrderTerm &t : m_order)
         cols << QuoteIdent(t.Column);
-    const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4")
-                            .arg(cols.join(QLatin1String(", ")), m_table, baseWhere({}),
-                                orderBy(false));
+    const QString sql
+        = QStringLiteral("SELECT %1 FROM %2%3%4")
+              .arg(cols.join(QLatin1String(", ")), m_table, baseWhere({}), orderBy(false));
     sqlite3_stmt *st = acquire(sql);
     int rows = 0;
     try {
