@@ -609,21 +609,42 @@ void Road::VendaCupomFiscal()
     EXPECT_EQ(pedidos[2].operation, QStringLiteral("confirmarRecebimento"));
     svc.ClearRequests();
 
-    // The coupon and the receipt as the text printer wrote them.
-    const QString impresso = Impresso();
-    for (const QString &linha : {QStringLiteral("                CUPOM NÃO FISCAL"),
-             QStringLiteral("001 %1 MEDICAMENTO EAN %1").arg(eanDipirona),
-             QStringLiteral("002 %1 MEDICAMENTO EAN %1").arg(eanLosartana),
-             ecf_test::Linha48(QStringLiteral("TOTAL R$"), QStringLiteral("33,00")),
-             QStringLiteral("Vlr. Participacao Min.Saude: R$ 30,50"),
-             QStringLiteral("Vlr. Participacao Paciente : R$ 2,50"), kMensagemCupom,
-             QStringLiteral("                CUPOM VINCULADO"),
-             ecf_test::Linha48(QStringLiteral("Forma de pagamento:"),
-                 QStringLiteral("02 FARMACIA POPULAR")),
-             QStringLiteral("AUTORIZACAO: ") + kNuEcf})
-        EXPECT_TRUE(impresso.split(QLatin1Char('\n')).contains(linha))
-            << linha.toStdString() << "\n" << impresso.toStdString();
-    EXPECT_EQ(impresso.count(QStringLiteral("AUTORIZACAO: ") + kNuEcf), 2); // two copies
+    // The coupon and the receipt as the text printer wrote them (its own
+    // heading: the pharmacy's data are not programmed into it).
+    const QString linha(48, QLatin1Char('-'));
+    const QStringList cabecalho = {QStringLiteral("Nome da Empresa"),
+        QStringLiteral("Nome da Rua , 1234  -  Bairro"),
+        QStringLiteral("Cidade  -  UF  -  99999-999"),
+        QStringLiteral("CNPJ: 01.234.567/0001-22  IE: 012.345.678.90"), linha};
+    const QString hora = QStringLiteral("15/03/2024 10:30:00");
+    const QString comprovante
+        = QStringLiteral("FARMACIA POPULAR DO BRASIL\nAUTORIZACAO: ") + kNuEcf;
+    QStringList cupom = cabecalho;
+    cupom << ecf_test::Linha48(hora, QStringLiteral("COO: 000001"))
+          << QStringLiteral("                CUPOM NÃO FISCAL")
+          << QStringLiteral("ITEM CÓDIGO DESCRIÇÃO")
+          << QStringLiteral("     QTD UN x VL UNIT ALÍQ               VL ITEM") << linha
+          << QStringLiteral("001 %1 MEDICAMENTO EAN %1").arg(eanDipirona)
+          << QStringLiteral("     1,000 UN x 20,00 FF                   20,00")
+          << QStringLiteral("002 %1 MEDICAMENTO EAN %1").arg(eanLosartana)
+          << QStringLiteral("     1,000 UN x 13,00 FF                   13,00") << linha
+          << ecf_test::Linha48(QStringLiteral("SUBTOTAL R$"), QStringLiteral("33,00"))
+          << ecf_test::Linha48(QStringLiteral("TOTAL R$"), QStringLiteral("33,00"))
+          << ecf_test::Linha48(QStringLiteral("FARMACIA POPULAR"), QStringLiteral("33,00"))
+          << linha << QStringLiteral("VENDA FARMACIA POPULAR")
+          << QStringLiteral("Vlr. Participacao Min.Saude: R$ 30,50")
+          << QStringLiteral("Vlr. Participacao Paciente : R$ 2,50") << kMensagemCupom << hora
+          << QStringLiteral("Obrigado Volte Sempre") << QString();
+    cupom << cabecalho << ecf_test::Linha48(hora, QStringLiteral("COO: 000002"))
+          << QStringLiteral("                CUPOM VINCULADO")
+          << ecf_test::Linha48(QStringLiteral("COO do cupom:"), QStringLiteral("000001"))
+          << ecf_test::Linha48(
+                 QStringLiteral("Forma de pagamento:"), QStringLiteral("02 FARMACIA POPULAR"))
+          << ecf_test::Linha48(QStringLiteral("VALOR R$"), QStringLiteral("33,00")) << linha
+          << comprovante << QString() << QString() << QString() << QString() << QString()
+          << QStringLiteral("================ CORTE PARCIAL =================") << comprovante
+          << linha << hora << QStringLiteral("Obrigado Volte Sempre") << QString() << QString();
+    EXPECT_EQ(Impresso().toStdString(), cupom.join(QLatin1Char('\n')).toStdString());
 
     // The stored rows, one per item.
     EXPECT_EQ(Config("Controle_Interno_FP"), QStringLiteral("1"));
