@@ -24,9 +24,11 @@
 #include "platform/sys/Pausa.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Edit.h"
+#include "records/CadBase.h"
 #include "records/CadFarmacia.h"
 #include "records/Config.h"
 #include "records/Encerramento.h"
+#include "records/MntBase.h"
 #include "records/ProgFormaPG.h"
 #include "shell/Aguarde.h"
 #include "shell/Principal.h"
@@ -78,6 +80,11 @@ const QString kFantasia = QStringLiteral("DROGARIA EXEMPLO");
 const QString kSenhaVendedor = QStringLiteral("abc123");
 const QString kCrm = QStringLiteral("123456");
 const QString kMensagemCupom = QStringLiteral("Obrigado pela preferência!");
+const QString kVendedor = QStringLiteral("ANA SOUZA");
+const QString kMedico = QStringLiteral("DR. JOSÉ PEREIRA");
+const QString kPaciente = QStringLiteral("MARIA DA SILVA");
+const QString kDipirona = QStringLiteral("DIPIRONA 500MG");
+const QString kLosartana = QStringLiteral("LOSARTANA 50MG");
 
 // The programme's numbers for the two sales and the reversal.
 const QString kNuEcf = QStringLiteral("201400000011111");
@@ -346,6 +353,23 @@ protected:
         return linhas;
     }
 
+    // The fields of every row of a register table, as "name=value" joined
+    // by "|", empty fields left out.
+    static QStringList Linhas(db::TTable *t)
+    {
+        QStringList linhas;
+        for (t->First(); !t->Eof(); t->Next()) {
+            QStringList v;
+            for (db::TField *f : t->Fields())
+                if (!f->IsNull() && !f->AsString().isEmpty())
+                    v << f->FieldName() + QLatin1Char('=')
+                            + (f->DataType() == db::ftCurrency ? f->AsCurrency().ToString(2)
+                                                                : f->AsString());
+            linhas << v.join(QLatin1Char('|'));
+        }
+        return linhas;
+    }
+
     QString Impresso() const
     {
         return QString::fromUtf8(ecf_test::LeArquivo(pasta.File(QStringLiteral("CUPOM.TXT"))));
@@ -356,6 +380,11 @@ protected:
     void ProgramaVazio();
     void DadosDaFarmacia();
     void Configuracoes();
+    // A row included through a register's list and edit window; `campos`
+    // are the edit window's controls and what is typed into each.
+    void Inclui(const std::function<void()> &abre, const char *lista, const char *edicao,
+        const QString &cadastro, const QList<QPair<QString, QString>> &campos);
+    void Cadastros();
     void VendaCupomFiscal();
     void VendaNFCe();
     void Estorno();
@@ -401,6 +430,7 @@ void Road::ProgramaVazio()
 void Road::DadosDaFarmacia()
 {
     SCOPED_TRACE("pharmacy data");
+    vistas.clear();
     DialogScript script;
     script.Ok();
     Quando<TFrmCadFarmacia>("TFrmCadFarmacia", [&](TFrmCadFarmacia &f) {
@@ -451,6 +481,7 @@ void Road::DadosDaFarmacia()
 void Road::Configuracoes()
 {
     SCOPED_TRACE("settings");
+    vistas.clear();
     DialogScript script;
     Quando<TFrmProgFormaPG>("TFrmProgFormaPG", [&](TFrmProgFormaPG &f) {
         Digita(f.EdForma, QStringLiteral("FARMACIA POPULAR"));
@@ -538,9 +569,87 @@ void Road::Configuracoes()
     EXPECT_EQ(FrmPrincipal->StatusPanel0->text(), QStringLiteral("HOMOLOGAÇÃO"));
 }
 
+void Road::Inclui(const std::function<void()> &abre, const char *lista, const char *edicao,
+    const QString &cadastro, const QList<QPair<QString, QString>> &campos)
+{
+    SCOPED_TRACE(cadastro.toStdString());
+    vistas.clear();
+    DialogScript script; // a sound row is included without a message
+    Quando<TFrmCadBase>(edicao, [&](TFrmCadBase &f) {
+        EXPECT_EQ(f.Caption(), cadastro + QStringLiteral(" - Inclusão"));
+        for (const auto &[nome, texto] : campos) {
+            QWidget *controle = f.Controle(nome);
+            ASSERT_NE(controle, nullptr) << nome.toStdString();
+            Digita(controle, texto);
+        }
+        Aperta(f.BtnOK);
+        EXPECT_FALSE(f.isVisible());
+    });
+    Quando<TFrmMntBase>(lista, [&](TFrmMntBase &l) {
+        const int antes = l.JvDBGrid1->model()->rowCount();
+        Aperta(l.BitBtn2);
+        // The list shows the new row.
+        EXPECT_EQ(l.JvDBGrid1->model()->rowCount(), antes + 1);
+        Aperta(l.BitBtn1);
+    });
+    ASSERT_NO_FATAL_FAILURE(abre());
+    EXPECT_EQ(vistas, (QStringList {QLatin1String(lista), QLatin1String(edicao)}));
+    EXPECT_TRUE(script.Shown().empty()) << Describe(script.Last()).toStdString();
+}
+
+void Road::Cadastros()
+{
+    SCOPED_TRACE("registers");
+    ASSERT_NO_FATAL_FAILURE(Inclui([this] { Ferramenta("ToolButton4"); }, "TFrmMntVendedores", "TFrmCadVendedores",
+        QStringLiteral("Cadastro de Vendedores"),
+        {{"EdCPF", kCpfVendedor}, {"EdNome", kVendedor}, {"EdSenha", kSenhaVendedor},
+            {"EdCidade", "PORTO ALEGRE"}, {"EdUF", "RS"}}));
+    EXPECT_EQ(Linhas(Dm->TbVendedores),
+        QStringList {"CPF=" + kCpfVendedor + "|Nome=" + kVendedor
+            + "|Cidade=PORTO ALEGRE|UF=RS|Senha_Vendedor=" + kSenhaVendedor});
+
+    ASSERT_NO_FATAL_FAILURE(Inclui([this] { Ferramenta("ToolButton2"); }, "TFrmMntMedicos", "TFrmCadMedicos",
+        QStringLiteral("Cadastro de Médicos"), {{"EdCRM", kCrm}, {"EdNome", kMedico}, {"EdUF", "SP"}}));
+    EXPECT_EQ(Linhas(Dm->TbMedicos), QStringList {"CRM=" + kCrm + "|Nome=" + kMedico + "|UF=SP"});
+
+    ASSERT_NO_FATAL_FAILURE(Inclui([this] { Ferramenta("ToolButton1"); }, "TFrmMntPacientes", "TFrmCadPacientes",
+        QStringLiteral("Cadastro de Pacientes"),
+        {{"EdCPF", kCpfPaciente}, {"EdNome", kPaciente}, {"EdEndereco", "RUA DA PRAIA 10"},
+            {"EdCidade", "PORTO ALEGRE"}, {"EdUF", "RS"}, {"EdCEP", "90010000"}}));
+    EXPECT_EQ(Linhas(Dm->TbPacientes),
+        QStringList {"CPF=" + kCpfPaciente + "|Nome=" + kPaciente
+            + "|Endereco=RUA DA PRAIA 10|Cidade=PORTO ALEGRE|UF=RS|CEP=90010000"});
+
+    for (const auto &m : {std::tuple(eanDipirona, kDipirona, QStringLiteral("10,00"),
+                              QStringLiteral("30049099"), QStringLiteral("1300100")),
+             std::tuple(eanLosartana, kLosartana, QStringLiteral("13,00"),
+                 QStringLiteral("30049069"), QStringLiteral("1300400"))}) {
+        const auto &[ean, nome, preco, ncm, cest] = m;
+        // One from the tool bar, the other from the menu.
+        const bool primeiro = ean == eanDipirona;
+        ASSERT_NO_FATAL_FAILURE(Inclui(
+            [this, primeiro] {
+                if (primeiro)
+                    Ferramenta("ToolButton3");
+                else
+                    Menu("Medicamentos1");
+            },
+            "TFrmMntMedicamentos", "TFrmCadMedicamentos",
+            QStringLiteral("Cadastro de Medicamentos"),
+            {{"EdEAN", ean}, {"EdNome", nome}, {"EdValorVenda", preco}, {"EdNCM", ncm},
+                {"edCEST", cest}}));
+    }
+    EXPECT_EQ(Linhas(Dm->TbMedicamentos),
+        (QStringList {"EAN=" + eanDipirona + "|Nome=" + kDipirona
+                + "|Valor_Venda=10.00|NCM=30049099|CEST=1300100",
+            "EAN=" + eanLosartana + "|Nome=" + kLosartana
+                + "|Valor_Venda=13.00|NCM=30049069|CEST=1300400"}));
+}
+
 void Road::VendaCupomFiscal()
 {
     SCOPED_TRACE("sale on the fiscal printer");
+    vistas.clear();
     svc.OnSolicitacao(FakeAutorizacao("00S", "", kNuEcf,
         {FakeMedicamentoAutorizado(eanDipirona, 2, 18.0, 2.0, "00M"),
             FakeMedicamentoAutorizado(eanLosartana, 1, 12.5, 0.5, "00M")}));
@@ -557,24 +666,31 @@ void Road::VendaCupomFiscal()
         EXPECT_EQ(f.LblEmissaoAut->text(), QStringLiteral("Emissão da Autorização em ECF"));
         EXPECT_EQ(f.LblAmbiente->text(),
             QStringLiteral("Conectado ao Ambiente de HOMOLOGAÇÃO da Farmácia Popular"));
+        // The registers give the names, the doctor's state, the prices and
+        // the seller's password.
         Digita(f.EdPreCPFPaciente, kCpfPaciente);
+        EXPECT_EQ(f.EdPreNomePaciente->Text(), kPaciente);
         Digita(f.EdPreCRMMedico, kCrm);
-        Digita(f.EdPreUFMedico, QStringLiteral("SP"));
+        EXPECT_EQ(f.EdPreNomeMedico->Text(), kMedico);
+        EXPECT_EQ(f.EdPreUFMedico->Text(), QStringLiteral("SP"));
         Digita(f.EdPreDtPrescricao, QStringLiteral("05/03/2024"));
         const struct
         {
-            QString ean, preco, qtd, presc;
-        } itens[] = {{eanDipirona, "10,00", "2", "1"}, {eanLosartana, "13,00", "1", "1"}};
+            QString ean, nome, preco, qtd, presc;
+        } itens[] = {{eanDipirona, kDipirona, "10,00", "2", "1"},
+            {eanLosartana, kLosartana, "13,00", "1", "1"}};
         for (const auto &i : itens) {
             Digita(f.EdPreCodEANMedicamento, i.ean);
-            Digita(f.EdPrePrecoVenda, i.preco);
+            EXPECT_EQ(f.EdPreMedicamento->Text(), i.nome);
+            EXPECT_EQ(f.EdPrePrecoVenda->text(), i.preco);
             Digita(f.EdPreQtdSol, i.qtd);
             Digita(f.EdPreQtdPrescrita, i.presc);
             Aperta(f.BtnRegistraItem);
         }
         EXPECT_EQ(f.TbTempMed->RecordCount(), 2);
         Digita(f.EdCPFVendedor, kCpfVendedor);
-        Digita(f.EdSenhaVendedor, kSenhaVendedor);
+        EXPECT_EQ(f.EdPreNomeVendedor->Text(), kVendedor);
+        EXPECT_EQ(f.EdSenhaVendedor->Text(), kSenhaVendedor);
 
         script.Yes().Ok();
         Aperta(f.BtnProcessaPreAut);
@@ -624,9 +740,9 @@ void Road::VendaCupomFiscal()
           << QStringLiteral("                CUPOM NÃO FISCAL")
           << QStringLiteral("ITEM CÓDIGO DESCRIÇÃO")
           << QStringLiteral("     QTD UN x VL UNIT ALÍQ               VL ITEM") << linha
-          << QStringLiteral("001 %1 MEDICAMENTO EAN %1").arg(eanDipirona)
+          << QStringLiteral("001 %1 %2").arg(eanDipirona, kDipirona)
           << QStringLiteral("     1,000 UN x 20,00 FF                   20,00")
-          << QStringLiteral("002 %1 MEDICAMENTO EAN %1").arg(eanLosartana)
+          << QStringLiteral("002 %1 %2").arg(eanLosartana, kLosartana)
           << QStringLiteral("     1,000 UN x 13,00 FF                   13,00") << linha
           << ecf_test::Linha48(QStringLiteral("SUBTOTAL R$"), QStringLiteral("33,00"))
           << ecf_test::Linha48(QStringLiteral("TOTAL R$"), QStringLiteral("33,00"))
@@ -648,12 +764,12 @@ void Road::VendaCupomFiscal()
 
     // The stored rows, one per item.
     EXPECT_EQ(Config("Controle_Interno_FP"), QStringLiteral("1"));
-    const QString comum = kNuEcf + "|Autorização|hoje|000001|" + kCpfPaciente + "|-|";
-    const QString fim = "|-|" + kCrm + "|-|SP|2024-03-05|%1|1|" + kCpfVendedor + "|"
-        + kSenhaVendedor + "|-|-|-";
+    const QString comum = kNuEcf + "|Autorização|hoje|000001|" + kCpfPaciente + "|" + kPaciente + "|";
+    const QString fim = "|-|" + kCrm + "|" + kMedico + "|SP|2024-03-05|%1|1|" + kCpfVendedor
+        + "|" + kSenhaVendedor + "|" + kVendedor + "|-|-";
     vendasGravadas = {
-        comum + eanDipirona + "|-|2|10.00|18.00|2.00" + fim.arg(2),
-        comum + eanLosartana + "|-|1|13.00|12.50|0.50" + fim.arg(1),
+        comum + eanDipirona + "|" + kDipirona + "|2|10.00|18.00|2.00" + fim.arg(2),
+        comum + eanLosartana + "|" + kLosartana + "|1|13.00|12.50|0.50" + fim.arg(1),
     };
     EXPECT_EQ(Autorizacoes(), vendasGravadas);
 }
@@ -661,6 +777,7 @@ void Road::VendaCupomFiscal()
 void Road::VendaNFCe()
 {
     SCOPED_TRACE("sale as an NFC-e");
+    vistas.clear();
     {
         // The settings say the sales are documented as NFC-e from now on.
         DialogScript script;
@@ -757,7 +874,7 @@ void Road::VendaNFCe()
     EXPECT_EQ(danfce.document, QStringLiteral("DANFC-e ") + chaveNFCe);
     for (const QString &linha : {kRazao, QStringLiteral("CNPJ: 11.222.333/0001-81 IE: 0960123456"),
              QStringLiteral("Valor total R$ 33,00"),
-             QStringLiteral("CONSUMIDOR - CPF 123.456.789-09"),
+             QStringLiteral("CONSUMIDOR - CPF 123.456.789-09 - MARIA DA"), QStringLiteral("SILVA"),
              QStringLiteral("Protocolo de autorização: ") + kProtocolo})
         EXPECT_TRUE(danfce.lines.contains(linha))
             << linha.toStdString() << "\n" << danfce.lines.join('\n').toStdString();
@@ -769,12 +886,12 @@ void Road::VendaNFCe()
     EXPECT_EQ(Impresso(), cupomAntes);
 
     // Stored after the first sale's rows, with the note's key and protocol.
-    const QString comum = kNuNfce + "|Autorização|hoje|42|" + kCpfPaciente + "|-|";
-    const QString fim = "|-|" + kCrm + "|-|SP|2024-03-05|%1|1|" + kCpfVendedor + "|"
-        + kSenhaVendedor + "|-|" + chaveNFCe + "|" + kProtocolo;
+    const QString comum = kNuNfce + "|Autorização|hoje|42|" + kCpfPaciente + "|" + kPaciente + "|";
+    const QString fim = "|-|" + kCrm + "|" + kMedico + "|SP|2024-03-05|%1|1|" + kCpfVendedor
+        + "|" + kSenhaVendedor + "|" + kVendedor + "|" + chaveNFCe + "|" + kProtocolo;
     // The items were loaded again last stored first, and are stored so.
-    vendasGravadas << comum + eanLosartana + "|-|1|13.00|12.50|0.50" + fim.arg(1)
-                   << comum + eanDipirona + "|-|2|10.00|18.00|2.00" + fim.arg(2);
+    vendasGravadas << comum + eanLosartana + "|" + kLosartana + "|1|13.00|12.50|0.50" + fim.arg(1)
+                   << comum + eanDipirona + "|" + kDipirona + "|2|10.00|18.00|2.00" + fim.arg(2);
     EXPECT_EQ(Autorizacoes(), vendasGravadas);
 }
 
@@ -798,7 +915,8 @@ void Road::Estorno()
         EXPECT_EQ(Dm->TbAutorizacoesNro_Autorizacao->AsString(), kNuEcf);
         EXPECT_EQ(Dm->TbAutorizacoesEAN->AsString(), eanLosartana);
         Digita(f.EdCPFVendedor, kCpfVendedor);
-        Digita(f.EdSenhaVendedor, kSenhaVendedor);
+        EXPECT_EQ(f.EdNomeVendedor->Text(), kVendedor);
+        EXPECT_EQ(f.EdSenhaVendedor->Text(), kSenhaVendedor);
         script.Yes().Ok();
         Aperta(f.BitBtn4);
         EXPECT_EQ(Dm->TbAutorizacoesNro_Autorizacao->AsString(), kNuEstorno);
@@ -807,7 +925,7 @@ void Road::Estorno()
     ASSERT_NO_FATAL_FAILURE(Menu("EstornodeAutorizaes1"));
     EXPECT_EQ(vistas, QStringList {"TFrmEstornoAut"});
     EXPECT_EQ(script.Texts(),
-        (QStringList {QStringLiteral("Confirma o Estorno da Autorizacao %1 do Paciente ?").arg(kNuEcf),
+        (QStringList {QStringLiteral("Confirma o Estorno da Autorizacao %1 do Paciente %2?").arg(kNuEcf, kPaciente),
             QStringLiteral("Estorno Efetuado com Sucesso. ") + kNuEstorno}));
 
     const QList<FakeRequest> pedidos = svc.Requests(QStringLiteral("executarEstorno"));
@@ -819,16 +937,23 @@ void Road::Estorno()
     svc.ClearRequests();
 
     // A new row; the sold rows stay as they were.
-    vendasGravadas << kNuEstorno + "|Estorno|hoje|-|" + kCpfPaciente + "|-|" + eanLosartana
-            + "|-|1|-|-|-|12.50|" + kCrm + "|-|-|-|-|-|" + kCpfVendedor + "|" + kSenhaVendedor
-        + "|-|-|-";
+    vendasGravadas << kNuEstorno + "|Estorno|hoje|-|" + kCpfPaciente + "|" + kPaciente + "|"
+            + eanLosartana + "|" + kLosartana + "|1|-|-|-|12.50|" + kCrm + "|" + kMedico
+            + "|-|-|-|-|" + kCpfVendedor + "|" + kSenhaVendedor + "|" + kVendedor + "|-|-";
     EXPECT_EQ(Autorizacoes(), vendasGravadas);
 }
 
 void Road::CopiaTabelaDanificadaRestauracao()
 {
     SCOPED_TRACE("backup, damaged table, restore");
+    vistas.clear();
     const QString copia = pasta.File(QStringLiteral("Tramela.bkp"));
+    const auto registros = [this] {
+        return Linhas(Dm->TbPacientes) + Linhas(Dm->TbMedicos) + Linhas(Dm->TbVendedores)
+            + Linhas(Dm->TbMedicamentos);
+    };
+    const QStringList registrosAntes = registros();
+    ASSERT_EQ(registrosAntes.size(), 5);
     {
         DialogScript script;
         script.Yes().File(copia).Ok();
@@ -878,12 +1003,14 @@ void Road::CopiaTabelaDanificadaRestauracao()
                 QStringLiteral("Restauração da Copia de Segurança concluida.")}));
     }
     EXPECT_EQ(Autorizacoes(), vendasGravadas);
+    EXPECT_EQ(registros(), registrosAntes);
     EXPECT_EQ(Config("NOTA_NFCE"), QStringLiteral("42"));
     EXPECT_EQ(Config("Controle_Interno_FP"), QStringLiteral("2"));
 
     // And so after the next start.
     ASSERT_NO_FATAL_FAILURE(Reinicia());
     EXPECT_EQ(Autorizacoes(), vendasGravadas);
+    EXPECT_EQ(registros(), registrosAntes);
 }
 
 } // namespace
@@ -893,6 +1020,7 @@ TEST_F(Road, AnOperatorRunsThePharmacyFromAnEmptyFolder)
     ASSERT_NO_FATAL_FAILURE(ProgramaVazio());
     ASSERT_NO_FATAL_FAILURE(DadosDaFarmacia());
     ASSERT_NO_FATAL_FAILURE(Configuracoes());
+    ASSERT_NO_FATAL_FAILURE(Cadastros());
     ASSERT_NO_FATAL_FAILURE(VendaCupomFiscal());
     ASSERT_NO_FATAL_FAILURE(VendaNFCe());
     ASSERT_NO_FATAL_FAILURE(Estorno());
