@@ -315,15 +315,15 @@ protected:
     }
 
     // Every stored authorisation row, in the table's order, as
-    // "number|type|date|sale document|patient CPF|patient|EAN|medicine|
+    // "number|sale document|patient CPF|patient|date|type|EAN|medicine|
     // authorised qtd|price|ministry's share|patient's share|reversed value|
     // CRM|doctor|doctor's state|prescription date|requested|daily|
     // seller CPF|seller password|seller|NFC-e key|protocol"; money with two
     // decimals, "-" for a null field.
     QStringList Autorizacoes()
     {
-        static const char *const campos[] = {"Nro_Autorizacao", "Tipo", "Data_Autorizacao",
-            "Cupom_Fiscal", "CPF_Paciente", "Nome_Paciente", "EAN", "Medicamento",
+        static const char *const campos[] = {"Nro_Autorizacao", "Cupom_Fiscal", "CPF_Paciente",
+            "Nome_Paciente", "Data_Autorizacao", "Tipo", "EAN", "Medicamento",
             "Qtd_Autorizada", "Valor_Apresentacao", "Valor_MS", "Valor_Paciente",
             "Valor_Estorno_MS", "CRM_Medico", "Nome_Medico", "UF_Medico", "Data_Prescricao",
             "Qtd_Solicitada", "Qtd_Diaria_Presc", "CPF_Vendedor", "Senha_Vendedor",
@@ -764,7 +764,7 @@ void Road::VendaCupomFiscal()
 
     // The stored rows, one per item.
     EXPECT_EQ(Config("Controle_Interno_FP"), QStringLiteral("1"));
-    const QString comum = kNuEcf + "|Autorização|hoje|000001|" + kCpfPaciente + "|" + kPaciente + "|";
+    const QString comum = kNuEcf + "|000001|" + kCpfPaciente + "|" + kPaciente + "|hoje|Autorização|";
     const QString fim = "|-|" + kCrm + "|" + kMedico + "|SP|2024-03-05|%1|1|" + kCpfVendedor
         + "|" + kSenhaVendedor + "|" + kVendedor + "|-|-";
     vendasGravadas = {
@@ -886,7 +886,7 @@ void Road::VendaNFCe()
     EXPECT_EQ(Impresso(), cupomAntes);
 
     // Stored after the first sale's rows, with the note's key and protocol.
-    const QString comum = kNuNfce + "|Autorização|hoje|42|" + kCpfPaciente + "|" + kPaciente + "|";
+    const QString comum = kNuNfce + "|42|" + kCpfPaciente + "|" + kPaciente + "|hoje|Autorização|";
     const QString fim = "|-|" + kCrm + "|" + kMedico + "|SP|2024-03-05|%1|1|" + kCpfVendedor
         + "|" + kSenhaVendedor + "|" + kVendedor + "|" + chaveNFCe + "|" + kProtocolo;
     // The items were loaded again last stored first, and are stored so.
@@ -937,7 +937,7 @@ void Road::Estorno()
     svc.ClearRequests();
 
     // A new row; the sold rows stay as they were.
-    vendasGravadas << kNuEstorno + "|Estorno|hoje|-|" + kCpfPaciente + "|" + kPaciente + "|"
+    vendasGravadas << kNuEstorno + "|-|" + kCpfPaciente + "|" + kPaciente + "|hoje|Estorno|"
             + eanLosartana + "|" + kLosartana + "|1|-|-|-|12.50|" + kCrm + "|" + kMedico
             + "|-|-|-|-|" + kCpfVendedor + "|" + kSenhaVendedor + "|" + kVendedor + "|-|-";
     EXPECT_EQ(Autorizacoes(), vendasGravadas);
