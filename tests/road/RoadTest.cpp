@@ -141,7 +141,8 @@ protected:
         ASSERT_TRUE(QFile::copy(nfce_test::pki().caPem, ca));
         {
             sys::TIniFile ini(pasta.File(QStringLiteral("tramela.ini")));
-            ini.WriteString(QStringLiteral("NFCe"), QStringLiteral("HostServico"), sefaz->BaseUrl());
+            ini.WriteString(
+                QStringLiteral("NFCe"), QStringLiteral("HostServico"), sefaz->BaseUrl());
             ini.WriteString(QStringLiteral("NFCe"), QStringLiteral("ArquivoCA"), ca);
         }
         QFile f(pasta.File(QStringLiteral("vazavez")));
@@ -259,8 +260,10 @@ protected:
             if (c.unicode() < 0x80) {
                 QTest::keyClick(campo, c.toLatin1());
             } else {
-                QTest::sendKeyEvent(QTest::Press, campo, Qt::Key_unknown, QString(c), Qt::NoModifier);
-                QTest::sendKeyEvent(QTest::Release, campo, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                QTest::sendKeyEvent(
+                    QTest::Press, campo, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                QTest::sendKeyEvent(
+                    QTest::Release, campo, Qt::Key_unknown, QString(c), Qt::NoModifier);
             }
         }
     }
@@ -323,11 +326,10 @@ protected:
     QStringList Autorizacoes()
     {
         static const char *const campos[] = {"Nro_Autorizacao", "Cupom_Fiscal", "CPF_Paciente",
-            "Nome_Paciente", "Data_Autorizacao", "Tipo", "EAN", "Medicamento",
-            "Qtd_Autorizada", "Valor_Apresentacao", "Valor_MS", "Valor_Paciente",
-            "Valor_Estorno_MS", "CRM_Medico", "Nome_Medico", "UF_Medico", "Data_Prescricao",
-            "Qtd_Solicitada", "Qtd_Diaria_Presc", "CPF_Vendedor", "Senha_Vendedor",
-            "Nome_Vendedor", "Chave", "Protocolo"};
+            "Nome_Paciente", "Data_Autorizacao", "Tipo", "EAN", "Medicamento", "Qtd_Autorizada",
+            "Valor_Apresentacao", "Valor_MS", "Valor_Paciente", "Valor_Estorno_MS", "CRM_Medico",
+            "Nome_Medico", "UF_Medico", "Data_Prescricao", "Qtd_Solicitada", "Qtd_Diaria_Presc",
+            "CPF_Vendedor", "Senha_Vendedor", "Nome_Vendedor", "Chave", "Protocolo"};
         QStringList linhas;
         db::TTable *t = Dm->TbAutorizacoes;
         EXPECT_EQ(t->Fields().size(), int(std::size(campos))) << "a field the road does not read";
@@ -343,7 +345,7 @@ protected:
                     v << f->AsCurrency().ToString(2);
                 else if (f->DataType() == db::ftDate)
                     v << (f->AsDate() == QDate::currentDate() ? QStringLiteral("hoje")
-                                                               : f->AsDate().toString(Qt::ISODate));
+                                                              : f->AsDate().toString(Qt::ISODate));
                 else
                     v << f->AsString();
             }
@@ -364,7 +366,7 @@ protected:
                 if (!f->IsNull() && !f->AsString().isEmpty())
                     v << f->FieldName() + QLatin1Char('=')
                             + (f->DataType() == db::ftCurrency ? f->AsCurrency().ToString(2)
-                                                                : f->AsString());
+                                                               : f->AsString());
             linhas << v.join(QLatin1Char('|'));
         }
         return linhas;
@@ -464,12 +466,12 @@ void Road::DadosDaFarmacia()
     EXPECT_EQ(encerramentos, 1);
 
     EXPECT_EQ(Dm->TbConfig->RecordCount(), 1);
-    const std::pair<const char *, QString> esperado[] = {{"CNPJ_Farmacia", kCnpj},
-        {"IE", "0960123456"}, {"Razao_Social_Farmacia", kRazao}, {"Nome_Fantasia", kFantasia},
-        {"Endereco", "RUA DOS ANDRADAS 1234"}, {"Bairro", "CENTRO HISTÓRICO"},
-        {"Cidade", "PORTO ALEGRE"}, {"UF", "RS"}, {"CEP", "90020000"}, {"Fone", "5132223333"},
-        {"Cod_IBGE", "4314902"}, {"E_Mail", "contato@exemplo.com.br"},
-        {"Responsavel_Legal", "JOSÉ DA SILVA"}};
+    const std::pair<const char *, QString> esperado[]
+        = {{"CNPJ_Farmacia", kCnpj}, {"IE", "0960123456"}, {"Razao_Social_Farmacia", kRazao},
+            {"Nome_Fantasia", kFantasia}, {"Endereco", "RUA DOS ANDRADAS 1234"},
+            {"Bairro", "CENTRO HISTÓRICO"}, {"Cidade", "PORTO ALEGRE"}, {"UF", "RS"},
+            {"CEP", "90020000"}, {"Fone", "5132223333"}, {"Cod_IBGE", "4314902"},
+            {"E_Mail", "contato@exemplo.com.br"}, {"Responsavel_Legal", "JOSÉ DA SILVA"}};
     for (const auto &[campo, valor] : esperado)
         EXPECT_EQ(Config(campo), valor) << campo;
 
@@ -523,7 +525,8 @@ void Road::Configuracoes()
         EXPECT_EQ(script.Texts(),
             (QStringList {QStringLiteral("Confirma a Programação da Forma de Pagamento?"),
                 QStringLiteral("Forma de Pagamento Programada"),
-                QStringLiteral("Imprimir Leitura X para verificar as novas configurações na ECF?")}));
+                QStringLiteral(
+                    "Imprimir Leitura X para verificar as novas configurações na ECF?")}));
         script.Clear();
 
         // The NFC-e settings, for the second sale.
@@ -543,8 +546,8 @@ void Road::Configuracoes()
         Aperta(f.BtnOK);
     });
     ASSERT_NO_FATAL_FAILURE(Menu("ConfiguraesdoPrograma1"));
-    EXPECT_EQ(vistas,
-        (QStringList {"TFrmConfig", "TFrmProgFormaPG", "nfe::TFrmSelecionarCertificado"}));
+    EXPECT_EQ(
+        vistas, (QStringList {"TFrmConfig", "TFrmProgFormaPG", "nfe::TFrmSelecionarCertificado"}));
     EXPECT_EQ(script.Texts(), QStringList {kReinicie});
     EXPECT_EQ(encerramentos, 2);
 
@@ -600,20 +603,21 @@ void Road::Inclui(const std::function<void()> &abre, const char *lista, const ch
 void Road::Cadastros()
 {
     SCOPED_TRACE("registers");
-    ASSERT_NO_FATAL_FAILURE(Inclui([this] { Ferramenta("ToolButton4"); }, "TFrmMntVendedores", "TFrmCadVendedores",
-        QStringLiteral("Cadastro de Vendedores"),
+    ASSERT_NO_FATAL_FAILURE(Inclui([this] { Ferramenta("ToolButton4"); }, "TFrmMntVendedores",
+        "TFrmCadVendedores", QStringLiteral("Cadastro de Vendedores"),
         {{"EdCPF", kCpfVendedor}, {"EdNome", kVendedor}, {"EdSenha", kSenhaVendedor},
             {"EdCidade", "PORTO ALEGRE"}, {"EdUF", "RS"}}));
     EXPECT_EQ(Linhas(Dm->TbVendedores),
         QStringList {"CPF=" + kCpfVendedor + "|Nome=" + kVendedor
             + "|Cidade=PORTO ALEGRE|UF=RS|Senha_Vendedor=" + kSenhaVendedor});
 
-    ASSERT_NO_FATAL_FAILURE(Inclui([this] { Ferramenta("ToolButton2"); }, "TFrmMntMedicos", "TFrmCadMedicos",
-        QStringLiteral("Cadastro de Médicos"), {{"EdCRM", kCrm}, {"EdNome", kMedico}, {"EdUF", "SP"}}));
+    ASSERT_NO_FATAL_FAILURE(Inclui([this] { Ferramenta("ToolButton2"); }, "TFrmMntMedicos",
+        "TFrmCadMedicos", QStringLiteral("Cadastro de Médicos"),
+        {{"EdCRM", kCrm}, {"EdNome", kMedico}, {"EdUF", "SP"}}));
     EXPECT_EQ(Linhas(Dm->TbMedicos), QStringList {"CRM=" + kCrm + "|Nome=" + kMedico + "|UF=SP"});
 
-    ASSERT_NO_FATAL_FAILURE(Inclui([this] { Ferramenta("ToolButton1"); }, "TFrmMntPacientes", "TFrmCadPacientes",
-        QStringLiteral("Cadastro de Pacientes"),
+    ASSERT_NO_FATAL_FAILURE(Inclui([this] { Ferramenta("ToolButton1"); }, "TFrmMntPacientes",
+        "TFrmCadPacientes", QStringLiteral("Cadastro de Pacientes"),
         {{"EdCPF", kCpfPaciente}, {"EdNome", kPaciente}, {"EdEndereco", "RUA DA PRAIA 10"},
             {"EdCidade", "PORTO ALEGRE"}, {"EdUF", "RS"}, {"EdCEP", "90010000"}}));
     EXPECT_EQ(Linhas(Dm->TbPacientes),
@@ -656,9 +660,9 @@ void Road::VendaCupomFiscal()
     svc.OnConfirmacaoAutorizacao(FakeConfirmacaoAutorizacao(kNuEcf, QStringLiteral("000001"),
         {FakeMedicamentoAutorizado(eanDipirona, 2, 18.0, 2.0, "00C"),
             FakeMedicamentoAutorizado(eanLosartana, 1, 12.5, 0.5, "00C")}));
-    svc.OnConfirmacaoRecebimento(FakeConfirmacaoRecebimento(QStringLiteral("00R"),
-        QStringLiteral("Recebimento registrado"), kNuEcf,
-        QStringLiteral("FARMACIA POPULAR DO BRASIL@AUTORIZACAO: %1@").arg(kNuEcf)));
+    svc.OnConfirmacaoRecebimento(
+        FakeConfirmacaoRecebimento(QStringLiteral("00R"), QStringLiteral("Recebimento registrado"),
+            kNuEcf, QStringLiteral("FARMACIA POPULAR DO BRASIL@AUTORIZACAO: %1@").arg(kNuEcf)));
 
     DialogScript script;
     script.Ok(); // the test environment's notice when the window shows
@@ -707,8 +711,8 @@ void Road::VendaCupomFiscal()
     ASSERT_NO_FATAL_FAILURE(Ferramenta("ToolButton5"));
     EXPECT_EQ(vistas, QStringList {"TFrmFarmaciaPopular"});
     EXPECT_EQ(script.Texts(),
-        (QStringList {kHomologacao, kEnviaPreAut, kPreAutOk, kConfirma, kSucesso + kNuEcf,
-            kHomologacao}));
+        (QStringList {
+            kHomologacao, kEnviaPreAut, kPreAutOk, kConfirma, kSucesso + kNuEcf, kHomologacao}));
 
     // What the service received.
     const QList<FakeRequest> pedidos = svc.Requests();
@@ -728,10 +732,10 @@ void Road::VendaCupomFiscal()
     // The coupon and the receipt as the text printer wrote them (its own
     // heading: the pharmacy's data are not programmed into it).
     const QString linha(48, QLatin1Char('-'));
-    const QStringList cabecalho = {QStringLiteral("Nome da Empresa"),
-        QStringLiteral("Nome da Rua , 1234  -  Bairro"),
-        QStringLiteral("Cidade  -  UF  -  99999-999"),
-        QStringLiteral("CNPJ: 01.234.567/0001-22  IE: 012.345.678.90"), linha};
+    const QStringList cabecalho
+        = {QStringLiteral("Nome da Empresa"), QStringLiteral("Nome da Rua , 1234  -  Bairro"),
+            QStringLiteral("Cidade  -  UF  -  99999-999"),
+            QStringLiteral("CNPJ: 01.234.567/0001-22  IE: 012.345.678.90"), linha};
     const QString hora = QStringLiteral("15/03/2024 10:30:00");
     const QString comprovante
         = QStringLiteral("FARMACIA POPULAR DO BRASIL\nAUTORIZACAO: ") + kNuEcf;
@@ -746,8 +750,8 @@ void Road::VendaCupomFiscal()
           << QStringLiteral("     1,000 UN x 13,00 FF                   13,00") << linha
           << ecf_test::Linha48(QStringLiteral("SUBTOTAL R$"), QStringLiteral("33,00"))
           << ecf_test::Linha48(QStringLiteral("TOTAL R$"), QStringLiteral("33,00"))
-          << ecf_test::Linha48(QStringLiteral("FARMACIA POPULAR"), QStringLiteral("33,00"))
-          << linha << QStringLiteral("VENDA FARMACIA POPULAR")
+          << ecf_test::Linha48(QStringLiteral("FARMACIA POPULAR"), QStringLiteral("33,00")) << linha
+          << QStringLiteral("VENDA FARMACIA POPULAR")
           << QStringLiteral("Vlr. Participacao Min.Saude: R$ 30,50")
           << QStringLiteral("Vlr. Participacao Paciente : R$ 2,50") << kMensagemCupom << hora
           << QStringLiteral("Obrigado Volte Sempre") << QString();
@@ -764,9 +768,10 @@ void Road::VendaCupomFiscal()
 
     // The stored rows, one per item.
     EXPECT_EQ(Config("Controle_Interno_FP"), QStringLiteral("1"));
-    const QString comum = kNuEcf + "|000001|" + kCpfPaciente + "|" + kPaciente + "|hoje|Autorização|";
-    const QString fim = "|-|" + kCrm + "|" + kMedico + "|SP|2024-03-05|%1|1|" + kCpfVendedor
-        + "|" + kSenhaVendedor + "|" + kVendedor + "|-|-";
+    const QString comum
+        = kNuEcf + "|000001|" + kCpfPaciente + "|" + kPaciente + "|hoje|Autorização|";
+    const QString fim = "|-|" + kCrm + "|" + kMedico + "|SP|2024-03-05|%1|1|" + kCpfVendedor + "|"
+        + kSenhaVendedor + "|" + kVendedor + "|-|-";
     vendasGravadas = {
         comum + eanDipirona + "|" + kDipirona + "|2|10.00|18.00|2.00" + fim.arg(2),
         comum + eanLosartana + "|" + kLosartana + "|1|13.00|12.50|0.50" + fim.arg(1),
@@ -806,9 +811,9 @@ void Road::VendaNFCe()
     svc.OnConfirmacaoAutorizacao(FakeConfirmacaoAutorizacao(kNuNfce, QStringLiteral("42"),
         {FakeMedicamentoAutorizado(eanDipirona, 2, 18.0, 2.0, "00C"),
             FakeMedicamentoAutorizado(eanLosartana, 1, 12.5, 0.5, "00C")}));
-    svc.OnConfirmacaoRecebimento(FakeConfirmacaoRecebimento(QStringLiteral("00R"),
-        QStringLiteral("Recebimento registrado"), kNuNfce,
-        QStringLiteral("FARMACIA POPULAR DO BRASIL@AUTORIZACAO: %1@").arg(kNuNfce)));
+    svc.OnConfirmacaoRecebimento(
+        FakeConfirmacaoRecebimento(QStringLiteral("00R"), QStringLiteral("Recebimento registrado"),
+            kNuNfce, QStringLiteral("FARMACIA POPULAR DO BRASIL@AUTORIZACAO: %1@").arg(kNuNfce)));
     const QString cupomAntes = Impresso();
 
     DialogScript script;
@@ -866,8 +871,7 @@ void Road::VendaNFCe()
     EXPECT_TRUE(nota.contains("<nNF>42</nNF>"));
     EXPECT_TRUE(nota.contains("<nProt>" + kProtocolo.toUtf8() + "</nProt>"));
     EXPECT_TRUE(nota.contains("<xNome>" + kRazao.toUtf8() + "</xNome>"));
-    EXPECT_TRUE(
-        QFile::exists(pasta.File(QStringLiteral("PDF/%1/%2-nfe.pdf").arg(mes, chaveNFCe))));
+    EXPECT_TRUE(QFile::exists(pasta.File(QStringLiteral("PDF/%1/%2-nfe.pdf").arg(mes, chaveNFCe))));
     ASSERT_EQ(impressoras->jobs.size(), 2);
     const FakePrinters::Job &danfce = impressoras->jobs[0];
     EXPECT_EQ(danfce.printer, kImpressora);
@@ -876,8 +880,8 @@ void Road::VendaNFCe()
              QStringLiteral("Valor total R$ 33,00"),
              QStringLiteral("CONSUMIDOR - CPF 123.456.789-09 - MARIA DA"), QStringLiteral("SILVA"),
              QStringLiteral("Protocolo de autorização: ") + kProtocolo})
-        EXPECT_TRUE(danfce.lines.contains(linha))
-            << linha.toStdString() << "\n" << danfce.lines.join('\n').toStdString();
+        EXPECT_TRUE(danfce.lines.contains(linha)) << linha.toStdString() << "\n"
+                                                  << danfce.lines.join('\n').toStdString();
     // Then the programme's receipt, two copies on one sheet.
     const FakePrinters::Job &comprovante = impressoras->jobs[1];
     EXPECT_EQ(comprovante.printer, kImpressora);
@@ -887,8 +891,8 @@ void Road::VendaNFCe()
 
     // Stored after the first sale's rows, with the note's key and protocol.
     const QString comum = kNuNfce + "|42|" + kCpfPaciente + "|" + kPaciente + "|hoje|Autorização|";
-    const QString fim = "|-|" + kCrm + "|" + kMedico + "|SP|2024-03-05|%1|1|" + kCpfVendedor
-        + "|" + kSenhaVendedor + "|" + kVendedor + "|" + chaveNFCe + "|" + kProtocolo;
+    const QString fim = "|-|" + kCrm + "|" + kMedico + "|SP|2024-03-05|%1|1|" + kCpfVendedor + "|"
+        + kSenhaVendedor + "|" + kVendedor + "|" + chaveNFCe + "|" + kProtocolo;
     // The items were loaded again last stored first, and are stored so.
     vendasGravadas << comum + eanLosartana + "|" + kLosartana + "|1|13.00|12.50|0.50" + fim.arg(1)
                    << comum + eanDipirona + "|" + kDipirona + "|2|10.00|18.00|2.00" + fim.arg(2);
@@ -899,16 +903,16 @@ void Road::Estorno()
 {
     SCOPED_TRACE("reversal");
     vistas.clear();
-    svc.OnEstorno(FakeConfirmacaoEstorno(QStringLiteral("00E"),
-        QStringLiteral("Estorno realizado"), kNuEstorno,
-        {FakeMedicamentoEstornado(eanLosartana, 1, QStringLiteral("00E"))}));
+    svc.OnEstorno(FakeConfirmacaoEstorno(QStringLiteral("00E"), QStringLiteral("Estorno realizado"),
+        kNuEstorno, {FakeMedicamentoEstornado(eanLosartana, 1, QStringLiteral("00E"))}));
     DialogScript script;
     Quando<TFrmEstornoAut>("TFrmEstornoAut", [&](TFrmEstornoAut &f) {
         EXPECT_EQ(f.Caption(), QStringLiteral("Estorno de Autorizações Farmácia Popular"));
         // The losartan of the sale on the fiscal printer.
         int linha = -1;
         for (int r = 0; r < f.JvDBGrid1->model()->rowCount(); ++r)
-            if (f.JvDBGrid1->CellText(r, 0) == kNuEcf && f.JvDBGrid1->CellText(r, 6) == eanLosartana)
+            if (f.JvDBGrid1->CellText(r, 0) == kNuEcf
+                && f.JvDBGrid1->CellText(r, 6) == eanLosartana)
                 linha = r;
         ASSERT_GE(linha, 0);
         Seleciona(f.JvDBGrid1, linha);
@@ -925,7 +929,8 @@ void Road::Estorno()
     ASSERT_NO_FATAL_FAILURE(Menu("EstornodeAutorizaes1"));
     EXPECT_EQ(vistas, QStringList {"TFrmEstornoAut"});
     EXPECT_EQ(script.Texts(),
-        (QStringList {QStringLiteral("Confirma o Estorno da Autorizacao %1 do Paciente %2?").arg(kNuEcf, kPaciente),
+        (QStringList {QStringLiteral("Confirma o Estorno da Autorizacao %1 do Paciente %2?")
+                          .arg(kNuEcf, kPaciente),
             QStringLiteral("Estorno Efetuado com Sucesso. ") + kNuEstorno}));
 
     const QList<FakeRequest> pedidos = svc.Requests(QStringLiteral("executarEstorno"));
