@@ -69,6 +69,24 @@ QString significado(const QString &resposta)
     return QString();
 }
 
+// The reply read as Windows-1252, the ANSI code page of the counter PCs:
+// Latin-1 except for 0x80-0x9F (the euro sign, curly quotes, dashes...).
+// The five bytes that code page leaves unassigned keep their own value.
+QString textoAnsi(const QByteArray &bytes)
+{
+    static const char16_t k80a9F[32]
+        = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+            0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString texto;
+    texto.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        texto += QChar(b >= 0x80 && b <= 0x9F ? k80a9F[b - 0x80] : char16_t(b));
+    }
+    return texto;
+}
+
 void informacao(const QString &texto)
 {
     ui::MessageBox(texto, QStringLiteral("Informação"), ui::Icon::Information, ui::btOk);
@@ -461,13 +479,21 @@ QString TfrmPrincipalSMS::GetURLAsString(const QString &url)
         = instalacao.ReadString(kSecaoInstalacao, QStringLiteral("ArquivoCA")).trimmed();
     if (!ca.isEmpty())
         opcoes.caFile = QDir(sys::ProgramFolder()).absoluteFilePath(ca);
-    const net::HttpResponse resposta = net::Get(url, {}, opcoes);
+    net::HttpResponse resposta;
+    try {
+        resposta = net::Get(url, {}, opcoes);
+    } catch (const net::ENetError &e) {
+        // The transport names the address it failed on; the query carries
+        // the gateway user and password, which have no place in RET.INI.
+        const QString semConsulta = url.section(QLatin1Char('?'), 0, 0);
+        throw net::ENetError(QString(e.Message()).replace(url, semConsulta), e.Code());
+    }
     if (resposta.status < 200 || resposta.status > 299)
         throw sys::Exception(QStringLiteral("O serviço de SMS respondeu com o código HTTP %1 %2.")
                                  .arg(resposta.status)
                                  .arg(QString::fromLatin1(resposta.reasonPhrase))
                                  .trimmed());
-    return QString::fromLatin1(resposta.body);
+    return textoAnsi(resposta.body);
 }
 
 void TfrmPrincipalSMS::novoRetorno()

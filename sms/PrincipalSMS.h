@@ -78,7 +78,7 @@ public:
     // The same code-unit encoding without the accent removal, for values
     // that must reach the gateway exactly as typed (user and password).
     static QString CodificaValor(const QString &texto);
-    // Body of the answer to a GET of `url` (read as Latin-1 text). Raises an
+    // Body of the answer to a GET of `url` (read as Windows-1252). Raises an
     // exception with a Portuguese message when the request fails: no
     // connection, TLS failure, time-out, or an HTTP status other than 2xx.
     static QString GetURLAsString(const QString &url);

@@ -349,11 +349,29 @@ TEST_F(SmsTest, RequestFailuresWriteMinus999AndTheErrorMessage)
         const sys::TIniFile r = ret();
         EXPECT_EQ(r.ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("Retorno")),
             QStringLiteral("-999"));
-        EXPECT_TRUE(r.ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("RetornoMsg"))
-                        .contains(c.mensagem))
-            << r.ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("RetornoMsg")).toStdString();
+        const QString msg = r.ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("RetornoMsg"));
+        EXPECT_TRUE(msg.contains(c.mensagem)) << msg.toStdString();
+        // The message names no credential: the query stays out of RET.INI.
+        EXPECT_FALSE(msg.contains(QStringLiteral("senha"))) << msg.toStdString();
+        EXPECT_FALSE(msg.contains(QStringLiteral("loja"))) << msg.toStdString();
         gateway.ReleaseHung();
     }
+}
+
+TEST_F(SmsTest, RepliesAreReadInTheWindowsCodePage)
+{
+    pronta("Oi", "a&b", "[ConsultaSaldo]\r\nUsuario=\r\n");
+    numeros({{QStringLiteral("11987654321"), true}});
+    gateway.On(QStringLiteral("enviasms"),
+        FakeSmsReply::Text("OK \x93"
+                           "entregue\x94 \x96 \xE1\x81"));
+    gateway.On(QStringLiteral("consultarsaldo"), FakeSmsReply::Text("\x80 150"));
+    EXPECT_EQ(envia(1), QStringList({kEnviado}));
+    const QString esperado = QStringLiteral("OK \u201Centregue\u201D \u2013 \u00E1\u0081");
+    EXPECT_EQ(janela->mRet, QStringLiteral("\u20AC 150"));
+    EXPECT_EQ(ret().ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("Retorno")), esperado);
+    EXPECT_EQ(ret().ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("RetornoMsg")), esperado);
+    EXPECT_EQ(janela->lb_Saldo->text(), QStringLiteral("Saldo em Créditos : \u20AC 150"));
 }
 
 TEST_F(SmsTest, RetIniIsRewrittenByEachRun)
