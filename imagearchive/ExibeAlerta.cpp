@@ -22,7 +22,13 @@ void ExibeAlerta(QWidget *dono, const QString &texto)
     int h = r.isNull() || r.height() >= tela.height() ? 0 : r.height();
     auto *alerta = new TfrmAlerta(dono);
     frmAlerta = alerta;
-    alerta->mMsgm->AddLine(texto);
+    // A line feed and carriage return together end one line, so the two
+    // lines of the success text fit the alert's height.
+    QString linhas = texto;
+    linhas.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    linhas.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    linhas.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    alerta->mMsgm->AddLine(linhas);
     const int largura = alerta->width();
     const int altura = alerta->height();
     const int left = tela.width() - (largura + 14);

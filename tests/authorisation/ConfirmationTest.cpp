@@ -656,8 +656,8 @@ TEST_F(Confirmation, ConfirmedSaleOffersBothScansAndFilesThem)
     EXPECT_EQ(script.Shown()[2].message.caption, QStringLiteral("Confirmação"));
     EXPECT_EQ(janela->xCPF, QStringLiteral("123.456.789-09"));
     EXPECT_EQ(nomes, (QStringList {QStringLiteral("201.400.000.012.345"), QStringLiteral("123.456.789-09")}));
-    EXPECT_EQ(alertas, (QStringList {QStringLiteral("Receita : 201.400.000.012.345 1\n\n Salva Com Sucesso!"),
-                           QStringLiteral("Documento : 123.456.789-09 1\n\n Salvo Com Sucesso!")}));
+    EXPECT_EQ(alertas, (QStringList {QStringLiteral("Receita : 201.400.000.012.345 1\n Salva Com Sucesso!"),
+                           QStringLiteral("Documento : 123.456.789-09 1\n Salvo Com Sucesso!")}));
     const QString mes = QDate::currentDate().toString(QStringLiteral("yyyy_MM"));
     const QString receita = QStringLiteral(".\\Imagens_Receitas\\") + mes + QStringLiteral("\\Receita_201400000012345_1.jpg");
     const QString documento = QStringLiteral(".\\Imagens_Documentos\\Documento_12345678909_1.jpg");

@@ -2,6 +2,9 @@
 // and that nothing is left behind.
 #include "imagearchive/ExibeAlerta.h"
 #include "platform/sys/Desktop.h"
+#include "platform/sys/Pausa.h"
+
+#include <QTextDocument>
 #include "tests/imagearchive/ImagensFixture.h"
 
 using namespace imagens_teste;
@@ -73,4 +76,23 @@ TEST_F(AlertaTest, TaskBarRectFromTheAvailableArea)
     EXPECT_EQ(sys::TaskBarRect(), QRect(0, 0, 70, 1024));
     sys::SetScreenGeometry(QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 1024));
     EXPECT_TRUE(sys::TaskBarRect().isNull());
+}
+
+TEST_F(AlertaTest, SuccessTextShowsOnTwoLinesThatFitTheAlert)
+{
+    bool cabe = false;
+    QStringList linhas;
+    QString png;
+    sys::SetSleeper([&](int ms) {
+        if (ms == 1300 && frmAlerta) {
+            linhas = frmAlerta->mMsgm->Lines();
+            cabe = frmAlerta->mMsgm->document()->size().height() <= frmAlerta->mMsgm->viewport()->height();
+            png = Png(frmAlerta, QStringLiteral("ArquivoAlerta"));
+        }
+    });
+    imagens::ExibeAlerta(frmPrincipalScanner,
+        QStringLiteral("Receita : 123.456.789.012.345 1\n\r Salva Com Sucesso!"));
+    EXPECT_EQ(linhas, (QStringList {QStringLiteral("Receita : 123.456.789.012.345 1"), QStringLiteral(" Salva Com Sucesso!")}));
+    EXPECT_TRUE(cabe);
+    EXPECT_FALSE(png.isEmpty());
 }

@@ -16,12 +16,12 @@ using namespace imagens_teste;
 
 namespace {
 
-// The alert's text as its memo holds it: the line feed and the carriage
-// return each end a line.
+// The alert's text as its memo shows it: the line feed and carriage
+// return of the success text end one line.
 QString alertaReceita(const QString &chave, const QString &seq)
 {
     return QStringLiteral("Receita : ") + chave + QLatin1Char(' ') + seq
-        + QStringLiteral("\n\n Salva Com Sucesso!");
+        + QStringLiteral("\n Salva Com Sucesso!");
 }
 
 class EscaneamentoTest : public ImagensTest
@@ -247,7 +247,7 @@ TEST_F(EscaneamentoTest, DocumentWindowFilesUnderTheCpf)
     EXPECT_EQ(Linhas(), QStringList {kCpf + QStringLiteral("|1|") + rel});
     EXPECT_TRUE(QFileInfo(pasta.File(QStringLiteral("Imagens_Documentos/Documento_12345678901_1.jpg"))).isFile());
     EXPECT_EQ(numerosNoDialogo, QStringList {kCpf});
-    EXPECT_EQ(alertas, QStringList {QStringLiteral("Documento : 123.456.789-01 1\n\n Salvo Com Sucesso!")});
+    EXPECT_EQ(alertas, QStringList {QStringLiteral("Documento : 123.456.789-01 1\n Salvo Com Sucesso!")});
     EXPECT_EQ(frmPrincipalScannerDoc->Caption(), QStringLiteral("Escaneamento de Imagens de Documentos da Pessoa"));
     EXPECT_EQ(frmPrincipalScannerDoc->btnDispositivos->text(), QStringLiteral("Escanear Documento"));
 }
