@@ -41,10 +41,10 @@ QString TFrmConsImgDoc::NumeroDaLista() const
 
 QString TFrmConsImgDoc::NumeroNovoEscaneamento() const
 {
-    // The current authorisation's number only fits a CPF key when it is
-    // short (an empty table gives an empty number).
-    const QString numero = NumeroAutorizacaoAtual();
-    return numero.size() <= 14 ? numero : xNro_CPF_Img;
+    // Always the list's own CPF: the current authorisation's number is no
+    // CPF, and with no authorisation stored it would be empty, leaving the
+    // scanner a key the naming dialog refuses.
+    return xNro_CPF_Img;
 }
 
 int TFrmConsImgDoc::SequenciaNovoEscaneamento()

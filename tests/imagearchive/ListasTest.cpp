@@ -157,7 +157,7 @@ TEST_F(ListasTest, WhatTheListHandsTheScanner)
     }
 }
 
-TEST_F(ListasTest, DocumentListNewScanTakesTheCpfWhenTheAuthorisationNumberDoesNotFit)
+TEST_F(ListasTest, DocumentListNewScanTakesItsCpfWithOrWithoutAuthorisations)
 {
     FrmConsImgDoc->xNro_CPF_Img = kCpf;
     for (const bool semAutorizacoes : {true, false}) {
@@ -172,8 +172,7 @@ TEST_F(ListasTest, DocumentListNewScanTakesTheCpfWhenTheAuthorisationNumberDoesN
             l.btn_Imagens_Receitas->click();
             l.Close();
         });
-        // An empty table gives an empty number; a 19-character one the CPF.
-        EXPECT_EQ(e.par1, semAutorizacoes ? QString() : kCpf);
+        EXPECT_EQ(e.par1, kCpf);
         EXPECT_EQ(e.par3, kChamar);
     }
 }
