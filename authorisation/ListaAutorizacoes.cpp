@@ -22,22 +22,22 @@ struct Coluna
 
 // Sixteen columns across the 284 mm between the margins.
 const Coluna kColunas[] = {
-    {"Nº Autorização", "Nro_Autorizacao", 21, false, ""},
-    {"CPF", "CPF_Paciente", 17, false, "999\\.999\\.999\\-99;0;_"},
-    {"Paciente", "Nome_Paciente", 30, false, ""},
-    {"Data", "Data_Autorizacao", 11, false, ""},
-    {"Tipo", "Tipo", 13, false, ""},
-    {"Cupom", "Cupom_Fiscal", 8, false, ""},
-    {"EAN", "EAN", 16, false, ""},
-    {"Medicamento", "Medicamento", 27, false, ""},
+    {"Nº Autorização", "Nro_Autorizacao", 22, false, ""},
+    {"CPF", "CPF_Paciente", 16.5, false, "999\\.999\\.999\\-99;0;_"},
+    {"Paciente", "Nome_Paciente", 26, false, ""},
+    {"Data", "Data_Autorizacao", 12, false, ""},
+    {"Tipo", "Tipo", 14, false, ""},
+    {"Cupom", "Cupom_Fiscal", 9, false, ""},
+    {"EAN", "EAN", 18, false, ""},
+    {"Medicamento", "Medicamento", 22.5, false, ""},
     {"Qtde.", "Qtd_Autorizada", 7, true, ""},
     {"Vlr.Apres.", "Valor_Apresentacao", 15, true, ""},
     {"Vlr.MS", "Valor_MS", 15, true, ""},
     {"Vlr.Pac.", "Valor_Paciente", 15, true, ""},
     {"Vlr.Est.", "Valor_Estorno_MS", 15, true, ""},
-    {"Médico", "Nome_Medico", 20, false, ""},
-    {"Vendedor", "Nome_Vendedor", 16, false, ""},
-    {"Chave NFC-e", "Chave", 38.3, false, ""},
+    {"Médico", "Nome_Medico", 19, false, ""},
+    {"Vendedor", "Nome_Vendedor", 16.3, false, ""},
+    {"Chave NFC-e", "Chave", 42, false, ""},
 };
 constexpr double kLargura = 284.3; // 297 mm less two margins of 6.35 mm
 constexpr double kEspaco = 0.8; // between columns
@@ -127,7 +127,7 @@ TListaAutorizacoes::TListaAutorizacoes(ui::TDataSource *fonteDados, QObject *don
     det->AlternateColor = QColor(0xC0, 0xC0, 0xC0); // silver
 
     TppBand *sum = r->SummaryBand();
-    sum->SetHeight(6);
+    sum->SetHeight(10);
     sum->PrintHeight = phStatic;
     sum->Color = QColor(0xC0, 0xC0, 0xC0);
 
@@ -137,20 +137,24 @@ TListaAutorizacoes::TListaAutorizacoes(ui::TDataSource *fonteDados, QObject *don
         const double w = c.largura - kEspaco;
         texto<TppLabel>(cab, x, 20.5, w, 4, fonte(6, true), al)->Caption
             = QString::fromUtf8(c.titulo);
-        auto *campo = texto<TppDBText>(det, x, 0.3, w, 3.7, fonte(6), al);
-        campo->DataField = QString::fromLatin1(c.campo);
-        campo->DisplayFormat = QString::fromLatin1(c.formato);
         const QString nome = QString::fromLatin1(c.campo);
+        // The 44 digits of the NFC-e key in a smaller type.
+        const double pontos = nome == QLatin1String("Chave") ? 4.7 : 6;
+        auto *campo = texto<TppDBText>(det, x, 0.3, w, 3.7, fonte(pontos), al);
+        campo->DataField = nome;
+        campo->DisplayFormat = QString::fromLatin1(c.formato);
         if (nome.startsWith(QLatin1String("Valor_"))) {
-            // Totals may be wider than their column: they grow to the left.
-            auto *total = texto<TppDBCalc>(sum, x - 4, 1, w + 4, 4, fonte(6, true), al);
+            // Totals on two lines, every second one below, so each may grow
+            // to the left over its neighbour's column.
+            const double topo = Totais.size() % 2 == 0 ? 1 : 5;
+            auto *total = texto<TppDBCalc>(sum, x + w - 29, topo, 29, 4, fonte(6, true), al);
             total->DataField = nome;
             total->DisplayFormat = QStringLiteral("R$ #,0.00;-#,0.00");
             Totais.append(total);
         }
         x += c.largura;
     }
-    texto<TppLabel>(sum, 116, 1, 26, 4, fonte(7, true))->Caption = QStringLiteral("TOTAIS:");
+    texto<TppLabel>(sum, 100, 3, 26, 4, fonte(7, true))->Caption = QStringLiteral("TOTAIS:");
 
     TppBand *rod = r->FooterBand();
     rod->SetHeight(7);

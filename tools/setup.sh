@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(build-essential cmake ninja-build pkg-config
-  qt6-base-dev fonts-dejavu-core libsqlcipher-dev libxml2-dev libxmlsec1-dev
+  qt6-base-dev fonts-dejavu-core fonts-liberation libsqlcipher-dev libxml2-dev libxmlsec1-dev
   libxmlsec1-openssl libssl-dev libcurl4-openssl-dev zlib1g-dev
   libjpeg62-turbo-dev libqrencode-dev libsane-dev sane-utils firebird-dev
   firebird3.0-server-core firebird3.0-utils libgtest-dev libgmock-dev

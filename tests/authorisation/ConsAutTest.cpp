@@ -3,6 +3,7 @@
 // receipt reprint on a fake printer, the image list from the button and
 // the double-click or the messages instead, and the main window's openers.
 #include "authorisation/ConsAut.h"
+#include "authorisation/RelAutorizacoes.h"
 #include "imagearchive/ConsImg.h"
 #include "platform/report/PrintDialog.h"
 #include "platform/report/PrintPreview.h"
@@ -14,8 +15,10 @@
 #include "tests/authorisation/ConsultaFixture.h"
 #include "tests/fakes/FakePrinters.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 using namespace consulta_test;
@@ -329,4 +332,52 @@ TEST_F(ConsultaTest, MenuItemAndToolButtonOpenTheWindows)
     FrmPrincipal->Autorizaes1->trigger();
     EXPECT_EQ(consultas, 2);
     EXPECT_EQ(relatorios, 1);
+}
+
+TEST_F(ConsultaTest, EnterInTheGridMovesOnWithoutOpeningTheImageList)
+{
+    ui::SetModalHook(QStringLiteral("TFrmConsImg"), [&](ui::TForm &) {
+        ADD_FAILURE() << "Enter opened the image list";
+        return int(ui::mrClose);
+    });
+    naConsulta([&] {
+        vaiPara(QStringLiteral("SILVA JOSE"));
+        FrmConsAut->activateWindow();
+        FrmConsAut->JvDBGrid1->setFocus();
+        ProcessEvents();
+        ASSERT_EQ(QApplication::focusWidget(), FrmConsAut->JvDBGrid1);
+        QTest::keyClick(FrmConsAut->JvDBGrid1, Qt::Key_Return);
+        ProcessEvents();
+        EXPECT_NE(QApplication::focusWidget(), FrmConsAut->JvDBGrid1);
+        EXPECT_EQ(nomeAtual(), QStringLiteral("SILVA JOSE"));
+    });
+}
+
+// Pictures for review: the consultation window on its rows, the report
+// window, and the first page of the printed list.
+TEST_F(ConsultaTest, WindowsPng)
+{
+    naConsulta([&] {
+        FrmConsAut->resize(1024, 700);
+        const QString png = SaveWindowPng(FrmConsAut, QStringLiteral("TFrmConsAut"));
+        EXPECT_TRUE(QFile::exists(png)) << png.toStdString();
+        EXPECT_EQ(FrmConsAut->JvDBGrid1->RowCount(), 5);
+    });
+    ui::SetModalHook(QStringLiteral("TFrmRelAutorizacoes"), [&](ui::TForm &) {
+        const QString png
+            = SaveWindowPng(FrmRelAutorizacoes, QStringLiteral("TFrmRelAutorizacoes"));
+        EXPECT_TRUE(QFile::exists(png)) << png.toStdString();
+        return int(ui::mrClose);
+    });
+    FrmRelAutorizacoes->ShowModal();
+    const QImage pagina = FrmConsAut->ppReport1->PrintToImage(0, 150);
+    QString dir = qEnvironmentVariable("TRAMELA_REVIEW_DIR");
+    if (dir.isEmpty())
+        dir = QDir::current().filePath(QStringLiteral("review"));
+    QDir().mkpath(dir);
+    const QString arquivo = QDir(dir).filePath(QStringLiteral("ListaAutorizacoes.png"));
+    ASSERT_TRUE(pagina.save(arquivo));
+    // A4 landscape at 150 dpi.
+    EXPECT_EQ(pagina.width(), qRound(297 * 150 / 25.4));
+    EXPECT_EQ(pagina.height(), qRound(210 * 150 / 25.4));
 }
