@@ -1016,6 +1016,10 @@ void Road::CopiaTabelaDanificadaRestauracao()
     ASSERT_NO_FATAL_FAILURE(Reinicia());
     EXPECT_EQ(Autorizacoes(), vendasGravadas);
     EXPECT_EQ(registros(), registrosAntes);
+
+    // The day ends: the operator leaves the program from its menu.
+    ASSERT_NO_FATAL_FAILURE(Menu("Sair1"));
+    EXPECT_FALSE(FrmPrincipal->isVisible());
 }
 
 } // namespace
