@@ -13,17 +13,25 @@
 #include "tests/support/DialogScript.h"
 #include "tests/support/Fixtures.h"
 
+#include "authorisation/ConsAut.h"
 #include "authorisation/EstornoAut.h"
 #include "authorisation/FarmaciaPopular.h"
+#include "authorisation/RelAutorizacoes.h"
 #include "authorisation/ServicoSolicitacaoWS1.h"
 #include "datastore/Dados.h"
 #include "platform/db/Table.h"
 #include "platform/nfe/CertStore.h"
+#include "platform/report/PrintDialog.h"
+#include "platform/report/PrintPreview.h"
 #include "platform/sys/Exception.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/Pausa.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/DbControls.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/DbLookupCombo.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/RadioGroup.h"
 #include "records/CadBase.h"
 #include "records/CadFarmacia.h"
 #include "records/Config.h"
@@ -43,6 +51,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -276,8 +285,9 @@ protected:
         ProcessEvents(1);
     }
 
-    // Ticks or clears a check box from the keyboard.
-    static void Marca(QCheckBox *caixa)
+    // Ticks or clears a check box, or picks a radio button, from the
+    // keyboard.
+    static void Marca(QAbstractButton *caixa)
     {
         ASSERT_TRUE(caixa->isVisible()) << caixa->objectName().toStdString();
         ASSERT_TRUE(caixa->isEnabled()) << caixa->objectName().toStdString();
@@ -390,6 +400,8 @@ protected:
     void VendaCupomFiscal();
     void VendaNFCe();
     void Estorno();
+    void Consulta();
+    void Relatorio();
     void CopiaTabelaDanificadaRestauracao();
 
     TempProgramFolder pasta;
@@ -948,6 +960,157 @@ void Road::Estorno()
     EXPECT_EQ(Autorizacoes(), vendasGravadas);
 }
 
+void Road::Consulta()
+{
+    SCOPED_TRACE("consultation, reprint, export");
+    vistas.clear();
+    const QString exportado = pasta.File(QStringLiteral("Autorizacoes.txt"));
+    DialogScript script;
+    // The receipt printer is offered by the print dialog; the operator
+    // takes it.
+    Quando<report::TppPrintDialog>("report::TppPrintDialog", [&](report::TppPrintDialog &d) {
+        EXPECT_EQ(d.PrinterName(), kImpressora);
+        Aperta(d.BtnOK);
+    });
+    // The printed list: looked at, printed, closed.
+    int paginasLista = 0;
+    Quando<report::TppPrintPreview>("report::TppPrintPreview", [&](report::TppPrintPreview &p) {
+        paginasLista = p.PageCount();
+        Aperta(p.BtnImprimir);
+        Aperta(p.BtnFechar);
+    });
+    Quando<TFrmConsAut>("TFrmConsAut", [&](TFrmConsAut &f) {
+        EXPECT_EQ(f.Caption(),
+            QStringLiteral("Consultar Autorizações e Escanear Receitas da Farmácia Popular"));
+        // The search by the patient's name.
+        Digita(f.EdNome, QStringLiteral("MARIA"));
+        EXPECT_EQ(Dm->TbAutorizacoesNome_Paciente->AsString(), kPaciente);
+        EXPECT_EQ(f.JvDBGrid1->CellText(f.JvDBGrid1->CurrentRow(), 2), kPaciente);
+        // A row of the sale on the fiscal printer: its receipt was printed
+        // there and not kept.
+        const auto pega = [&](const QString &nro) {
+            int linha = -1;
+            for (int r = 0; r < f.JvDBGrid1->model()->rowCount() && linha < 0; ++r)
+                if (f.JvDBGrid1->CellText(r, 0) == nro)
+                    linha = r;
+            ASSERT_GE(linha, 0) << nro.toStdString();
+            Seleciona(f.JvDBGrid1, linha);
+            EXPECT_EQ(Dm->TbAutorizacoesNro_Autorizacao->AsString(), nro);
+        };
+        pega(kNuEcf);
+        EXPECT_EQ(f.DBMemo1->Text(), QString());
+        // A row of the NFC-e sale: the prescription's details and the
+        // receipt as kept.
+        pega(kNuNfce);
+        EXPECT_EQ(f.DBEdit1->Text(), kCrm);
+        EXPECT_EQ(f.DBEdit4->Text(), QStringLiteral("SP"));
+        EXPECT_EQ(f.DBEdit3->Text(), QStringLiteral("05/03/2024"));
+        EXPECT_EQ(f.DBMemo1->Text(),
+            QStringLiteral("FARMACIA POPULAR DO BRASIL\nAUTORIZACAO: ") + kNuNfce + "\n");
+
+        // Reprint of the receipt, two copies around the cut line.
+        Aperta(f.BtnImprimirComprovanteFP);
+        // Export of every row.
+        script.File(exportado).Ok();
+        Aperta(f.BitBtn3);
+        // The printed list.
+        Aperta(f.BitBtn2);
+        Aperta(f.BitBtn1);
+    });
+    const int trabalhos = impressoras->jobs.size();
+    ASSERT_NO_FATAL_FAILURE(Ferramenta("ToolButton7"));
+    EXPECT_EQ(vistas,
+        (QStringList {"TFrmConsAut", "report::TppPrintDialog", "report::TppPrintPreview",
+            "report::TppPrintDialog"}));
+    EXPECT_EQ(script.Texts(),
+        QStringList {QStringLiteral("Arquivo gravado com sucesso em ") + exportado});
+
+    ASSERT_EQ(impressoras->jobs.size(), trabalhos + 2);
+    const FakePrinters::Job &reimpresso = impressoras->jobs[trabalhos];
+    EXPECT_EQ(reimpresso.printer, kImpressora);
+    EXPECT_EQ(reimpresso.lines,
+        (QStringList {"FARMACIA POPULAR DO BRASIL", "AUTORIZACAO: " + kNuNfce, "", "", "", "",
+            "-------------- CORTE AQUI --------------", "", "", "FARMACIA POPULAR DO BRASIL",
+            "AUTORIZACAO: " + kNuNfce, "", ""}));
+    const FakePrinters::Job &lista = impressoras->jobs[trabalhos + 1];
+    EXPECT_EQ(paginasLista, 1);
+    EXPECT_EQ(lista.pages, 1);
+    const QString textoLista = lista.lines.join(QLatin1Char('\n'));
+    for (const QString &nro : {kNuEcf, kNuNfce})
+        EXPECT_TRUE(textoLista.contains(nro)) << textoLista.toStdString();
+
+    // The exported file: every row, every field in the table's order.
+    const QStringList exportadas = QString::fromUtf8(ecf_test::LeArquivo(exportado))
+                                       .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    // The same rows as stored, dates as yyyymmdd, empty fields empty.
+    QStringList esperadas;
+    for (const QString &linha : std::as_const(vendasGravadas)) {
+        QStringList v = linha.split(QLatin1Char('|'));
+        for (QString &campo : v) {
+            if (campo == QLatin1String("-"))
+                campo.clear();
+            else if (campo == QLatin1String("hoje"))
+                campo = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+            else if (QDate::fromString(campo, Qt::ISODate).isValid())
+                campo = QDate::fromString(campo, Qt::ISODate).toString(QStringLiteral("yyyyMMdd"));
+        }
+        esperadas << v.join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(exportadas, esperadas);
+}
+
+void Road::Relatorio()
+{
+    SCOPED_TRACE("report");
+    vistas.clear();
+    DialogScript script;
+    Quando<report::TppPrintDialog>(
+        "report::TppPrintDialog", [&](report::TppPrintDialog &d) { Aperta(d.BtnOK); });
+    int paginas = 0;
+    Quando<report::TppPrintPreview>("report::TppPrintPreview", [&](report::TppPrintPreview &p) {
+        paginas = p.PageCount();
+        Aperta(p.BtnImprimir);
+        Aperta(p.BtnFechar);
+    });
+    const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    Quando<TFrmRelAutorizacoes>("TFrmRelAutorizacoes", [&](TFrmRelAutorizacoes &f) {
+        EXPECT_EQ(f.Caption(), QStringLiteral("Relatório de Autorizações"));
+        Digita(f.EdDataInicial, hoje);
+        Digita(f.EdDataFinal, hoje);
+        // The patient's: the sales and the reversal.
+        Escolhe(f.DblPaciente, kPaciente);
+        Marca(f.RdTipo->Button(2));
+        EXPECT_EQ(f.RdTipo->ItemIndex(), 2);
+        Aperta(f.BtnImprimir);
+        f.Close();
+    });
+    const int trabalhos = impressoras->jobs.size();
+    ASSERT_NO_FATAL_FAILURE(Menu("Autorizaes1"));
+    EXPECT_EQ(vistas,
+        (QStringList {"TFrmRelAutorizacoes", "report::TppPrintPreview", "report::TppPrintDialog"}));
+    EXPECT_TRUE(script.Shown().empty()) << Describe(script.Last()).toStdString();
+    EXPECT_EQ(paginas, 1);
+    ASSERT_EQ(impressoras->jobs.size(), trabalhos + 1);
+    const QStringList linhas = impressoras->jobs.last().lines;
+    const QString texto = linhas.join(QLatin1Char('\n'));
+    EXPECT_EQ(linhas.value(0), QStringLiteral("Tramela")) << texto.toStdString();
+    EXPECT_EQ(linhas.value(1), QStringLiteral("Relatório de Autorizações"));
+    EXPECT_EQ(
+        linhas.value(3), QStringLiteral("Período: %1 até %1 - Paciente: %2").arg(hoje, kPaciente));
+    // Each sale's items and the reversal, one line each.
+    EXPECT_EQ(linhas.count(kNuEcf), 2) << texto.toStdString();
+    EXPECT_EQ(linhas.count(kNuNfce), 2);
+    EXPECT_EQ(linhas.count(kNuEstorno), 1);
+    EXPECT_EQ(linhas.count(QStringLiteral("Estorno")), 1);
+    // Presented, ministry's, patient's and reversed sums.
+    const qsizetype totais = linhas.indexOf(QStringLiteral("TOTAIS:"));
+    ASSERT_GE(totais, 0) << texto.toStdString();
+    EXPECT_EQ(linhas.mid(totais),
+        (QStringList {"TOTAIS:", "R$ 46,00", "R$ 61,00", "R$ 5,00", "R$ 12,50", "Página 1 de 1"}));
+    // The table is left unfiltered.
+    EXPECT_FALSE(Dm->TbAutorizacoes->Filtered());
+}
+
 void Road::CopiaTabelaDanificadaRestauracao()
 {
     SCOPED_TRACE("backup, damaged table, restore");
@@ -1032,6 +1195,8 @@ TEST_F(Road, AnOperatorRunsThePharmacyFromAnEmptyFolder)
     ASSERT_NO_FATAL_FAILURE(Cadastros());
     ASSERT_NO_FATAL_FAILURE(VendaCupomFiscal());
     ASSERT_NO_FATAL_FAILURE(VendaNFCe());
+    ASSERT_NO_FATAL_FAILURE(Consulta());
     ASSERT_NO_FATAL_FAILURE(Estorno());
+    ASSERT_NO_FATAL_FAILURE(Relatorio());
     ASSERT_NO_FATAL_FAILURE(CopiaTabelaDanificadaRestauracao());
 }
