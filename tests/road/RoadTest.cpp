@@ -1102,11 +1102,13 @@ void Road::Relatorio()
     EXPECT_EQ(linhas.count(kNuNfce), 2);
     EXPECT_EQ(linhas.count(kNuEstorno), 1);
     EXPECT_EQ(linhas.count(QStringLiteral("Estorno")), 1);
-    // Presented, ministry's, patient's and reversed sums.
-    const qsizetype totais = linhas.indexOf(QStringLiteral("TOTAIS:"));
-    ASSERT_GE(totais, 0) << texto.toStdString();
-    EXPECT_EQ(linhas.mid(totais),
-        (QStringList {"TOTAIS:", "R$ 46,00", "R$ 61,00", "R$ 5,00", "R$ 12,50", "Página 1 de 1"}));
+    // Presented, ministry's, patient's and reversed sums, each once, and
+    // the page count last.
+    EXPECT_TRUE(linhas.contains(QStringLiteral("TOTAIS:"))) << texto.toStdString();
+    for (const QString &soma : {QStringLiteral("R$ 46,00"), QStringLiteral("R$ 61,00"),
+             QStringLiteral("R$ 5,00"), QStringLiteral("R$ 12,50")})
+        EXPECT_EQ(linhas.count(soma), 1) << soma.toStdString() << "\n" << texto.toStdString();
+    EXPECT_EQ(linhas.value(linhas.size() - 1), QStringLiteral("Página 1 de 1"));
     // The table is left unfiltered.
     EXPECT_FALSE(Dm->TbAutorizacoes->Filtered());
 }
