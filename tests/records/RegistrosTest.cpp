@@ -330,6 +330,10 @@ TEST_F(RegistrosTest, AlterKeepsTheRowCurrentWritesEveryFieldAndARefusedPostLeav
         db::TTable *t = r.tabela();
         t->SetIndexFieldNames(QStringLiteral("Nome"));
         ASSERT_TRUE(t->Locate(QStringLiteral("Nome"), QStringLiteral("ANA SOUZA")));
+        const QString chaveNova = r.campoChave == QStringLiteral("CPF")
+            ? QStringLiteral("98765432100")
+            : (r.campoChave == QStringLiteral("EAN") ? QStringLiteral("7894561230036")
+                                                   : QStringLiteral("99999"));
         DialogScript script;
         script.Ok(); // the refused post
         int vez = 0;
@@ -349,6 +353,8 @@ TEST_F(RegistrosTest, AlterKeepsTheRowCurrentWritesEveryFieldAndARefusedPostLeav
                 f.BtnCancelar->click();
                 return;
             }
+            // A free key: written into the row, no message.
+            Digita(f.EdChave(), chaveNova);
             Digita(f.EdNomeCad(), QStringLiteral("ZULEICA"));
             f.BtnOK->click();
         });
@@ -357,7 +363,7 @@ TEST_F(RegistrosTest, AlterKeepsTheRowCurrentWritesEveryFieldAndARefusedPostLeav
             EXPECT_EQ(t->FieldByName(QStringLiteral("Nome"))->AsString(), QStringLiteral("ANA SOUZA"));
             f.BitBtn3->click();
             // Still the altered row, now last by name.
-            EXPECT_EQ(t->FieldByName(r.campoChave)->AsString(), r.chaves.at(1));
+            EXPECT_EQ(t->FieldByName(r.campoChave)->AsString(), chaveNova);
             EXPECT_EQ(t->RecNo(), 3);
             f.BitBtn1->click();
         });
@@ -366,6 +372,8 @@ TEST_F(RegistrosTest, AlterKeepsTheRowCurrentWritesEveryFieldAndARefusedPostLeav
         EXPECT_EQ(nomesNaOrdem(t), (QStringList {"JOAO PEREIRA", "MARIA SILVA", "ZULEICA"}));
         ASSERT_TRUE(t->Locate(r.campoChave, r.chaves.at(0)));
         EXPECT_EQ(t->FieldByName(QStringLiteral("Nome"))->AsString(), QStringLiteral("MARIA SILVA"));
+        EXPECT_FALSE(t->Locate(r.campoChave, r.chaves.at(1)));
+        EXPECT_EQ(t->RecordCount(), 3);
         ui::ClearModalHooks();
     }
 }
