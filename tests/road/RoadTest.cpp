@@ -888,11 +888,17 @@ void Road::VendaNFCe()
     const FakePrinters::Job &danfce = impressoras->jobs[0];
     EXPECT_EQ(danfce.printer, kImpressora);
     EXPECT_EQ(danfce.document, QStringLiteral("DANFC-e ") + chaveNFCe);
-    for (const QString &linha : {kRazao, QStringLiteral("CNPJ: 11.222.333/0001-81 IE: 0960123456"),
+    // Read as one text: where a long line wraps depends on the fonts.
+    const QString danfceTexto = danfce.lines.join(QLatin1Char(' '));
+    for (const QString &trecho : {kRazao, QStringLiteral("CNPJ: 11.222.333/0001-81 IE: 0960123456"),
+             QStringLiteral("%1 %2 %3").arg(QStringLiteral("001"), eanLosartana, kLosartana),
+             QStringLiteral("%1 %2 %3").arg(QStringLiteral("002"), eanDipirona, kDipirona),
              QStringLiteral("Valor total R$ 33,00"),
-             QStringLiteral("CONSUMIDOR - CPF 123.456.789-09 - MARIA DA"), QStringLiteral("SILVA"),
-             QStringLiteral("Protocolo de autorização: ") + kProtocolo})
-        EXPECT_TRUE(danfce.lines.contains(linha)) << linha.toStdString() << "\n"
+             QStringLiteral("CONSUMIDOR - CPF 123.456.789-09 - ") + kPaciente,
+             QStringLiteral("NFC-e nº 000000042 Série 001"),
+             QStringLiteral("Protocolo de autorização: ") + kProtocolo,
+             QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL")})
+        EXPECT_TRUE(danfceTexto.contains(trecho)) << trecho.toStdString() << "\n"
                                                   << danfce.lines.join('\n').toStdString();
     // Then the programme's receipt, two copies on one sheet.
     const FakePrinters::Job &comprovante = impressoras->jobs[1];
