@@ -6,6 +6,7 @@
 #include "platform/net/Http.h"
 #include "platform/sys/Exception.h"
 #include "platform/sys/IniFile.h"
+#include "platform/sys/Windows1252.h"
 #include "platform/sys/Installation.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/CheckListBox.h"
@@ -67,24 +68,6 @@ QString significado(const QString &resposta)
     if (resposta == QLatin1String("-9"))
         return QStringLiteral("Data ou hora de agendamento invalidos.");
     return QString();
-}
-
-// The reply read as Windows-1252, the ANSI code page of the counter PCs:
-// Latin-1 except for 0x80-0x9F (the euro sign, curly quotes, dashes...).
-// The five bytes that code page leaves unassigned keep their own value.
-QString textoAnsi(const QByteArray &bytes)
-{
-    static const char16_t k80a9F[32]
-        = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-            0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QString texto;
-    texto.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        texto += QChar(b >= 0x80 && b <= 0x9F ? k80a9F[b - 0x80] : char16_t(b));
-    }
-    return texto;
 }
 
 void informacao(const QString &texto)
@@ -493,7 +476,7 @@ QString TfrmPrincipalSMS::GetURLAsString(const QString &url)
                                  .arg(resposta.status)
                                  .arg(QString::fromLatin1(resposta.reasonPhrase))
                                  .trimmed());
-    return textoAnsi(resposta.body);
+    return sys::FromWindows1252(resposta.body);
 }
 
 void TfrmPrincipalSMS::novoRetorno()

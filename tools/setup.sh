@@ -7,7 +7,7 @@ packages=(build-essential cmake ninja-build pkg-config
   libxmlsec1-openssl libssl-dev libcurl4-openssl-dev zlib1g-dev
   libjpeg62-turbo-dev libqrencode-dev libsane-dev sane-utils firebird-dev
   firebird3.0-server-core firebird3.0-utils libgtest-dev libgmock-dev
-  libsimpleini-dev libcpp-httplib-dev libbenchmark-dev poppler-utils xmlsec1 openssl zbar-tools
+  libcpp-httplib-dev libbenchmark-dev poppler-utils xmlsec1 openssl zbar-tools
   xvfb x11-utils xdotool)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,7 @@
 #include "platform/net/Download.h"
 
+#include "platform/sys/Windows1252.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
@@ -171,7 +173,9 @@ QString GetText(const QString &url, bool *ok, QString *error, const DownloadOpti
             charset = charset.mid(1, charset.size() - 2);
     }
     const QByteArray lower = charset.toLower();
-    if (lower == "windows-1252" || lower == "cp1252" || lower.startsWith("iso-8859"))
+    if (lower == "windows-1252" || lower == "cp1252")
+        return sys::FromWindows1252(body);
+    if (lower.startsWith("iso-8859"))
         return QString::fromLatin1(body);
     QStringDecoder decoder(charset.constData());
     if (!decoder.isValid())

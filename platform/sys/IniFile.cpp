@@ -1,69 +1,139 @@
 #include "platform/sys/IniFile.h"
 
+#include "platform/sys/DurableFile.h"
 #include "platform/sys/Exception.h"
+#include "platform/sys/Windows1252.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
-// Debian's header keeps the template bodies behind SI_IMPLEMENTATION (its
-// static library is built for another character conversion), so this file
-// instantiates them itself.
-#define SI_IMPLEMENTATION
-#include <SimpleIni.h>
-#include <string>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <algorithm>
 
 namespace sys {
 
 namespace {
 
-// A fresh view of the file: a missing or unreadable file reads as empty,
-// as the profile functions of Windows treat it.
-struct Loaded
+// The file as its lines, so a write changes only the lines it touches and
+// keeps comments, blank lines and anything it does not understand.
+struct Document
 {
-    CSimpleIniA ini {true, false, false};
-    Loaded()
+    QStringList lines;
+
+    struct Range
     {
-        ini.SetSpaces(false);
-        ini.SetQuotes(false);
+        qsizetype header = -1; // the "[name]" line; -1 when the section is missing
+        qsizetype end = 0; // the next header, or the end of the file
+    };
+
+    static bool header(const QString &line, QString *name = nullptr)
+    {
+        const QString t = line.trimmed();
+        if (!t.startsWith(QLatin1Char('[')))
+            return false;
+        const qsizetype close = t.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return false;
+        if (name)
+            *name = t.mid(1, close - 1).trimmed();
+        return true;
+    }
+
+    // "name=value" outside a comment; the name comes out trimmed.
+    static bool entry(const QString &line, QString *name, QString *value = nullptr)
+    {
+        const QString t = line.trimmed();
+        if (t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')) || header(t))
+            return false;
+        const qsizetype eq = t.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return false;
+        *name = t.left(eq).trimmed();
+        if (name->isEmpty())
+            return false;
+        if (value)
+            *value = t.mid(eq + 1).trimmed();
+        return true;
+    }
+
+    // The first section of that name, as Windows looks it up.
+    Range section(const QString &wanted) const
+    {
+        Range r;
+        QString name;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (!header(lines[i], &name))
+                continue;
+            if (r.header >= 0) {
+                r.end = i;
+                return r;
+            }
+            if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+                r.header = i;
+        }
+        r.end = lines.size();
+        return r;
+    }
+
+    qsizetype key(const Range &r, const QString &wanted, QString *value = nullptr) const
+    {
+        QString name;
+        for (qsizetype i = r.header + 1; r.header >= 0 && i < r.end; ++i)
+            if (entry(lines[i], &name, value) && name.compare(wanted, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
     }
 };
 
-std::string utf8(const QString &text)
+// Files written by this program are Windows-1252, but earlier builds and
+// the installers wrote UTF-8: a file that is valid UTF-8 and holds a byte
+// above ASCII is read as UTF-8.
+QString decode(QByteArray data)
 {
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), size_t(bytes.size()));
+    if (data.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(data.mid(3));
+    const bool ascii
+        = std::all_of(data.cbegin(), data.cend(), [](char c) { return uchar(c) < 0x80; });
+    if (!ascii) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8.decode(data);
+        if (!utf8.hasError())
+            return text;
+    }
+    return FromWindows1252(data);
 }
 
-QString fromUtf8(const char *text)
+// A missing or unreadable file reads as empty, as the profile functions of
+// Windows treat it.
+Document load(const QString &fileName)
 {
-    return text ? QString::fromUtf8(text) : QString();
-}
-
-void load(const QString &fileName, Loaded &target)
-{
+    Document doc;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray data = file.readAll();
-    target.ini.LoadData(data.constData(), size_t(data.size()));
+        return doc;
+    const QString text = decode(file.readAll());
+    if (text.isEmpty())
+        return doc;
+    doc.lines = text.split(QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        doc.lines.removeLast();
+    for (QString &line : doc.lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    return doc;
 }
 
-void save(const QString &fileName, Loaded &source)
+// Written the way the Windows profile functions write: CR LF line ends,
+// Windows-1252 text. The whole file goes through a new file renamed into
+// place, so a crash never leaves half a file.
+void save(const QString &fileName, const Document &doc)
 {
-    std::string out;
-    if (source.ini.Save(out, false) < 0)
-        throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(fileName));
-    const QFileInfo info(fileName);
-    QDir().mkpath(info.absolutePath());
-    // Written through a temporary file so a failed write never leaves the
-    // settings half-written.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(out.data(), qint64(out.size())) != qint64(out.size()) || !file.commit())
-        throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                            .arg(fileName, file.errorString()));
+    QString text;
+    for (const QString &line : doc.lines)
+        text += line + QLatin1String("\r\n");
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    WriteFileDurably(fileName, ToWindows1252(text));
 }
 
 // Windows drops one pair of matching quotes around a value.
@@ -77,6 +147,14 @@ QString stripQuotes(QString value)
     return value;
 }
 
+// A value holds one line: the rest of a multi-line text would otherwise
+// land in the file as lines of their own (even as a section or a key).
+QString firstLine(const QString &value)
+{
+    const qsizetype end = value.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    return end < 0 ? value : value.left(end);
+}
+
 } // namespace
 
 TIniFile::TIniFile(QString fileName)
@@ -86,13 +164,11 @@ TIniFile::TIniFile(QString fileName)
 QString TIniFile::ReadString(
     const QString &section, const QString &key, const QString &defaultValue) const
 {
-    Loaded l;
-    load(m_fileName, l);
-    const char *value
-        = l.ini.GetValue(utf8(section.trimmed()).c_str(), utf8(key.trimmed()).c_str(), nullptr);
-    if (!value)
+    const Document doc = load(m_fileName);
+    QString value;
+    if (doc.key(doc.section(section.trimmed()), key.trimmed(), &value) < 0)
         return defaultValue;
-    return stripQuotes(fromUtf8(value).trimmed());
+    return stripQuotes(value);
 }
 
 int TIniFile::ReadInteger(const QString &section, const QString &key, int defaultValue) const
@@ -118,11 +194,28 @@ bool TIniFile::ReadBool(const QString &section, const QString &key, bool default
 
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    Loaded l;
-    load(m_fileName, l);
-    l.ini.SetValue(
-        utf8(section.trimmed()).c_str(), utf8(key.trimmed()).c_str(), utf8(value).c_str());
-    save(m_fileName, l);
+    Document doc = load(m_fileName);
+    const QString sectionName = section.trimmed();
+    const QString keyName = key.trimmed();
+    const QString text = firstLine(value);
+    const Document::Range r = doc.section(sectionName);
+    if (r.header < 0) {
+        doc.lines << QLatin1Char('[') + sectionName + QLatin1Char(']')
+                  << keyName + QLatin1Char('=') + text;
+    } else if (const qsizetype line = doc.key(r, keyName); line >= 0) {
+        // The name keeps the spelling the file already has.
+        QString name;
+        Document::entry(doc.lines[line], &name);
+        doc.lines[line] = name + QLatin1Char('=') + text;
+    } else {
+        // After the section's last line that is not blank, so the blank
+        // lines that part it from the next section stay where they are.
+        qsizetype at = r.end;
+        while (at > r.header + 1 && doc.lines[at - 1].trimmed().isEmpty())
+            --at;
+        doc.lines.insert(at, keyName + QLatin1Char('=') + text);
+    }
+    save(m_fileName, doc);
 }
 
 void TIniFile::WriteInteger(const QString &section, const QString &key, int value)
@@ -137,28 +230,24 @@ void TIniFile::WriteBool(const QString &section, const QString &key, bool value)
 
 QStringList TIniFile::ReadSection(const QString &section) const
 {
-    Loaded l;
-    load(m_fileName, l);
-    CSimpleIniA::TNamesDepend keys;
+    const Document doc = load(m_fileName);
+    const Document::Range r = doc.section(section.trimmed());
     QStringList out;
-    if (!l.ini.GetAllKeys(utf8(section.trimmed()).c_str(), keys))
-        return out;
-    keys.sort(CSimpleIniA::Entry::LoadOrder());
-    for (const auto &k : keys)
-        out << fromUtf8(k.pItem);
+    QString name;
+    for (qsizetype i = r.header + 1; r.header >= 0 && i < r.end; ++i)
+        if (Document::entry(doc.lines[i], &name))
+            out << name;
     return out;
 }
 
 QStringList TIniFile::ReadSections() const
 {
-    Loaded l;
-    load(m_fileName, l);
-    CSimpleIniA::TNamesDepend sections;
-    l.ini.GetAllSections(sections);
-    sections.sort(CSimpleIniA::Entry::LoadOrder());
+    const Document doc = load(m_fileName);
     QStringList out;
-    for (const auto &s : sections)
-        out << fromUtf8(s.pItem);
+    QString name;
+    for (const QString &line : doc.lines)
+        if (Document::header(line, &name) && !out.contains(name, Qt::CaseInsensitive))
+            out << name;
     return out;
 }
 
@@ -169,23 +258,32 @@ bool TIniFile::SectionExists(const QString &section) const
 
 bool TIniFile::ValueExists(const QString &section, const QString &key) const
 {
-    return ReadSection(section).contains(key.trimmed(), Qt::CaseInsensitive);
+    const Document doc = load(m_fileName);
+    return doc.key(doc.section(section.trimmed()), key.trimmed()) >= 0;
 }
 
 void TIniFile::EraseSection(const QString &section)
 {
-    Loaded l;
-    load(m_fileName, l);
-    if (l.ini.Delete(utf8(section.trimmed()).c_str(), nullptr))
-        save(m_fileName, l);
+    Document doc = load(m_fileName);
+    bool changed = false;
+    // Every copy of the section goes, so none shows through afterwards.
+    for (Document::Range r = doc.section(section.trimmed()); r.header >= 0;
+         r = doc.section(section.trimmed())) {
+        doc.lines.remove(r.header, r.end - r.header);
+        changed = true;
+    }
+    if (changed)
+        save(m_fileName, doc);
 }
 
 void TIniFile::DeleteKey(const QString &section, const QString &key)
 {
-    Loaded l;
-    load(m_fileName, l);
-    if (l.ini.Delete(utf8(section.trimmed()).c_str(), utf8(key.trimmed()).c_str()))
-        save(m_fileName, l);
+    Document doc = load(m_fileName);
+    const qsizetype at = doc.key(doc.section(section.trimmed()), key.trimmed());
+    if (at < 0)
+        return;
+    doc.lines.removeAt(at);
+    save(m_fileName, doc);
 }
 
 } // namespace sys

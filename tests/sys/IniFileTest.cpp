@@ -75,13 +75,10 @@ TEST_F(IniFileTest, WritesReachTheDiskAtOnceAndKeepCommentsAndOrder)
     ini.WriteString("enviasms", "SENHA", "nova");
     ini.WriteInteger("Outra", "Y", 5);
     ini.WriteBool("Outra", "Z", true);
-    const QByteArray disk = readAll(path());
-    EXPECT_TRUE(disk.contains("; cabeçalho"));
-    EXPECT_TRUE(disk.contains("; nota"));
-    EXPECT_TRUE(disk.contains("Senha=nova")) << disk.constData();
-    EXPECT_LT(disk.indexOf("Usuario=joao"), disk.indexOf("Senha=nova"));
-    EXPECT_TRUE(disk.contains("Y=5"));
-    EXPECT_TRUE(disk.contains("Z=1"));
+    // Only the touched lines change; the names keep the file's spelling.
+    EXPECT_EQ(readAll(path()),
+        QByteArray("; cabe\xE7" "alho\r\n[EnviaSMS]\r\nUsuario=joao\r\n; nota\r\nSenha=nova\r\n"
+                   "[Outra]\r\nX=1\r\nY=5\r\nZ=1\r\n"));
     // Another object (another process) sees the change without any flush.
     EXPECT_EQ(sys::TIniFile(path()).ReadString("EnviaSMS", "Senha"), "nova");
 }
@@ -93,6 +90,11 @@ TEST_F(IniFileTest, AValueHoldsOneLine)
     ini.WriteString("EnviaSMS", "Depois", "ok");
     EXPECT_EQ(ini.ReadString("EnviaSMS", "TextoSMS"), "primeira linha");
     EXPECT_EQ(ini.ReadString("EnviaSMS", "Depois"), "ok");
+    // The lines after the first never reach the file, so a text cannot
+    // plant a section or a key of its own.
+    ini.WriteString("EnviaSMS", "TextoSMS", "oi\r\n[Outra]\r\nSenha=x");
+    EXPECT_EQ(readAll(path()), QByteArray("[EnviaSMS]\r\nTextoSMS=oi\r\nDepois=ok\r\n"));
+    EXPECT_FALSE(ini.SectionExists("Outra"));
 }
 
 TEST_F(IniFileTest, SectionsAndKeysCanBeListedErasedAndDeleted)
@@ -112,6 +114,128 @@ TEST_F(IniFileTest, SectionsAndKeysCanBeListedErasedAndDeleted)
     EXPECT_FALSE(ini.SectionExists("B"));
     EXPECT_FALSE(readAll(path()).contains("[B]"));
     ini.UpdateFile();
+}
+
+// Other programs compare these files byte for byte with what the Windows
+// profile functions write: CR LF, Windows-1252, sections one after another,
+// a new key at the end of its section, a new section at the end of the file.
+TEST_F(IniFileTest, WritesTheBytesWindowsWrites)
+{
+    sys::TIniFile ini(path());
+    ini.WriteString("EnviaSMS", "Usuario", "loja");
+    EXPECT_EQ(readAll(path()), QByteArray("[EnviaSMS]\r\nUsuario=loja\r\n"));
+    ini.WriteInteger("Retorno", "Codigo", -999);
+    ini.WriteString("EnviaSMS", "Nome", QStringLiteral("João"));
+    ini.WriteBool("Retorno", "Ok", false);
+    EXPECT_EQ(readAll(path()),
+        QByteArray("[EnviaSMS]\r\nUsuario=loja\r\nNome=Jo\xE3o\r\n"
+                   "[Retorno]\r\nCodigo=-999\r\nOk=0\r\n"));
+    EXPECT_EQ(ini.ReadString("enviasms", "nome"), QStringLiteral("João"));
+
+    // Replacing a value keeps its place; blanks inside the value are kept.
+    ini.WriteString("EnviaSMS", "Usuario", " a = b ");
+    EXPECT_EQ(readAll(path()),
+        QByteArray("[EnviaSMS]\r\nUsuario= a = b \r\nNome=Jo\xE3o\r\n"
+                   "[Retorno]\r\nCodigo=-999\r\nOk=0\r\n"));
+    EXPECT_EQ(ini.ReadString("EnviaSMS", "Usuario"), "a = b");
+}
+
+TEST_F(IniFileTest, TextIsWrittenInWindows1252)
+{
+    const struct
+    {
+        QString text;
+        QByteArray bytes;
+    } cases[] = {
+        {QStringLiteral("ÀÇÉÍÕÚàçéíõúüñ"), "\xC0\xC7\xC9\xCD\xD5\xDA\xE0\xE7\xE9\xED\xF5\xFA\xFC\xF1"},
+        {QStringLiteral("€ “aspas” – … ™ Œ Ÿ"), "\x80 \x93" "aspas\x94 \x96 \x85 \x99 \x8C \x9F"},
+        {QStringLiteral("ª º ° § ¹ ÿ"), "\xAA \xBA \xB0 \xA7 \xB9 \xFF"},
+        // Outside the code page: one "?" per character, as Windows writes.
+        {QStringLiteral("ā Ω 中 😀"), "? ? ? ?"},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(path());
+        sys::TIniFile ini(path());
+        ini.WriteString("S", "K", c.text);
+        EXPECT_EQ(readAll(path()), "[S]\r\nK=" + c.bytes + "\r\n") << c.text.toStdString();
+        if (!c.bytes.contains('?')) {
+            EXPECT_EQ(ini.ReadString("S", "K"), c.text) << c.text.toStdString();
+        }
+    }
+}
+
+// Files written by earlier builds and by installers are UTF-8 with LF; ours
+// are Windows-1252 with CR LF. Both read the same.
+TEST_F(IniFileTest, ReadsUtf8AndWindows1252WithEitherLineEnd)
+{
+    const QByteArray files[] = {
+        "[A]\nNome=Jo\xC3\xA3o\n[B]\nK=\xE2\x82\xAC\n",
+        "[A]\r\nNome=Jo\xC3\xA3o\r\n[B]\r\nK=\xE2\x82\xAC\r\n",
+        "\xEF\xBB\xBF[A]\r\nNome=Jo\xC3\xA3o\r\n[B]\r\nK=\xE2\x82\xAC",
+        "[A]\nNome=Jo\xE3o\n[B]\nK=\x80\n",
+        "[A]\r\nNome=Jo\xE3o\r\n[B]\r\nK=\x80\r\n",
+        "[A]\r\nNome=Jo\xE3o\r\n[B]\r\nK=\x80",
+    };
+    for (const QByteArray &file : files) {
+        writeAll(path(), file);
+        sys::TIniFile ini(path());
+        EXPECT_EQ(ini.ReadString("A", "Nome"), QStringLiteral("João")) << file.toHex().constData();
+        EXPECT_EQ(ini.ReadString("B", "K"), QStringLiteral("€")) << file.toHex().constData();
+        EXPECT_EQ(ini.ReadSections(), QStringList({"A", "B"}));
+        EXPECT_EQ(ini.ReadSection("A"), QStringList({"Nome"}));
+    }
+}
+
+TEST_F(IniFileTest, AWriteKeepsOtherLinesAndRewritesTheFileInWindowsForm)
+{
+    // An earlier build's file: UTF-8, LF, a blank line between sections,
+    // comments and a line that is no key.
+    writeAll(path(),
+        "; configura\xC3\xA7\xC3\xA3o\n"
+        "[EnviaSMS]\n"
+        "  Usuario = maria  \n"
+        "linha sem igual\n"
+        "; fim\n"
+        "\n"
+        "[Outra]\n"
+        "X=\xC3\xA9\n");
+    sys::TIniFile ini(path());
+    ini.WriteString("EnviaSMS", "Senha", "s");
+    EXPECT_EQ(readAll(path()),
+        QByteArray("; configura\xE7\xE3o\r\n"
+                   "[EnviaSMS]\r\n"
+                   "  Usuario = maria  \r\n"
+                   "linha sem igual\r\n"
+                   "; fim\r\n"
+                   "Senha=s\r\n"
+                   "\r\n"
+                   "[Outra]\r\n"
+                   "X=\xE9\r\n"));
+    ini.WriteString("Nova", "K", "v");
+    EXPECT_TRUE(readAll(path()).endsWith("X=\xE9\r\n[Nova]\r\nK=v\r\n"));
+    EXPECT_EQ(ini.ReadString("Outra", "X"), QStringLiteral("é"));
+    EXPECT_EQ(ini.ReadSection("EnviaSMS"), QStringList({"Usuario", "Senha"}));
+}
+
+TEST_F(IniFileTest, EraseSectionAndDeleteKeyRemoveOnlyTheirLines)
+{
+    writeAll(path(), "[A]\r\nk1=1\r\n; nota\r\nk2=2\r\n[B]\r\nk=3\r\n[C]\r\nk=4\r\n");
+    sys::TIniFile ini(path());
+    ini.DeleteKey("a", "K1");
+    EXPECT_EQ(readAll(path()), QByteArray("[A]\r\n; nota\r\nk2=2\r\n[B]\r\nk=3\r\n[C]\r\nk=4\r\n"));
+    ini.EraseSection("b");
+    EXPECT_EQ(readAll(path()), QByteArray("[A]\r\n; nota\r\nk2=2\r\n[C]\r\nk=4\r\n"));
+    ini.DeleteKey("A", "k2");
+    EXPECT_EQ(readAll(path()), QByteArray("[A]\r\n; nota\r\n[C]\r\nk=4\r\n"));
+    EXPECT_FALSE(ini.SectionExists("A"));
+    // A section that is not there leaves the file untouched, byte for byte.
+    writeAll(path(), "[A]\nk=1\n");
+    ini.EraseSection("Z");
+    ini.DeleteKey("A", "z");
+    ini.DeleteKey("Z", "k");
+    EXPECT_EQ(readAll(path()), QByteArray("[A]\nk=1\n"));
+    ini.EraseSection("A");
+    EXPECT_EQ(readAll(path()), QByteArray());
 }
 
 TEST_F(IniFileTest, AWriteThatCannotReachTheDiskRaises)
