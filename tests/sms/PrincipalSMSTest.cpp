@@ -384,6 +384,9 @@ TEST_F(SmsTest, RetIniIsRewrittenByEachRun)
     envia(1);
     EXPECT_EQ(ret().ReadSections(), QStringList({QStringLiteral("EnviaSMS")}));
     EXPECT_FALSE(ret().ValueExists(QStringLiteral("EnviaSMS"), QStringLiteral("RetornoMsg")));
+    QFile retIni(folder.File(QStringLiteral("RET.INI")));
+    ASSERT_TRUE(retIni.open(QIODevice::ReadOnly));
+    EXPECT_EQ(retIni.readAll(), QByteArray("[EnviaSMS]\r\nRetorno=-1\r\n"));
 }
 
 // --- Balance --------------------------------------------------------------------------------
@@ -621,6 +624,12 @@ TEST_F(SmsTest, TheTextIsKeptInEnvIniOnClose)
     EXPECT_FALSE(e.SectionExists(QStringLiteral("ConsultaSaldo")));
     EXPECT_EQ(e.ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("Usuario")),
         QStringLiteral("loja"));
+    // Byte for byte as Windows writes it: the text replaced in its place,
+    // Windows-1252, CR LF.
+    QFile envIni(folder.File(QStringLiteral("ENV.INI")));
+    ASSERT_TRUE(envIni.open(QIODevice::ReadOnly));
+    EXPECT_EQ(envIni.readAll(),
+        QByteArray("[EnviaSMS]\r\nUsuario=loja\r\nSenha=a&b\r\nTextoSMS=Promo\xE7\xE3o de hoje\r\n"));
     // The list lives on in the window between showings.
     numeros({{QStringLiteral("11987654321"), true}});
     abre();
