@@ -119,14 +119,17 @@ struct Lista
         a->Post();
         db::TTable *t = Dm->TbImagens;
         for (int chave = 0; chave < 3; ++chave) {
-            const QString numero = QStringLiteral("500.000.000.000.%1").arg(chave, 3, 10, QLatin1Char('0'));
+            const QString numero
+                = QStringLiteral("500.000.000.000.%1").arg(chave, 3, 10, QLatin1Char('0'));
             const QString digitos = QString(numero).remove(QLatin1Char('.'));
             for (int s = 1; s <= 1000; ++s) {
                 t->Append();
                 Dm->tbImagensNro_Autorizacao_Img->SetValue(numero);
                 Dm->tbImagensSequencia_Img->SetValue(s);
                 Dm->tbImagensPath_Img->SetValue(
-                    QStringLiteral(".\\Imagens_Receitas\\2024_05\\Receita_%1_%2.jpg").arg(digitos).arg(s));
+                    QStringLiteral(".\\Imagens_Receitas\\2024_05\\Receita_%1_%2.jpg")
+                        .arg(digitos)
+                        .arg(s));
                 t->Post();
             }
         }
@@ -189,15 +192,18 @@ void Summary(const Collector &c)
     const double arquivo = get("Filing_Archive");
     const double puro = get("Filing_LibjpegTurbo");
     const double grade = get("ImageList_ShowGrid1000");
-    std::printf("\n%-52s %12s %12s %8s %10s %s\n", "work", "archive", "libjpeg", "ratio", "goal", "met");
+    std::printf(
+        "\n%-52s %12s %12s %8s %10s %s\n", "work", "archive", "libjpeg", "ratio", "goal", "met");
     if (arquivo > 0 && puro > 0) {
         const double ratio = arquivo / puro;
-        std::printf("%-52s %10.1f ms %10.1f ms %7.2fx %10s %s\n", "JPEG q90 filing, 2480 x 3508 colour",
-            arquivo * 1e3, puro * 1e3, ratio, "<= 1.3x", ratio <= 1.3 ? "yes" : "NO");
+        std::printf("%-52s %10.1f ms %10.1f ms %7.2fx %10s %s\n",
+            "JPEG q90 filing, 2480 x 3508 colour", arquivo * 1e3, puro * 1e3, ratio, "<= 1.3x",
+            ratio <= 1.3 ? "yes" : "NO");
     }
     if (grade > 0)
-        std::printf("%-52s %10.1f ms %12s %8s %10s %s\n", "image list of 1,000 images shows its grid",
-            grade * 1e3, "", "", "< 200 ms", grade < 0.2 ? "yes" : "NO");
+        std::printf("%-52s %10.1f ms %12s %8s %10s %s\n",
+            "image list of 1,000 images shows its grid", grade * 1e3, "", "", "< 200 ms",
+            grade < 0.2 ? "yes" : "NO");
 }
 
 } // namespace

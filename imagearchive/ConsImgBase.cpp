@@ -27,8 +27,10 @@ TConsImgBase::TConsImgBase(const imagens::Familia &familia, QWidget *parent)
     pnl1 = new QWidget(this);
     pnl1->setObjectName(QStringLiteral("pnl1"));
     lbl1 = new QLabel(doc
-            ? QStringLiteral("Selecione o CPF e pressione o botão abaixo :   [Escanear / Visualizar]  ou duplo clique na Linha da Imagem Selecionada.")
-            : QStringLiteral("Selecione a Autorização e pressione o botão abaixo :   [Escanear / Visualizar]  ou duplo clique na Linha da Imagem Selecionada."),
+            ? QStringLiteral("Selecione o CPF e pressione o botão abaixo :   [Escanear / "
+                             "Visualizar]  ou duplo clique na Linha da Imagem Selecionada.")
+            : QStringLiteral("Selecione a Autorização e pressione o botão abaixo :   [Escanear / "
+                             "Visualizar]  ou duplo clique na Linha da Imagem Selecionada."),
         pnl1);
     lbl1->setObjectName(QStringLiteral("lbl1"));
     lbl1->setWordWrap(true);
@@ -45,7 +47,8 @@ TConsImgBase::TConsImgBase(const imagens::Familia &familia, QWidget *parent)
     dbgImagens->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     dbgImagens->AddColumn(QStringLiteral("Nro_Autorizacao_Img"),
         doc ? QStringLiteral("Nº da Imagem") : QStringLiteral("Nº Autorização"), 19);
-    dbgImagens->AddColumn(QStringLiteral("Sequencia_Img"), QStringLiteral("Sequência"), doc ? 5 : 10);
+    dbgImagens->AddColumn(
+        QStringLiteral("Sequencia_Img"), QStringLiteral("Sequência"), doc ? 5 : 10);
     dbgImagens->AddColumn(QStringLiteral("Path_Img"), QStringLiteral("Caminho Imagem (Path)"), 200);
 
     pnl2 = new QWidget(this);
@@ -67,7 +70,8 @@ TConsImgBase::TConsImgBase(const imagens::Familia &familia, QWidget *parent)
     move(206 + 20, 225 - 25);
     xSequencia_Img = 0;
 
-    ui::On(btn_Imagens_Receitas, &QPushButton::clicked, this, &TConsImgBase::btn_Imagens_ReceitasClick);
+    ui::On(btn_Imagens_Receitas, &QPushButton::clicked, this,
+        &TConsImgBase::btn_Imagens_ReceitasClick);
     ui::On(dbgImagens, &ui::TDBGrid::DblClick, this, &TConsImgBase::dbgImagensDblClick);
     dbgImagens->SetOnKeyPress([this](QObject *, QChar &key) {
         if (key == QLatin1Char('\r')) {
@@ -143,8 +147,9 @@ void TConsImgBase::FormCloseQuery(bool &canClose)
     const QString titulo = TituloProgramaEscaneamento();
     if (!sys::FindTopLevelWindow(titulo))
         return;
-    if (ui::MessageBox(QStringLiteral("Detectado que o Programa de \"Escaneamento de Imagens\" está "
-                                      "Aberto!\r\nO Mesmo Será fechado Automaticamente, você Confirma?"),
+    if (ui::MessageBox(
+            QStringLiteral("Detectado que o Programa de \"Escaneamento de Imagens\" está "
+                           "Aberto!\r\nO Mesmo Será fechado Automaticamente, você Confirma?"),
             QStringLiteral("Confirmação"), ui::Icon::Information, ui::btYes | ui::btNo, ui::mrNo)
         != ui::mrYes) {
         canClose = false;

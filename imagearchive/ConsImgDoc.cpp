@@ -85,8 +85,9 @@ void TFrmConsImgDoc::DepoisDoScanner()
 
 void TFrmConsImgDoc::dbgImagensMouseDown()
 {
-    if (ui::MessageBox(QStringLiteral("Excluir o Endereço desta Imagem da Tabela de Imagens e Também "
-                                      "Excluir a Imagem Física da Pasta?"),
+    if (ui::MessageBox(
+            QStringLiteral("Excluir o Endereço desta Imagem da Tabela de Imagens e Também "
+                           "Excluir a Imagem Física da Pasta?"),
             QStringLiteral("Confirmação"), ui::Icon::Question, ui::btYes | ui::btNo, ui::mrYes)
         != ui::mrYes)
         return;
@@ -102,13 +103,13 @@ void TFrmConsImgDoc::dbgImagensMouseDown()
     // Nothing is reported: a row or file already gone is no error here.
     try {
         if (!vazia
-            && t->Locate(QStringLiteral("Nro_Autorizacao_Img;Sequencia_Img"), QVariantList {chave, sequencia})) {
+            && t->Locate(QStringLiteral("Nro_Autorizacao_Img;Sequencia_Img"),
+                QVariantList {chave, sequencia})) {
             t->Delete();
             t->Close();
             t->Open();
         }
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
     const QString local = imagens::CaminhoLocal(arquivo);
     if (!vazia && QFileInfo(local).isFile())
         QFile::remove(local);
@@ -116,8 +117,7 @@ void TFrmConsImgDoc::dbgImagensMouseDown()
         t->Close();
         t->Open();
         t->First();
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
     dbgImagens->Invalidate();
     repaint();
 }

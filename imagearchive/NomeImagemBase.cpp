@@ -21,15 +21,16 @@ TNomeImagemBase::TNomeImagemBase(const imagens::Familia &familia, QWidget *paren
 {
     const bool doc = familia.Documento;
     SetCaption(doc ? QStringLiteral("Nome Imagem do Documento") : QStringLiteral("Nome da Imagem"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-        | Qt::WindowCloseButtonHint);
+    setWindowFlags(
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     SetKeyPreview(true);
     pnl1 = new QWidget(this);
     pnl1->setObjectName(QStringLiteral("pnl1"));
     Lb1 = new QLabel(doc ? QStringLiteral("Nº do CPF ") : QStringLiteral("Autorização"), pnl1);
     Lb1->setObjectName(QStringLiteral("Lb1"));
     m_numero = new ui::TMaskEdit(pnl1);
-    m_numero->setObjectName(doc ? QStringLiteral("edtCPFImagem") : QStringLiteral("edtAutorizacaoImagem"));
+    m_numero->setObjectName(
+        doc ? QStringLiteral("edtCPFImagem") : QStringLiteral("edtAutorizacaoImagem"));
     m_numero->SetEditMask(familia.Mascara);
     m_numero->setMaxLength(familia.TamanhoChave);
     m_numero->setEnabled(false);
@@ -68,7 +69,8 @@ void TNomeImagemBase::FormShow()
 {
     xCancelado = false;
     // Centred over the program's main window.
-    if (QWidget *principal = parentWidget() ? parentWidget()->window() : QApplication::activeWindow())
+    if (QWidget *principal
+        = parentWidget() ? parentWidget()->window() : QApplication::activeWindow())
         move(principal->geometry().center() - rect().center());
     btnSalvar->setFocus();
 }
@@ -101,13 +103,16 @@ void TNomeImagemBase::btnSalvarClick()
         s->xSubstituirImagem_Hoje = false;
     } else if (t->Locate(QStringLiteral("Nro_Autorizacao_Img"), numero)) {
         const QString primeira = m_familia.Documento
-            ? QStringLiteral("Atenção: Já Existe Imagem de Documento Cadastrada para este CPF!\n\rAcrescentar esta Imagem?")
-            : QStringLiteral("Atenção: Já Existe Imagem(ens) de Receita(s) para esta \"Autorização\"!\n\rAcrescentar esta Imagem?");
+            ? QStringLiteral("Atenção: Já Existe Imagem de Documento Cadastrada para este "
+                             "CPF!\n\rAcrescentar esta Imagem?")
+            : QStringLiteral("Atenção: Já Existe Imagem(ens) de Receita(s) para esta "
+                             "\"Autorização\"!\n\rAcrescentar esta Imagem?");
         const QString confirmacao = QStringLiteral("Confirmação");
-        if (ui::MessageBox(primeira, confirmacao, ui::Icon::Question, ui::btYes | ui::btNo, ui::mrYes)
+        if (ui::MessageBox(
+                primeira, confirmacao, ui::Icon::Question, ui::btYes | ui::btNo, ui::mrYes)
             != ui::mrYes) {
-            if (ui::MessageBox(QStringLiteral("Você deseja Substituir a Imagem Existente?"), confirmacao,
-                    ui::Icon::Question, ui::btYes | ui::btNo, ui::mrYes)
+            if (ui::MessageBox(QStringLiteral("Você deseja Substituir a Imagem Existente?"),
+                    confirmacao, ui::Icon::Question, ui::btYes | ui::btNo, ui::mrYes)
                 == ui::mrYes) {
                 s->xSubstituirImagem_Hoje = true;
             } else {
@@ -143,8 +148,8 @@ void TNomeImagemBase::FormCloseQuery(bool &canClose)
         ui::ShowMessage(QStringLiteral(
             "Atenção: Nome da Imagem com Erro Consulte o Suporte Técnico da Quorvel!"));
     for (QChar c : t) {
-        const bool aceito = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.')
-            || (m_familia.Documento && c == QLatin1Char('-'));
+        const bool aceito = (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            || c == QLatin1Char('.') || (m_familia.Documento && c == QLatin1Char('-'));
         if (!aceito) {
             ui::ShowMessage(m_familia.Documento
                     ? QStringLiteral("Caractere Inválido no Nome da Imagem do Documento da Pessoa!")

@@ -103,7 +103,8 @@ TScannerImagens::TScannerImagens(const imagens::Familia &familia, QWidget *paren
     btnExcluir = botao(pnlTitulo, "btnExcluir", QStringLiteral("Excluir"));
     btnSair = botao(pnlTitulo, "btnSair", QStringLiteral("Sair"));
     auto *titulo = new QHBoxLayout(pnlTitulo);
-    for (QPushButton *b : {btnDispositivos, btnImprimir, btnArquivar, btnCancelar, btnExcluir, btnSair})
+    for (QPushButton *b :
+        {btnDispositivos, btnImprimir, btnArquivar, btnCancelar, btnExcluir, btnSair})
         titulo->addWidget(b);
     titulo->addStretch();
 
@@ -156,7 +157,8 @@ TScannerImagens::TScannerImagens(const imagens::Familia &familia, QWidget *paren
     layout->addWidget(scrlbxImagem1, 1);
     layout->addWidget(pnlRodape);
 
-    for (QPushButton *b : {btnImprimir, btnArquivar, btnCancelar, btnExcluir, btnDiminuir, btnAmpliar})
+    for (QPushButton *b :
+        {btnImprimir, btnArquivar, btnCancelar, btnExcluir, btnDiminuir, btnAmpliar})
         b->setEnabled(false);
 
     // The print of one image on one page, through the preview.
@@ -256,8 +258,8 @@ int TScannerImagens::SequenciaMostrada() const
 
 bool TScannerImagens::LocalizaImagem(const QString &chave, const QVariant &sequencia)
 {
-    return Dm->TbImagens->Locate(QStringLiteral("Nro_Autorizacao_Img;Sequencia_Img;"),
-        QVariantList {chave, sequencia});
+    return Dm->TbImagens->Locate(
+        QStringLiteral("Nro_Autorizacao_Img;Sequencia_Img;"), QVariantList {chave, sequencia});
 }
 
 void TScannerImagens::FiltraNoNumero()
@@ -520,7 +522,8 @@ void TScannerImagens::btnArquivarClick()
         + QStringLiteral(".jpg");
     edtCaminhoImagem->SetText(caminho);
     const QString local = imagens::CaminhoLocal(caminho);
-    const QString rotulo = m_familia.Documento ? QStringLiteral("Documento : ") : QStringLiteral("Receita : ");
+    const QString rotulo
+        = m_familia.Documento ? QStringLiteral("Documento : ") : QStringLiteral("Receita : ");
     const QString salvo = m_familia.Documento ? QStringLiteral("\n\r Salvo Com Sucesso!")
                                               : QStringLiteral("\n\r Salva Com Sucesso!");
 
@@ -564,7 +567,9 @@ void TScannerImagens::btnArquivarClick()
             btnAmpliar->setEnabled(true);
         } catch (const std::exception &e) {
             const QString texto = QStringLiteral("Erro no Salvamento da Última Imagem Escaneada!");
-            ui::ShowMessage(m_familia.Documento ? texto + QStringLiteral(" Erro: ") + sys::MessageOf(e) : texto);
+            ui::ShowMessage(m_familia.Documento
+                    ? texto + QStringLiteral(" Erro: ") + sys::MessageOf(e)
+                    : texto);
             return;
         }
     } else {
@@ -594,7 +599,8 @@ void TScannerImagens::btnArquivarClick()
             xOrigem.clear();
         } catch (const std::exception &e) {
             ui::ShowMessage(m_familia.Documento
-                    ? QStringLiteral("Erro no Salvamento Oficial da Imagem. Erro: ") + sys::MessageOf(e)
+                    ? QStringLiteral("Erro no Salvamento Oficial da Imagem. Erro: ")
+                        + sys::MessageOf(e)
                     : QStringLiteral("Erro no Salvamento Oficial da Imagem"));
             return;
         }
@@ -649,8 +655,7 @@ void TScannerImagens::btnCancelarClick()
 void TScannerImagens::btnSairClick()
 {
     m_arquivamentoCancelado = false;
-    if (PaginaEscaneada()
-        && !QFileInfo::exists(imagens::CaminhoLocal(edtCaminhoImagem->Text()))) {
+    if (PaginaEscaneada() && !QFileInfo::exists(imagens::CaminhoLocal(edtCaminhoImagem->Text()))) {
         if (ui::MessageBox(QStringLiteral("Atenção: Esta imagem ainda não foi Salva!  Deseja "
                                           "Salvá-la antes de Sair?"),
                 kConfirmacao, ui::Icon::Question, ui::btYes | ui::btNo)
@@ -742,9 +747,12 @@ void TScannerImagens::btnImprimirClick()
         SalvaImagemTemporaria();
         imprime(edtCaminhoTemp);
         const QString pergunta = m_familia.Documento
-            ? QStringLiteral("Esta Imagem do Documento ainda \"Não foi Salva Oficialmente\", Deseja Salvá-la?")
-            : QStringLiteral("Esta Imagem da receita ainda \"Não foi Salva Oficialmente\", Deseja Salvá-la?");
-        if (ui::MessageBox(pergunta, kConfirmacao, ui::Icon::Question, ui::btYes | ui::btNo, ui::mrYes)
+            ? QStringLiteral(
+                "Esta Imagem do Documento ainda \"Não foi Salva Oficialmente\", Deseja Salvá-la?")
+            : QStringLiteral(
+                "Esta Imagem da receita ainda \"Não foi Salva Oficialmente\", Deseja Salvá-la?");
+        if (ui::MessageBox(
+                pergunta, kConfirmacao, ui::Icon::Question, ui::btYes | ui::btNo, ui::mrYes)
             == ui::mrYes) {
             HabilitaBotoes(true);
             xOrigem.clear();

@@ -30,7 +30,8 @@ void errorExit(j_common_ptr cinfo)
     longjmp(err->jump, 1);
 }
 
-void quiet(j_common_ptr, int) { }
+void quiet(j_common_ptr, int)
+{ }
 
 // The pixels in a layout libjpeg-turbo reads as is, and how to read them.
 struct Source
@@ -73,8 +74,8 @@ Source sourceOf(const QImage &image)
 
 // Encodes into `out` (a memory buffer made by libjpeg); false with the
 // encoder's message on failure.
-bool encode(const QImage &image, int quality, unsigned char **out, unsigned long *size,
-    QString *error)
+bool encode(
+    const QImage &image, int quality, unsigned char **out, unsigned long *size, QString *error)
 {
     if (image.isNull()) {
         *error = QStringLiteral("não há imagem");

@@ -6,9 +6,9 @@
 #include <QMutex>
 #include <cstring>
 #include <dlfcn.h>
+#include <map>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
-#include <map>
 #include <vector>
 
 namespace scan {
@@ -52,8 +52,7 @@ QMutex &loadMutex()
     return m;
 }
 
-template<class F>
-bool resolve(void *lib, const char *symbol, F &target)
+template <class F> bool resolve(void *lib, const char *symbol, F &target)
 {
     target = reinterpret_cast<F>(dlsym(lib, symbol));
     return target != nullptr;
@@ -74,13 +73,20 @@ QString statusText(SANE_Status status)
 QString unitText(SANE_Unit unit)
 {
     switch (unit) {
-    case SANE_UNIT_PIXEL: return QStringLiteral("pixel");
-    case SANE_UNIT_BIT: return QStringLiteral("bit");
-    case SANE_UNIT_MM: return QStringLiteral("mm");
-    case SANE_UNIT_DPI: return QStringLiteral("dpi");
-    case SANE_UNIT_PERCENT: return QStringLiteral("%");
-    case SANE_UNIT_MICROSECOND: return QStringLiteral("µs");
-    default: return QString();
+    case SANE_UNIT_PIXEL:
+        return QStringLiteral("pixel");
+    case SANE_UNIT_BIT:
+        return QStringLiteral("bit");
+    case SANE_UNIT_MM:
+        return QStringLiteral("mm");
+    case SANE_UNIT_DPI:
+        return QStringLiteral("dpi");
+    case SANE_UNIT_PERCENT:
+        return QStringLiteral("%");
+    case SANE_UNIT_MICROSECOND:
+        return QStringLiteral("µs");
+    default:
+        return QString();
     }
 }
 
@@ -276,7 +282,8 @@ void TSaneDevice::SetOption(const QString &name, const QVariant &value)
             const QByteArray text = value.toString().toUtf8();
             std::memcpy(buf.data(), text.constData(), qMin<size_t>(text.size(), buf.size() - 1));
             st = a.control_option(m_handle, i, SANE_ACTION_SET_VALUE, buf.data(), nullptr);
-        } else if (d->type == SANE_TYPE_INT || d->type == SANE_TYPE_FIXED || d->type == SANE_TYPE_BOOL) {
+        } else if (d->type == SANE_TYPE_INT || d->type == SANE_TYPE_FIXED
+            || d->type == SANE_TYPE_BOOL) {
             SANE_Word w = d->type == SANE_TYPE_FIXED ? SANE_FIX(value.toDouble())
                                                      : SANE_Word(qRound(value.toDouble()));
             st = a.control_option(m_handle, i, SANE_ACTION_SET_VALUE, &w, nullptr);

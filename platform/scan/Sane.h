@@ -26,11 +26,11 @@ struct TSaneOption
 {
     enum class Kind { Number, Text };
     int Index = 0;
-    QString Name;  // "resolution", "mode", "tl-x", ...
+    QString Name; // "resolution", "mode", "tl-x", ...
     QString Title; // the backend's own title
     Kind Type = Kind::Number;
     bool Fixed = false; // a SANE fixed-point number
-    QString Unit;  // "dpi", "mm", ...
+    QString Unit; // "dpi", "mm", ...
     double Min = 0, Max = 0, Step = 0; // range (Max < Min: none)
     QList<double> Numbers; // word list
     QStringList Texts; // string list

@@ -39,7 +39,8 @@ TSaneSourceDialog::TSaneSourceDialog(const QList<TSaneDeviceInfo> &devices, QWid
     layout->addWidget(label);
     layout->addWidget(lstOrigens, 1);
     if (devices.isEmpty())
-        layout->addWidget(new QLabel(QStringLiteral("Nenhum dispositivo de escaneamento foi encontrado."), this));
+        layout->addWidget(
+            new QLabel(QStringLiteral("Nenhum dispositivo de escaneamento foi encontrado."), this));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnSelecionar);

@@ -37,7 +37,8 @@ class TSaneDeviceDialog : public ui::TForm
 {
     Q_OBJECT
 public:
-    explicit TSaneDeviceDialog(TSaneDevice &device, const QString &title, QWidget *parent = nullptr);
+    explicit TSaneDeviceDialog(
+        TSaneDevice &device, const QString &title, QWidget *parent = nullptr);
 
     QPushButton *btnEscanear = nullptr;
     QPushButton *btnCancelar = nullptr;

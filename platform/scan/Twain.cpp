@@ -101,7 +101,8 @@ void TTwainSource::startTransfer()
         try {
             page = m_device.Acquire([this, self](int percent) {
                 QMetaObject::invokeMethod(
-                    this, [self, percent] {
+                    this,
+                    [self, percent] {
                         if (self)
                             self->m_owner->progress(percent);
                     },
@@ -111,7 +112,8 @@ void TTwainSource::startTransfer()
             error = sys::MessageOf(e);
         }
         QMetaObject::invokeMethod(
-            this, [self, page, error] {
+            this,
+            [self, page, error] {
                 if (self)
                     self->finishTransfer(page, error);
             },

@@ -16,7 +16,7 @@ struct Geometry
     QRect available;
 };
 
-std::optional<Geometry> &override()
+std::optional<Geometry> & override()
 {
     static std::optional<Geometry> g;
     return g;
@@ -93,8 +93,7 @@ struct XClientMessage
         long l[5];
     } data;
 };
-union XEventBuffer
-{
+union XEventBuffer {
     int type;
     XClientMessage client;
     long pad[24];
@@ -108,8 +107,10 @@ struct X11
     XWindow (*DefaultRootWindow)(XDisplay *) = nullptr;
     XAtom (*InternAtom)(XDisplay *, const char *, int) = nullptr;
     int (*GetWindowProperty)(XDisplay *, XWindow, XAtom, long, long, int, XAtom, XAtom *, int *,
-        unsigned long *, unsigned long *, unsigned char **) = nullptr;
-    int (*QueryTree)(XDisplay *, XWindow, XWindow *, XWindow *, XWindow **, unsigned int *) = nullptr;
+        unsigned long *, unsigned long *, unsigned char **)
+        = nullptr;
+    int (*QueryTree)(XDisplay *, XWindow, XWindow *, XWindow *, XWindow **, unsigned int *)
+        = nullptr;
     int (*FetchName)(XDisplay *, XWindow, char **) = nullptr;
     int (*Free)(void *) = nullptr;
     int (*SendEvent)(XDisplay *, XWindow, int, long, XEventBuffer *) = nullptr;
@@ -145,7 +146,9 @@ bool onX11()
 class Connection
 {
 public:
-    Connection() : d(onX11() ? x11().OpenDisplay(nullptr) : nullptr) { }
+    Connection()
+        : d(onX11() ? x11().OpenDisplay(nullptr) : nullptr)
+    { }
     ~Connection()
     {
         if (d)
@@ -163,7 +166,8 @@ QString titleOf(XDisplay *d, XWindow w)
     unsigned char *data = nullptr;
     const XAtom netName = x.InternAtom(d, "_NET_WM_NAME", 0);
     const XAtom utf8 = x.InternAtom(d, "UTF8_STRING", 0);
-    if (x.GetWindowProperty(d, w, netName, 0, 1024, 0, utf8, &type, &format, &count, &after, &data) == 0
+    if (x.GetWindowProperty(d, w, netName, 0, 1024, 0, utf8, &type, &format, &count, &after, &data)
+            == 0
         && data) {
         const QString title = QString::fromUtf8(reinterpret_cast<const char *>(data), int(count));
         x.Free(data);
@@ -193,7 +197,8 @@ QList<XWindow> topLevels(XDisplay *d)
     const XAtom clients = x.InternAtom(d, "_NET_CLIENT_LIST", 1);
     if (clients
         && x.GetWindowProperty(d, root, clients, 0, 65536, 0, 33 /* XA_WINDOW */, &type, &format,
-               &count, &after, &data) == 0
+               &count, &after, &data)
+            == 0
         && data) {
         const auto *w = reinterpret_cast<const unsigned long *>(data);
         for (unsigned long i = 0; i < count; ++i)

@@ -3,9 +3,9 @@
 // document scanner, and the consultation's image button through the
 // prescription list and scanner, to the filed image listed.
 #include "authorisation/ConsAut.h"
+#include "platform/ui/DbGrid.h"
 #include "records/MntPacientes.h"
 #include "shell/Aguarde.h"
-#include "platform/ui/DbGrid.h"
 #include "tests/imagearchive/ImagensFixture.h"
 
 using namespace imagens_teste;
@@ -42,9 +42,12 @@ TEST_F(ImagensTest, PatientListScanButtonFilesAndListsTheDocument)
     EXPECT_EQ(depois, 1);
     EXPECT_EQ(celula, rel);
     EXPECT_EQ(numerosNoDialogo, QStringList {QStringLiteral("529.982.247-25")});
-    EXPECT_EQ(alertas, QStringList {QStringLiteral("Documento : 529.982.247-25 1\n Salvo Com Sucesso!")});
+    EXPECT_EQ(
+        alertas, QStringList {QStringLiteral("Documento : 529.982.247-25 1\n Salvo Com Sucesso!")});
     EXPECT_EQ(Linhas(), QStringList {QStringLiteral("529.982.247-25|1|") + rel});
-    EXPECT_TRUE(QFileInfo(pasta.File(QStringLiteral("Imagens_Documentos/Documento_52998224725_1.jpg"))).isFile());
+    EXPECT_TRUE(
+        QFileInfo(pasta.File(QStringLiteral("Imagens_Documentos/Documento_52998224725_1.jpg")))
+            .isFile());
     EXPECT_TRUE(script.Texts().isEmpty());
     FrmMntPacientes = nullptr;
 }
@@ -80,13 +83,17 @@ TEST_F(ImagensTest, ConsultationImageButtonFilesAndListsThePrescription)
         return int(ui::mrClose);
     });
     FrmConsAut->ShowModal();
-    const QString rel = QStringLiteral(".\\Imagens_Receitas\\2024_05\\Receita_123456789012345_1.jpg");
+    const QString rel
+        = QStringLiteral(".\\Imagens_Receitas\\2024_05\\Receita_123456789012345_1.jpg");
     EXPECT_EQ(depois, 1);
     EXPECT_EQ(celula, rel);
     EXPECT_EQ(numerosNoDialogo, QStringList {kAut});
-    EXPECT_EQ(alertas, QStringList {QStringLiteral("Receita : 123.456.789.012.345 1\n Salva Com Sucesso!")});
+    EXPECT_EQ(alertas,
+        QStringList {QStringLiteral("Receita : 123.456.789.012.345 1\n Salva Com Sucesso!")});
     EXPECT_EQ(Linhas(), QStringList {kAut + QStringLiteral("|1|") + rel});
-    EXPECT_TRUE(QFileInfo(pasta.File(QStringLiteral("Imagens_Receitas/2024_05/Receita_123456789012345_1.jpg"))).isFile());
+    EXPECT_TRUE(QFileInfo(
+        pasta.File(QStringLiteral("Imagens_Receitas/2024_05/Receita_123456789012345_1.jpg")))
+                    .isFile());
     EXPECT_TRUE(script.Texts().isEmpty());
     janelas.clear();
     FrmConsAut = nullptr;

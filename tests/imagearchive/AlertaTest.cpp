@@ -4,8 +4,8 @@
 #include "platform/sys/Desktop.h"
 #include "platform/sys/Pausa.h"
 
-#include <QTextDocument>
 #include "tests/imagearchive/ImagensFixture.h"
+#include <QTextDocument>
 
 using namespace imagens_teste;
 
@@ -86,13 +86,16 @@ TEST_F(AlertaTest, SuccessTextShowsOnTwoLinesThatFitTheAlert)
     sys::SetSleeper([&](int ms) {
         if (ms == 1300 && frmAlerta) {
             linhas = frmAlerta->mMsgm->Lines();
-            cabe = frmAlerta->mMsgm->document()->size().height() <= frmAlerta->mMsgm->viewport()->height();
+            cabe = frmAlerta->mMsgm->document()->size().height()
+                <= frmAlerta->mMsgm->viewport()->height();
             png = Png(frmAlerta, QStringLiteral("ArquivoAlerta"));
         }
     });
     imagens::ExibeAlerta(frmPrincipalScanner,
         QStringLiteral("Receita : 123.456.789.012.345 1\n\r Salva Com Sucesso!"));
-    EXPECT_EQ(linhas, (QStringList {QStringLiteral("Receita : 123.456.789.012.345 1"), QStringLiteral(" Salva Com Sucesso!")}));
+    EXPECT_EQ(linhas,
+        (QStringList {QStringLiteral("Receita : 123.456.789.012.345 1"),
+            QStringLiteral(" Salva Com Sucesso!")}));
     EXPECT_TRUE(cabe);
     EXPECT_FALSE(png.isEmpty());
 }

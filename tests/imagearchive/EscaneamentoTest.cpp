@@ -72,11 +72,13 @@ TEST_F(EscaneamentoTest, WholeScanOnTheSaneTestDeviceFilesTheFirstImage)
     HooksDeEscaneamento(modal);
     bool janelaResponde = false;
     bool progresso = false;
-    Abre(frmPrincipalScanner, kAut, 1, true,
+    Abre(
+        frmPrincipalScanner, kAut, 1, true,
         [&](TScannerImagens &s) {
             // The scan command has returned: the device dialog and the page
             // still come through the event loop.
-            janelaResponde = s.isVisible() && s.edtCaminhoImagem->Text() == QStringLiteral(".\\Imagens_Receitas\\2024_05");
+            janelaResponde = s.isVisible()
+                && s.edtCaminhoImagem->Text() == QStringLiteral(".\\Imagens_Receitas\\2024_05");
             EXPECT_TRUE(Espera([&] {
                 progresso = progresso || s.pbEscaneamento->isVisible();
                 return !alertas.isEmpty();
@@ -84,7 +86,8 @@ TEST_F(EscaneamentoTest, WholeScanOnTheSaneTestDeviceFilesTheFirstImage)
         },
         modal);
 
-    const QString rel = QStringLiteral(".\\Imagens_Receitas\\2024_05\\Receita_123456789012345_1.jpg");
+    const QString rel
+        = QStringLiteral(".\\Imagens_Receitas\\2024_05\\Receita_123456789012345_1.jpg");
     EXPECT_TRUE(janelaResponde);
     EXPECT_GE(origens, 1);
     EXPECT_EQ(dialogosDispositivo, 1);
@@ -92,14 +95,16 @@ TEST_F(EscaneamentoTest, WholeScanOnTheSaneTestDeviceFilesTheFirstImage)
     ASSERT_EQ(alertas.size(), 1);
     EXPECT_EQ(alertas.first(), alertaReceita(kAut, QStringLiteral("1")));
     EXPECT_EQ(Linhas(), QStringList {kAut + QStringLiteral("|1|") + rel});
-    const QImage arquivo = scan::LoadJpeg(pasta.File(QStringLiteral("Imagens_Receitas/2024_05/Receita_123456789012345_1.jpg")));
+    const QImage arquivo = scan::LoadJpeg(
+        pasta.File(QStringLiteral("Imagens_Receitas/2024_05/Receita_123456789012345_1.jpg")));
     EXPECT_EQ(arquivo.size(), QSize(157, 196)); // the test device's default page at 50 dpi
     EXPECT_EQ(frmPrincipalScanner->edtCaminhoImagem->Text(), rel);
     EXPECT_FALSE(frmPrincipalScanner->PaginaEscaneada());
     EXPECT_TRUE(frmPrincipalScanner->btnExcluir->isEnabled());
     // The table stays on the filed row, filtered on its key.
     EXPECT_TRUE(Dm->TbImagens->Filtered());
-    EXPECT_EQ(Dm->TbImagens->Filter(), QStringLiteral("(Nro_Autorizacao_Img = '123.456.789.012.345')"));
+    EXPECT_EQ(
+        Dm->TbImagens->Filter(), QStringLiteral("(Nro_Autorizacao_Img = '123.456.789.012.345')"));
     EXPECT_EQ(Dm->tbImagensSequencia_Img->AsInteger(), 1);
     EXPECT_EQ(script.Texts(), QStringList());
 }
@@ -117,9 +122,11 @@ TEST_F(EscaneamentoTest, DeviceDialogOptionsReachTheDevice)
         d.SetValue(QStringLiteral("resolution"), 100.0);
         d.SetValue(QStringLiteral("br-x"), 40.0);
     });
-    Abre(frmPrincipalScanner, kAut, 1, true,
+    Abre(
+        frmPrincipalScanner, kAut, 1, true,
         [&](TScannerImagens &) { EXPECT_TRUE(Espera([&] { return !alertas.isEmpty(); })); }, modal);
-    const QImage arquivo = scan::LoadJpeg(pasta.File(QStringLiteral("Imagens_Receitas/2024_05/Receita_123456789012345_1.jpg")));
+    const QImage arquivo = scan::LoadJpeg(
+        pasta.File(QStringLiteral("Imagens_Receitas/2024_05/Receita_123456789012345_1.jpg")));
     EXPECT_EQ(arquivo.format(), QImage::Format_RGB888);
     EXPECT_NEAR(arquivo.width(), 157, 2); // 40 mm at 100 dpi
     EXPECT_NEAR(arquivo.height(), 394, 2); // 100 mm at 100 dpi
@@ -135,11 +142,13 @@ TEST_F(EscaneamentoTest, CancelledSourceChoiceClosesTheWindowFilteredOnTheAuthor
         return int(ui::mrNone);
     });
     bool fechou = false;
-    Abre(frmPrincipalScanner, kAut, 1, true,
+    Abre(
+        frmPrincipalScanner, kAut, 1, true,
         [&](TScannerImagens &s) { fechou = Espera([&] { return !s.isVisible(); }, 10000); }, modal);
     EXPECT_TRUE(fechou);
     EXPECT_TRUE(Dm->TbImagens->Filtered());
-    EXPECT_EQ(Dm->TbImagens->Filter(), QStringLiteral("(Nro_Autorizacao_Img = '123.456.789.012.345')"));
+    EXPECT_EQ(
+        Dm->TbImagens->Filter(), QStringLiteral("(Nro_Autorizacao_Img = '123.456.789.012.345')"));
     EXPECT_TRUE(Linhas().isEmpty());
 }
 
@@ -160,7 +169,8 @@ TEST_F(EscaneamentoTest, SecondScanAsksForTheSourceAgainWithANewAcquisitionObjec
     };
     modal.When(QStringLiteral("scan::TSaneSourceDialog"), origem);
     QList<QObject *> objetos;
-    Abre(frmPrincipalScanner, kAut, 1, true,
+    Abre(
+        frmPrincipalScanner, kAut, 1, true,
         [&](TScannerImagens &s) {
             ASSERT_TRUE(Espera([&] { return alertas.size() == 1; }));
             objetos << s.TwainObject();
@@ -184,9 +194,11 @@ TEST_F(EscaneamentoTest, MissingSaneLibraryIsReportedAndNothingIsScanned)
     DialogScript script;
     script.Ok();
     ModalScript modal;
-    Abre(frmPrincipalScanner, kAut, 1, true, [](TScannerImagens &) {}, modal);
+    Abre(
+        frmPrincipalScanner, kAut, 1, true, [](TScannerImagens &) {}, modal);
     scan::SetSaneLibraryName(QString());
-    EXPECT_EQ(script.Texts(), QStringList {QStringLiteral("O Componente Twain não foi encontrado!")});
+    EXPECT_EQ(
+        script.Texts(), QStringList {QStringLiteral("O Componente Twain não foi encontrado!")});
     EXPECT_TRUE(Linhas().isEmpty());
 }
 
@@ -204,7 +216,8 @@ TEST_F(EscaneamentoTest, SequenceRulesOfFiling)
     const QString mai = QStringLiteral(".\\Imagens_Receitas\\2024_05\\Receita_123456789012345_");
     const Caso casos[] = {
         {"first image", {}, 1, {}, QStringLiteral("1|") + mai + QStringLiteral("1.jpg")},
-        {"1 and 3 give 4", {1, 3}, 1, {ui::mrYes}, QStringLiteral("4|") + mai + QStringLiteral("4.jpg")},
+        {"1 and 3 give 4", {1, 3}, 1, {ui::mrYes},
+            QStringLiteral("4|") + mai + QStringLiteral("4.jpg")},
         {"replace 2 in a later month", {1, 2}, 2, {ui::mrNo, ui::mrYes},
             QStringLiteral("2|") + mai + QStringLiteral("2.jpg")},
     };
@@ -222,12 +235,15 @@ TEST_F(EscaneamentoTest, SequenceRulesOfFiling)
             script.Answer(r);
         ModalScript modal;
         HooksDeEscaneamento(modal);
-        Abre(frmPrincipalScanner, kAut, c.seqAberta, false,
+        Abre(
+            frmPrincipalScanner, kAut, c.seqAberta, false,
             [&](TScannerImagens &s) { Entrega(s, Pagina()); }, modal);
         const QString seq = c.esperado.section(QLatin1Char('|'), 0, 0);
         const QString rel = c.esperado.section(QLatin1Char('|'), 1);
-        EXPECT_TRUE(Linhas().contains(kAut + QLatin1Char('|') + c.esperado)) << Linhas().join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(Linhas().size(), qMax<qsizetype>(c.antes.size() + (c.respostas.value(0) == ui::mrNo ? 0 : 1), 1));
+        EXPECT_TRUE(Linhas().contains(kAut + QLatin1Char('|') + c.esperado))
+            << Linhas().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Linhas().size(),
+            qMax<qsizetype>(c.antes.size() + (c.respostas.value(0) == ui::mrNo ? 0 : 1), 1));
         const QImage filed = scan::LoadJpeg(Local(rel));
         EXPECT_EQ(filed.size(), QSize(120, 170));
         EXPECT_EQ(alertas, QStringList {alertaReceita(kAut, seq)});
@@ -242,14 +258,21 @@ TEST_F(EscaneamentoTest, DocumentWindowFilesUnderTheCpf)
     DialogScript script;
     ModalScript modal;
     HooksDeEscaneamento(modal);
-    Abre(frmPrincipalScannerDoc, kCpf, 1, false, [&](TScannerImagens &s) { Entrega(s, Pagina()); }, modal);
+    Abre(
+        frmPrincipalScannerDoc, kCpf, 1, false, [&](TScannerImagens &s) { Entrega(s, Pagina()); },
+        modal);
     const QString rel = QStringLiteral(".\\Imagens_Documentos\\Documento_12345678901_1.jpg");
     EXPECT_EQ(Linhas(), QStringList {kCpf + QStringLiteral("|1|") + rel});
-    EXPECT_TRUE(QFileInfo(pasta.File(QStringLiteral("Imagens_Documentos/Documento_12345678901_1.jpg"))).isFile());
+    EXPECT_TRUE(
+        QFileInfo(pasta.File(QStringLiteral("Imagens_Documentos/Documento_12345678901_1.jpg")))
+            .isFile());
     EXPECT_EQ(numerosNoDialogo, QStringList {kCpf});
-    EXPECT_EQ(alertas, QStringList {QStringLiteral("Documento : 123.456.789-01 1\n Salvo Com Sucesso!")});
-    EXPECT_EQ(frmPrincipalScannerDoc->Caption(), QStringLiteral("Escaneamento de Imagens de Documentos da Pessoa"));
-    EXPECT_EQ(frmPrincipalScannerDoc->btnDispositivos->text(), QStringLiteral("Escanear Documento"));
+    EXPECT_EQ(
+        alertas, QStringList {QStringLiteral("Documento : 123.456.789-01 1\n Salvo Com Sucesso!")});
+    EXPECT_EQ(frmPrincipalScannerDoc->Caption(),
+        QStringLiteral("Escaneamento de Imagens de Documentos da Pessoa"));
+    EXPECT_EQ(
+        frmPrincipalScannerDoc->btnDispositivos->text(), QStringLiteral("Escanear Documento"));
 }
 
 TEST_F(EscaneamentoTest, FilePresentWithoutARowGetsItsRowAndIsNotRewritten)
@@ -266,10 +289,13 @@ TEST_F(EscaneamentoTest, FilePresentWithoutARowGetsItsRowAndIsNotRewritten)
     DialogScript script;
     ModalScript modal;
     HooksDeEscaneamento(modal);
-    Abre(frmPrincipalScanner, kAut, 1, false, [&](TScannerImagens &s) {
-        Entrega(s, Pagina());
-        EXPECT_EQ(s.imgHolder->Picture().size(), QSize(30, 30)); // the file found is shown
-    }, modal);
+    Abre(
+        frmPrincipalScanner, kAut, 1, false,
+        [&](TScannerImagens &s) {
+            Entrega(s, Pagina());
+            EXPECT_EQ(s.imgHolder->Picture().size(), QSize(30, 30)); // the file found is shown
+        },
+        modal);
     EXPECT_EQ(Linhas(), QStringList {kAut + QStringLiteral("|1|") + rel});
     f.open(QIODevice::ReadOnly);
     EXPECT_EQ(f.readAll(), bytes);
@@ -278,7 +304,8 @@ TEST_F(EscaneamentoTest, FilePresentWithoutARowGetsItsRowAndIsNotRewritten)
 
 TEST_F(EscaneamentoTest, NamingDialogCancelledKeepsThePage)
 {
-    for (const QString &como : {QStringLiteral("Cancelar"), QStringLiteral("Esc"), QStringLiteral("No No")}) {
+    for (const QString &como :
+        {QStringLiteral("Cancelar"), QStringLiteral("Esc"), QStringLiteral("No No")}) {
         SCOPED_TRACE(como.toStdString());
         Dm->TbImagens->SetFiltered(false);
         Dm->TbImagens->EmptyTable();
@@ -298,16 +325,19 @@ TEST_F(EscaneamentoTest, NamingDialogCancelledKeepsThePage)
             return int(ui::mrNone);
         });
         const QStringList antes = Linhas();
-        Abre(frmPrincipalScanner, kAut, 1, false, [&](TScannerImagens &s) {
-            Entrega(s, Pagina(77));
-            EXPECT_TRUE(s.PaginaEscaneada());
-            EXPECT_EQ(s.imgHolder->Picture().size(), QSize(120, 170));
-            EXPECT_TRUE(s.btnArquivar->isEnabled());
-            EXPECT_FALSE(s.btnExcluir->isEnabled());
-            EXPECT_FALSE(s.btnAmpliar->isEnabled());
-            EXPECT_FALSE(s.btnDiminuir->isEnabled());
-            EXPECT_TRUE(s.xEdtNumAut.isEmpty());
-        }, modal);
+        Abre(
+            frmPrincipalScanner, kAut, 1, false,
+            [&](TScannerImagens &s) {
+                Entrega(s, Pagina(77));
+                EXPECT_TRUE(s.PaginaEscaneada());
+                EXPECT_EQ(s.imgHolder->Picture().size(), QSize(120, 170));
+                EXPECT_TRUE(s.btnArquivar->isEnabled());
+                EXPECT_FALSE(s.btnExcluir->isEnabled());
+                EXPECT_FALSE(s.btnAmpliar->isEnabled());
+                EXPECT_FALSE(s.btnDiminuir->isEnabled());
+                EXPECT_TRUE(s.xEdtNumAut.isEmpty());
+            },
+            modal);
         EXPECT_EQ(Linhas(), antes);
         EXPECT_TRUE(alertas.isEmpty());
     }
@@ -324,14 +354,17 @@ TEST_F(EscaneamentoTest, NamingDialogRefusesAKeyWithPlaceholders)
         ProcessEvents();
         ficouAberto = d.isVisible();
         // The provisional name was read back into the scanner's fields.
-        EXPECT_TRUE(d.Scanner()->edtCaminhoImagem->Text().endsWith(QStringLiteral("/Receita_") + QString(15, QLatin1Char('_')) + QStringLiteral("_1.jpg")))
+        EXPECT_TRUE(d.Scanner()->edtCaminhoImagem->Text().endsWith(
+            QStringLiteral("/Receita_") + QString(15, QLatin1Char('_')) + QStringLiteral("_1.jpg")))
             << d.Scanner()->edtCaminhoImagem->Text().toStdString();
         EXPECT_EQ(d.Scanner()->edt2->Text(), QStringLiteral("1"));
         d.btnCancelar->click();
         return int(ui::mrNone);
     });
     // No authorisation row: the empty key stays empty at the page's arrival.
-    Abre(frmPrincipalScanner, QString(), 0, false, [&](TScannerImagens &s) { Entrega(s, Pagina()); }, modal);
+    Abre(
+        frmPrincipalScanner, QString(), 0, false, [&](TScannerImagens &s) { Entrega(s, Pagina()); },
+        modal);
     EXPECT_TRUE(ficouAberto);
     EXPECT_EQ(script.Texts(), QStringList {QStringLiteral("Somente Números!")});
     EXPECT_TRUE(Linhas().isEmpty());
@@ -365,17 +398,22 @@ TEST_F(EscaneamentoTest, MissingFileOnOpenAsksBothQuestions)
         ModalScript modal;
         bool fechou = false;
         bool apagada = false, acrescentar = false;
-        Abre(frmPrincipalScanner, kAut, 1, false, [&](TScannerImagens &s) {
-            apagada = s.xImagemApagada;
-            acrescentar = s.xAcrescentar;
-            fechou = Espera([&] { return !s.isVisible(); }, 300);
-        }, modal);
+        Abre(
+            frmPrincipalScanner, kAut, 1, false,
+            [&](TScannerImagens &s) {
+                apagada = s.xImagemApagada;
+                acrescentar = s.xAcrescentar;
+                fechou = Espera([&] { return !s.isVisible(); }, 300);
+            },
+            modal);
         EXPECT_EQ(fechou, c.fecha);
         EXPECT_TRUE(apagada);
         EXPECT_EQ(acrescentar, c.respostas.first() == ui::mrYes);
-        QStringList esperadas {QStringLiteral(
-            "A Imagem pode ter sido \"Apagada\", o endereço desta Imagem será    \rExcluído e o Programa "
-            "Chamará os Dispositivos para você escaneá-la\rnovamente ou substituí-la, você confirma a Exclusão?")};
+        QStringList esperadas {
+            QStringLiteral("A Imagem pode ter sido \"Apagada\", o endereço desta Imagem será    "
+                           "\rExcluído e o Programa "
+                           "Chamará os Dispositivos para você escaneá-la\rnovamente ou "
+                           "substituí-la, você confirma a Exclusão?")};
         if (c.respostas.size() > 1)
             esperadas << QStringLiteral("Você Deseja Escanear uma Receita?");
         EXPECT_EQ(script.Texts(), esperadas);
@@ -393,10 +431,15 @@ TEST_F(EscaneamentoTest, StaleRowKeptMeansTheNextFilingReplacesWithoutAsking)
     script.No().Yes(); // keep the row, scan again
     ModalScript modal;
     HooksDeEscaneamento(modal);
-    Abre(frmPrincipalScanner, kAut, 1, false, [&](TScannerImagens &s) { Entrega(s, Pagina()); }, modal);
+    Abre(
+        frmPrincipalScanner, kAut, 1, false, [&](TScannerImagens &s) { Entrega(s, Pagina()); },
+        modal);
     EXPECT_EQ(script.Texts().size(), 2); // no add-or-replace question
-    EXPECT_EQ(Linhas(), QStringList {kAut + QStringLiteral("|1|.\\Imagens_Receitas\\2024_05\\Receita_123456789012345_1.jpg")});
-    EXPECT_TRUE(QFileInfo::exists(pasta.File(QStringLiteral("Imagens_Receitas/2024_05/Receita_123456789012345_1.jpg"))));
+    EXPECT_EQ(Linhas(),
+        QStringList {kAut
+            + QStringLiteral("|1|.\\Imagens_Receitas\\2024_05\\Receita_123456789012345_1.jpg")});
+    EXPECT_TRUE(QFileInfo::exists(
+        pasta.File(QStringLiteral("Imagens_Receitas/2024_05/Receita_123456789012345_1.jpg"))));
 }
 
 TEST_F(EscaneamentoTest, ZoomStepsAndLimits)
@@ -405,37 +448,42 @@ TEST_F(EscaneamentoTest, ZoomStepsAndLimits)
     Imagem(kAut, 1);
     DialogScript script;
     ModalScript modal;
-    Abre(frmPrincipalScanner, kAut, 1, false, [&](TScannerImagens &s) {
-        EXPECT_EQ(s.imgHolder->width(), 330);
-        EXPECT_FALSE(s.btnDiminuir->isEnabled());
-        QList<int> larguras;
-        for (int i = 0; i < 11; ++i) {
+    Abre(
+        frmPrincipalScanner, kAut, 1, false,
+        [&](TScannerImagens &s) {
+            EXPECT_EQ(s.imgHolder->width(), 330);
+            EXPECT_FALSE(s.btnDiminuir->isEnabled());
+            QList<int> larguras;
+            for (int i = 0; i < 11; ++i) {
+                s.btnAmpliar->click();
+                larguras << s.imgHolder->width();
+            }
+            EXPECT_EQ(
+                larguras, (QList<int> {360, 390, 420, 450, 480, 510, 540, 570, 600, 630, 630}));
+            EXPECT_EQ(s.imgHolder->height(), 477);
+            EXPECT_FALSE(s.imgHolder->Vazia());
+            larguras.clear();
+            for (int i = 0; i < 11; ++i) {
+                s.btnDiminuir->click();
+                larguras << s.imgHolder->width();
+                if (!s.btnDiminuir->isEnabled())
+                    break;
+            }
+            EXPECT_EQ(
+                larguras, (QList<int> {600, 570, 540, 510, 480, 450, 420, 390, 360, 330, 330}));
+            EXPECT_FALSE(s.btnDiminuir->isEnabled());
+            // Maximised: 800 x 800, and one step back to 330 x 477.
+            s.setWindowState(Qt::WindowMaximized);
             s.btnAmpliar->click();
-            larguras << s.imgHolder->width();
-        }
-        EXPECT_EQ(larguras, (QList<int> {360, 390, 420, 450, 480, 510, 540, 570, 600, 630, 630}));
-        EXPECT_EQ(s.imgHolder->height(), 477);
-        EXPECT_FALSE(s.imgHolder->Vazia());
-        larguras.clear();
-        for (int i = 0; i < 11; ++i) {
+            EXPECT_EQ(s.imgHolder->size(), QSize(800, 800));
+            s.btnAmpliar->click();
+            EXPECT_EQ(s.imgHolder->size(), QSize(800, 800));
             s.btnDiminuir->click();
-            larguras << s.imgHolder->width();
-            if (!s.btnDiminuir->isEnabled())
-                break;
-        }
-        EXPECT_EQ(larguras, (QList<int> {600, 570, 540, 510, 480, 450, 420, 390, 360, 330, 330}));
-        EXPECT_FALSE(s.btnDiminuir->isEnabled());
-        // Maximised: 800 x 800, and one step back to 330 x 477.
-        s.setWindowState(Qt::WindowMaximized);
-        s.btnAmpliar->click();
-        EXPECT_EQ(s.imgHolder->size(), QSize(800, 800));
-        s.btnAmpliar->click();
-        EXPECT_EQ(s.imgHolder->size(), QSize(800, 800));
-        s.btnDiminuir->click();
-        EXPECT_EQ(s.imgHolder->size(), QSize(330, 477));
-        EXPECT_FALSE(s.btnDiminuir->isEnabled());
-        s.setWindowState(Qt::WindowNoState);
-    }, modal);
+            EXPECT_EQ(s.imgHolder->size(), QSize(330, 477));
+            EXPECT_FALSE(s.btnDiminuir->isEnabled());
+            s.setWindowState(Qt::WindowNoState);
+        },
+        modal);
     EXPECT_EQ(script.Texts(), QStringList());
 }
 
@@ -452,12 +500,16 @@ TEST_F(EscaneamentoTest, PrintOfAFiledImageThroughThePreview)
         frmPrincipalScanner->ppRImagem->PrintToPdf(pdf);
         return int(ui::mrClose);
     });
-    Abre(frmPrincipalScanner, kAut, 3, false, [&](TScannerImagens &s) {
-        s.btnImprimir->click();
-        EXPECT_FALSE(s.imgHolder->Vazia());
-    }, modal);
+    Abre(
+        frmPrincipalScanner, kAut, 3, false,
+        [&](TScannerImagens &s) {
+            s.btnImprimir->click();
+            EXPECT_FALSE(s.imgHolder->Vazia());
+        },
+        modal);
     EXPECT_TRUE(maximizada);
-    EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(QStringLiteral("123.456.789.012.345 3")));
+    EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+                    .contains(QStringLiteral("123.456.789.012.345 3")));
     const QString imagens = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
     EXPECT_EQ(imagens.count(QStringLiteral(" image ")), 1) << imagens.toStdString();
     const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
@@ -470,27 +522,34 @@ TEST_F(EscaneamentoTest, PrintOfAScannedPageAnsweredNoKeepsTheTemporaryCopyUntil
     DialogScript script;
     script.No(); // "... Não foi Salva Oficialmente", Deseja Salvá-la?"
     ModalScript modal;
-    modal.When(QStringLiteral("report::TppPrintPreview"), [](ui::TForm &) { return int(ui::mrClose); });
+    modal.When(
+        QStringLiteral("report::TppPrintPreview"), [](ui::TForm &) { return int(ui::mrClose); });
     const QString temp = temporaria.filePath(QStringLiteral("Receita_123456789012345_1.jpg"));
     HooksDeEscaneamento(modal, {}, [](TNomeImagemBase &d) {
         d.btnCancelar->click();
         return int(ui::mrNone);
     });
-    Abre(frmPrincipalScanner, kAut, 3, false, [&](TScannerImagens &s) {
-        Entrega(s, Pagina()); // naming cancelled: the page waits in the view
-        s.btnImprimir->click();
-        EXPECT_TRUE(QFileInfo::exists(temp));
-        EXPECT_EQ(s.edtCaminhoTemp, temp);
-        EXPECT_FALSE(s.PaginaEscaneada());
-        EXPECT_FALSE(s.imgHolder->Vazia());
-        HooksDeEscaneamento(modal); // Salvar from now on
-        s.btnArquivar->click();
-        EXPECT_FALSE(QFileInfo::exists(temp));
-        EXPECT_TRUE(s.edtCaminhoTemp.isEmpty());
-    }, modal);
+    Abre(
+        frmPrincipalScanner, kAut, 3, false,
+        [&](TScannerImagens &s) {
+            Entrega(s, Pagina()); // naming cancelled: the page waits in the view
+            s.btnImprimir->click();
+            EXPECT_TRUE(QFileInfo::exists(temp));
+            EXPECT_EQ(s.edtCaminhoTemp, temp);
+            EXPECT_FALSE(s.PaginaEscaneada());
+            EXPECT_FALSE(s.imgHolder->Vazia());
+            HooksDeEscaneamento(modal); // Salvar from now on
+            s.btnArquivar->click();
+            EXPECT_FALSE(QFileInfo::exists(temp));
+            EXPECT_TRUE(s.edtCaminhoTemp.isEmpty());
+        },
+        modal);
     EXPECT_EQ(script.Texts().value(0),
-        QStringLiteral("Esta Imagem da receita ainda \"Não foi Salva Oficialmente\", Deseja Salvá-la?"));
-    EXPECT_EQ(Linhas(), QStringList {kAut + QStringLiteral("|1|.\\Imagens_Receitas\\2024_05\\Receita_123456789012345_1.jpg")});
+        QStringLiteral(
+            "Esta Imagem da receita ainda \"Não foi Salva Oficialmente\", Deseja Salvá-la?"));
+    EXPECT_EQ(Linhas(),
+        QStringList {kAut
+            + QStringLiteral("|1|.\\Imagens_Receitas\\2024_05\\Receita_123456789012345_1.jpg")});
 }
 
 TEST_F(EscaneamentoTest, DeleteRemovesRowAndFileAndCloses)
@@ -507,18 +566,22 @@ TEST_F(EscaneamentoTest, DeleteRemovesRowAndFileAndCloses)
         script.Answer(sim ? ui::mrYes : ui::mrNo);
         ModalScript modal;
         bool aberta = false;
-        Abre(frmPrincipalScanner, kAut, 2, false, [&](TScannerImagens &s) {
-            s.btnExcluir->click();
-            ProcessEvents();
-            aberta = s.isVisible();
-        }, modal);
+        Abre(
+            frmPrincipalScanner, kAut, 2, false,
+            [&](TScannerImagens &s) {
+                s.btnExcluir->click();
+                ProcessEvents();
+                aberta = s.isVisible();
+            },
+            modal);
         EXPECT_EQ(script.Texts(), QStringList {QStringLiteral("Confirma a Exclusão da Imagem?")});
         EXPECT_EQ(aberta, !sim);
         EXPECT_EQ(QFileInfo::exists(Local(rel)), !sim);
         EXPECT_EQ(Linhas().size(), sim ? 1 : 2);
         if (sim) {
             EXPECT_TRUE(Dm->TbImagens->Filtered());
-            EXPECT_EQ(Dm->TbImagens->Filter(), QStringLiteral("(Nro_Autorizacao_Img = '123.456.789.012.345')"));
+            EXPECT_EQ(Dm->TbImagens->Filter(),
+                QStringLiteral("(Nro_Autorizacao_Img = '123.456.789.012.345')"));
         }
     }
 }
@@ -535,15 +598,20 @@ TEST_F(EscaneamentoTest, LeavingWithAnUnfiledPageAsksAndStaysWhenNamingIsCancell
         return int(ui::mrNone);
     });
     bool aberta = false;
-    Abre(frmPrincipalScanner, kAut, 1, false, [&](TScannerImagens &s) {
-        Entrega(s, Pagina());
-        script.Yes();
-        s.btnSair->click();
-        ProcessEvents();
-        aberta = s.isVisible();
-        EXPECT_TRUE(s.PaginaEscaneada());
-    }, modal);
+    Abre(
+        frmPrincipalScanner, kAut, 1, false,
+        [&](TScannerImagens &s) {
+            Entrega(s, Pagina());
+            script.Yes();
+            s.btnSair->click();
+            ProcessEvents();
+            aberta = s.isVisible();
+            EXPECT_TRUE(s.PaginaEscaneada());
+        },
+        modal);
     EXPECT_TRUE(aberta);
     EXPECT_EQ(nomes, 2);
-    EXPECT_EQ(script.Texts(), QStringList {QStringLiteral("Atenção: Esta imagem ainda não foi Salva!  Deseja Salvá-la antes de Sair?")});
+    EXPECT_EQ(script.Texts(),
+        QStringList {QStringLiteral(
+            "Atenção: Esta imagem ainda não foi Salva!  Deseja Salvá-la antes de Sair?")});
 }

@@ -48,8 +48,7 @@ inline const QString kCpf = QStringLiteral("123.456.789-01");
 inline const QString kChamar = QStringLiteral("Chamar_Dispositivos_Escaneamentos");
 
 // Runs events until `pronto` holds; false after `ms`.
-template<class F>
-bool Espera(F pronto, int ms = 60000)
+template <class F> bool Espera(F pronto, int ms = 60000)
 {
     QElapsedTimer t;
     t.start();
@@ -116,8 +115,7 @@ protected:
         return arquivo;
     }
 
-    template<class T>
-    T *Cria(T *&global)
+    template <class T> T *Cria(T *&global)
     {
         auto janela = std::make_unique<T>();
         global = janela.get();
@@ -139,7 +137,8 @@ protected:
     QString Imagem(const QString &chave, int sequencia, bool arquivo = true,
         const QString &caminho = QString())
     {
-        const imagens::Familia &f = chave.size() == 14 ? imagens::Documentos() : imagens::Receitas();
+        const imagens::Familia &f
+            = chave.size() == 14 ? imagens::Documentos() : imagens::Receitas();
         const QString rel = caminho.isEmpty()
             ? imagens::CaminhoRelativo(f, agora.date(), chave, sequencia)
             : caminho;
@@ -168,8 +167,10 @@ protected:
         t->SetFiltered(false);
         QStringList linhas;
         for (t->First(); !t->Eof(); t->Next())
-            linhas << QStringLiteral("%1|%2|%3").arg(Dm->tbImagensNro_Autorizacao_Img->AsString(),
-                Dm->tbImagensSequencia_Img->AsString(), Dm->tbImagensPath_Img->AsString());
+            linhas << QStringLiteral("%1|%2|%3")
+                          .arg(Dm->tbImagensNro_Autorizacao_Img->AsString(),
+                              Dm->tbImagensSequencia_Img->AsString(),
+                              Dm->tbImagensPath_Img->AsString());
         t->SetFilter(filtro);
         t->SetFiltered(filtrado);
         return linhas;

@@ -14,8 +14,10 @@ TEST(JanelaX11, VekScannerWindowFoundAndClosedOnARealXServer)
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_FAIL() << "Xvfb is needed (tools/setup.sh installs it)";
     QProcess servidor;
-    servidor.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    servidor.start(QStringLiteral("Xvfb"),
+        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+            QStringLiteral("tcp")});
     ASSERT_TRUE(servidor.waitForStarted(10000));
     QByteArray saida;
     QDeadlineTimer prazo(30000);
@@ -25,7 +27,8 @@ TEST(JanelaX11, VekScannerWindowFoundAndClosedOnARealXServer)
     }
     ASSERT_TRUE(saida.contains('\n')) << "Xvfb did not start";
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(saida.trimmed()));
+    env.insert(
+        QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(saida.trimmed()));
     QProcess janela;
     janela.setProcessEnvironment(env);
     janela.start(QStringLiteral(JANELA_X11), {});

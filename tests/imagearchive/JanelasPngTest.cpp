@@ -75,6 +75,7 @@ TEST_F(ImagensTest, WindowsOfTheArchivePng)
     FrmConsImg->ShowModal();
     EXPECT_FALSE(nomePng.isEmpty());
     EXPECT_FALSE(dispositivoPng.isEmpty());
-    EXPECT_EQ(opcoes, (QStringList {QStringLiteral("resolution"), QStringLiteral("mode"), QStringLiteral("tl-x"),
-                          QStringLiteral("tl-y"), QStringLiteral("br-x"), QStringLiteral("br-y")}));
+    EXPECT_EQ(opcoes,
+        (QStringList {QStringLiteral("resolution"), QStringLiteral("mode"), QStringLiteral("tl-x"),
+            QStringLiteral("tl-y"), QStringLiteral("br-x"), QStringLiteral("br-y")}));
 }

@@ -27,7 +27,8 @@ protected:
     // (the source choice, when it scans, is cancelled).
     void Scanner(ModalScript &modal, const QString &classe, Entregue &e)
     {
-        modal.When(QStringLiteral("scan::TSaneSourceDialog"), [](ui::TForm &) { return int(ui::mrCancel); });
+        modal.When(QStringLiteral("scan::TSaneSourceDialog"),
+            [](ui::TForm &) { return int(ui::mrCancel); });
         modal.When(classe, [&e](ui::TForm &f) {
             auto &s = static_cast<TScannerImagens &>(f);
             e.par1 = s.xPar1;
@@ -39,7 +40,8 @@ protected:
     }
 
     // Shows a list modally; `enquanto` runs while it shows.
-    void Mostra(TConsImgBase *lista, ModalScript &modal, std::function<void(TConsImgBase &)> enquanto)
+    void Mostra(
+        TConsImgBase *lista, ModalScript &modal, std::function<void(TConsImgBase &)> enquanto)
     {
         modal.When(QString::fromLatin1(lista->metaObject()->className()), [enquanto](ui::TForm &f) {
             enquanto(static_cast<TConsImgBase &>(f));
@@ -72,8 +74,10 @@ TEST_F(ListasTest, PrescriptionListShowsTheCurrentAuthorisationsImages)
     ModalScript modal;
     Mostra(FrmConsImg, modal, [&](TConsImgBase &l) {
         EXPECT_EQ(l.Caption(), QStringLiteral("Consulta Imagens de Autorizações"));
-        EXPECT_EQ(Dm->TbImagens->Filter(), QStringLiteral("(Nro_Autorizacao_Img='123.456.789.012.345')"));
-        EXPECT_EQ(Grade(l.dbgImagens), (QStringList {kAut + QStringLiteral("|1"), kAut + QStringLiteral("|2")}));
+        EXPECT_EQ(
+            Dm->TbImagens->Filter(), QStringLiteral("(Nro_Autorizacao_Img='123.456.789.012.345')"));
+        EXPECT_EQ(Grade(l.dbgImagens),
+            (QStringList {kAut + QStringLiteral("|1"), kAut + QStringLiteral("|2")}));
         EXPECT_EQ(l.dbgImagens->ColumnTitle(0), QStringLiteral("Nº Autorização"));
         EXPECT_EQ(l.dbgImagens->ColumnTitle(1), QStringLiteral("Sequência"));
         EXPECT_EQ(l.dbgImagens->ColumnTitle(2), QStringLiteral("Caminho Imagem (Path)"));
@@ -111,8 +115,8 @@ TEST_F(ListasTest, WhatTheListHandsTheScanner)
             {kAut, 2, QString()}, 2},
         {"Enter keeps xSequencia_Img", false, {1}, 0, QStringLiteral("enter"), 0, 5,
             {kAut, 1, QString()}, 5},
-        {"missing file: scan with the remembered sequence", false, {}, 3, QStringLiteral("botao"), 0, 7,
-            {kAut, 7, kChamar}, 7},
+        {"missing file: scan with the remembered sequence", false, {}, 3, QStringLiteral("botao"),
+            0, 7, {kAut, 7, kChamar}, 7},
         {"missing file, double click: that row", false, {}, 3, QStringLiteral("duplo"), 0, 7,
             {kAut, 3, kChamar}, 3},
         {"document, no image: sequence 1", true, {}, 0, QStringLiteral("botao"), -1, 0,
@@ -137,7 +141,10 @@ TEST_F(ListasTest, WhatTheListHandsTheScanner)
             script.No().No(); // the scanner finds the file missing
         ModalScript modal;
         Entregue e;
-        Scanner(modal, c.documento ? QStringLiteral("TfrmPrincipalScannerDoc") : QStringLiteral("TfrmPrincipalScanner"), e);
+        Scanner(modal,
+            c.documento ? QStringLiteral("TfrmPrincipalScannerDoc")
+                        : QStringLiteral("TfrmPrincipalScanner"),
+            e);
         Mostra(lista, modal, [&](TConsImgBase &l) {
             if (c.linha >= 0)
                 Dm->TbImagens->SetRecNo(c.linha + 1);
@@ -193,7 +200,8 @@ TEST_F(ListasTest, DocumentListReturnsToItsRowAfterTheScanner)
         Dm->TbImagens->SetRecNo(2);
         l.btn_Imagens_Receitas->click();
         sequenciaDepois = Dm->tbImagensSequencia_Img->AsInteger();
-        EXPECT_EQ(Dm->TbImagens->Filter(), QStringLiteral("(Nro_Autorizacao_Img='123.456.789-01')"));
+        EXPECT_EQ(
+            Dm->TbImagens->Filter(), QStringLiteral("(Nro_Autorizacao_Img='123.456.789-01')"));
         EXPECT_EQ(l.dbgImagens->RowCount(), 3);
         l.Close();
     });
@@ -212,7 +220,8 @@ TEST_F(ListasTest, DocumentListRightClickDeletesRowAndFile)
     ModalScript modal;
     Mostra(FrmConsImgDoc, modal, [&](TConsImgBase &l) {
         auto clique = [&] {
-            QTest::mouseClick(l.dbgImagens->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+            QTest::mouseClick(
+                l.dbgImagens->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
         };
         Dm->TbImagens->SetRecNo(2);
         clique(); // No: nothing
@@ -226,7 +235,8 @@ TEST_F(ListasTest, DocumentListRightClickDeletesRowAndFile)
         l.Close();
     });
     EXPECT_EQ(script.Texts().value(0),
-        QStringLiteral("Excluir o Endereço desta Imagem da Tabela de Imagens e Também Excluir a Imagem Física da Pasta?"));
+        QStringLiteral("Excluir o Endereço desta Imagem da Tabela de Imagens e Também Excluir a "
+                       "Imagem Física da Pasta?"));
     EXPECT_EQ(script.Texts().size(), 3);
     EXPECT_TRUE(QFileInfo::exists(imagens::CaminhoLocal(rel1)));
     EXPECT_FALSE(QFileInfo::exists(imagens::CaminhoLocal(rel2)));

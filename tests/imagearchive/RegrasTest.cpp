@@ -42,7 +42,8 @@ TEST(RegrasImagens, KeysFromDigitsAndBack)
         QStringLiteral("123.456.789.012.345"));
     EXPECT_EQ(ChaveDosDigitos(Documentos(), QStringLiteral("12345678901")),
         QStringLiteral("123.456.789-01"));
-    EXPECT_EQ(DigitosChave(Documentos(), QStringLiteral("123.456.789-01")), QStringLiteral("12345678901"));
+    EXPECT_EQ(DigitosChave(Documentos(), QStringLiteral("123.456.789-01")),
+        QStringLiteral("12345678901"));
     EXPECT_EQ(DigitosChave(Receitas(), QStringLiteral("123.456.789.012.345")),
         QStringLiteral("123456789012345"));
 }
@@ -58,12 +59,13 @@ TEST(RegrasImagens, PathReadBackTakesOneAndTwoDigitSequencesOnly)
         QString sequencia;
     };
     const Caso casos[] = {
-        {Receitas(), QStringLiteral(".\\Imagens_Receitas\\2024_05\\Receita_123456789012345_1.jpg"), true,
-            QStringLiteral("123456789012345"), QStringLiteral("1")},
-        {Receitas(), QStringLiteral(".\\Imagens_Receitas\\2024_05\\Receita_123456789012345_12.jpg"), true,
-            QStringLiteral("123456789012345"), QStringLiteral("12")},
-        {Receitas(), QStringLiteral(".\\Imagens_Receitas\\2024_05\\Receita_123456789012345_123.jpg"),
-            false, {}, {}},
+        {Receitas(), QStringLiteral(".\\Imagens_Receitas\\2024_05\\Receita_123456789012345_1.jpg"),
+            true, QStringLiteral("123456789012345"), QStringLiteral("1")},
+        {Receitas(), QStringLiteral(".\\Imagens_Receitas\\2024_05\\Receita_123456789012345_12.jpg"),
+            true, QStringLiteral("123456789012345"), QStringLiteral("12")},
+        {Receitas(),
+            QStringLiteral(".\\Imagens_Receitas\\2024_05\\Receita_123456789012345_123.jpg"), false,
+            {}, {}},
         {Documentos(), QStringLiteral(".\\Imagens_Documentos\\Documento_12345678901_7.jpg"), true,
             QStringLiteral("12345678901"), QStringLiteral("7")},
         {Documentos(), QStringLiteral(".\\Imagens_Documentos\\Documento_12345678901_34.jpg"), true,
@@ -86,7 +88,8 @@ TEST(RegrasImagens, StoredPathsLieUnderTheProgramFolderWhateverTheCurrentFolder)
     QDir::setCurrent(outra.path());
     EXPECT_EQ(CaminhoLocal(QStringLiteral(".\\Imagens_Receitas\\2024_05\\Receita_1_1.jpg")),
         pasta.Path() + QStringLiteral("/Imagens_Receitas/2024_05/Receita_1_1.jpg"));
-    EXPECT_EQ(CaminhoLocal(QStringLiteral("/tmp/x/Receita_1_1.jpg")), QStringLiteral("/tmp/x/Receita_1_1.jpg"));
+    EXPECT_EQ(CaminhoLocal(QStringLiteral("/tmp/x/Receita_1_1.jpg")),
+        QStringLiteral("/tmp/x/Receita_1_1.jpg"));
     CriaPasta(QStringLiteral(".\\Imagens_Documentos"));
     EXPECT_TRUE(QFileInfo(pasta.File(QStringLiteral("Imagens_Documentos"))).isDir());
     EXPECT_FALSE(QFileInfo::exists(outra.filePath(QStringLiteral("Imagens_Documentos"))));
@@ -151,5 +154,6 @@ TEST(RegrasImagens, JpegErrorsNameTheFile)
     }
     QImage page(10, 10, QImage::Format_Grayscale8);
     page.fill(0);
-    EXPECT_THROW(scan::SaveJpeg(page, tmp.filePath(QStringLiteral("nao/existe/x.jpg"))), sys::EInOutError);
+    EXPECT_THROW(
+        scan::SaveJpeg(page, tmp.filePath(QStringLiteral("nao/existe/x.jpg"))), sys::EInOutError);
 }

@@ -18,7 +18,8 @@ void ConfiguraSaneTeste()
         dll.close();
     }
     // Without its own test.conf the device delivers a 1 x 1 page.
-    QFile::copy(QStringLiteral("/etc/sane.d/test.conf"), pasta.filePath(QStringLiteral("test.conf")));
+    QFile::copy(
+        QStringLiteral("/etc/sane.d/test.conf"), pasta.filePath(QStringLiteral("test.conf")));
     qputenv("SANE_CONFIG_DIR", pasta.path().toLocal8Bit());
 }
 

@@ -10,8 +10,7 @@
 
 namespace {
 
-template<class F>
-bool espera(F pronto)
+template <class F> bool espera(F pronto)
 {
     QElapsedTimer t;
     t.start();
@@ -36,7 +35,8 @@ int main(int argc, char **argv)
     quint64 id = 0;
     espera([&] { return (id = sys::FindTopLevelWindow(QStringLiteral("VekScanner"))) != 0; });
     std::printf("achada %s\n", id ? "sim" : "nao");
-    std::printf("outra %s\n", sys::FindTopLevelWindow(QStringLiteral("VekScanner 2")) ? "sim" : "nao");
+    std::printf(
+        "outra %s\n", sys::FindTopLevelWindow(QStringLiteral("VekScanner 2")) ? "sim" : "nao");
     const bool enviada = sys::PostCloseMessage(id);
     const bool fechou = espera([&] { return !janela.isVisible(); });
     std::printf("fechada %s %s\n", enviada ? "sim" : "nao", fechou ? "sim" : "nao");
