@@ -36,6 +36,7 @@
 #include "records/CadFarmacia.h"
 #include "records/Config.h"
 #include "records/Encerramento.h"
+#include "records/LocalizarMedicamentos.h"
 #include "records/MntBase.h"
 #include "records/ProgFormaPG.h"
 #include "shell/Aguarde.h"
@@ -50,6 +51,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -281,8 +283,13 @@ protected:
     {
         ASSERT_TRUE(botao->isVisible()) << botao->objectName().toStdString();
         ASSERT_TRUE(botao->isEnabled()) << botao->objectName().toStdString();
+        QPointer<QWidget> janela = botao->window();
         QTest::mouseClick(botao, Qt::LeftButton);
         ProcessEvents(1);
+        // A window the click opened and closed again gives the activation
+        // back, as the desktop does.
+        if (janela && janela->isVisible() && QApplication::activeWindow() != janela)
+            Ativa(janela);
     }
 
     // Ticks or clears a check box, or picks a radio button, from the
@@ -678,6 +685,12 @@ void Road::VendaCupomFiscal()
 
     DialogScript script;
     script.Ok(); // the test environment's notice when the window shows
+    Quando<TFrmLocalizarMedicamentos>(
+        "TFrmLocalizarMedicamentos", [&](TFrmLocalizarMedicamentos &l) {
+            Digita(l.EdNome, QStringLiteral("LOS"));
+            EXPECT_EQ(Dm->TbMedicamentosNome->AsString(), kLosartana);
+            Aperta(l.BitBtn1);
+        });
     Quando<TFrmFarmaciaPopular>("TFrmFarmaciaPopular", [&](TFrmFarmaciaPopular &f) {
         EXPECT_EQ(f.LblEmissaoAut->text(), QStringLiteral("Emissão da Autorização em ECF"));
         EXPECT_EQ(f.LblAmbiente->text(),
@@ -693,12 +706,18 @@ void Road::VendaCupomFiscal()
         const struct
         {
             QString ean, nome, preco, qtd, presc;
-        } itens[] = {{eanDipirona, kDipirona, "10,00", "2", "1"},
-            {eanLosartana, kLosartana, "13,00", "1", "1"}};
+        } itens[] = {{eanDipirona, kDipirona, "10.00", "2", "1"},
+            {eanLosartana, kLosartana, "13.00", "1", "1"}};
         for (const auto &i : itens) {
-            Digita(f.EdPreCodEANMedicamento, i.ean);
+            if (i.ean == eanDipirona) {
+                Digita(f.EdPreCodEANMedicamento, i.ean);
+            } else {
+                // The second one is found by its name.
+                Aperta(f.BtnLocMedicamentos);
+                EXPECT_EQ(f.EdPreCodEANMedicamento->Text(), i.ean);
+            }
             EXPECT_EQ(f.EdPreMedicamento->Text(), i.nome);
-            EXPECT_EQ(f.EdPrePrecoVenda->text(), i.preco);
+            EXPECT_EQ(f.EdPrePrecoVenda->Value().ToString(2), i.preco);
             Digita(f.EdPreQtdSol, i.qtd);
             Digita(f.EdPreQtdPrescrita, i.presc);
             Aperta(f.BtnRegistraItem);
@@ -721,7 +740,7 @@ void Road::VendaCupomFiscal()
         Aperta(f.BitBtn1);
     });
     ASSERT_NO_FATAL_FAILURE(Ferramenta("ToolButton5"));
-    EXPECT_EQ(vistas, QStringList {"TFrmFarmaciaPopular"});
+    EXPECT_EQ(vistas, (QStringList {"TFrmFarmaciaPopular", "TFrmLocalizarMedicamentos"}));
     EXPECT_EQ(script.Texts(),
         (QStringList {
             kHomologacao, kEnviaPreAut, kPreAutOk, kConfirma, kSucesso + kNuEcf, kHomologacao}));
