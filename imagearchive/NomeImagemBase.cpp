@@ -6,6 +6,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Guard.h"
+#include "shell/Principal.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -68,10 +69,14 @@ TNomeImagemBase::TNomeImagemBase(const imagens::Familia &familia, QWidget *paren
 void TNomeImagemBase::FormShow()
 {
     xCancelado = false;
-    // Centred over the program's main window.
-    if (QWidget *principal
-        = parentWidget() ? parentWidget()->window() : QApplication::activeWindow())
-        move(principal->geometry().center() - rect().center());
+    // Centred over the program's main window (over the scanner when the
+    // main window is not shown).
+    QWidget *sobre = FrmPrincipal && FrmPrincipal->isVisible()
+        ? static_cast<QWidget *>(FrmPrincipal)
+        : parentWidget() ? parentWidget()->window()
+                         : nullptr;
+    if (sobre)
+        move(sobre->geometry().center() - rect().center());
     btnSalvar->setFocus();
 }
 

@@ -160,7 +160,10 @@ bool TTwain::SelectSource()
 {
     if (!m_managerLoaded)
         return false;
+    // Backends probe their buses (and the network) while listing.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const QList<TSaneDeviceInfo> devices = SaneDevices();
+    QApplication::restoreOverrideCursor();
     TSaneSourceDialog dialog(devices, QApplication::activeWindow());
     if (m_selected)
         for (int i = 0; i < devices.size(); ++i)
