@@ -317,7 +317,11 @@ void TFrmConsAut::BtnImprimirComprovanteFPClick()
         linhas.Add(QString());
         r->Print();
     } catch (const std::exception &e) {
-        GravaErroLog(e);
+        try {
+            GravaErroLog(e);
+        } catch (const std::exception &) {
+            // A log that cannot be written must not hide the failed print.
+        }
         ui::ShowMessage(QStringLiteral("Ocorreu um erro na Impressão do Comprovante. Erro: ")
             + sys::MessageOf(e));
     }

@@ -266,6 +266,17 @@ TEST_F(ConsultaTest, ReprintPrintsTwoCopiesAroundTheCutLineAfterThePrintDialog)
                            "papel.")});
     EXPECT_TRUE(le(folder.File(QStringLiteral("tramela.log")))
                     .contains(QStringLiteral(" -> Impressora sem papel.")));
+
+    // A log that cannot be written still lets the operator know.
+    ASSERT_TRUE(QFile::remove(folder.File(QStringLiteral("tramela.log"))));
+    ASSERT_TRUE(QDir(folder.Path()).mkdir(QStringLiteral("tramela.log")));
+    script.Clear();
+    script.Ok();
+    FrmConsAut->BtnImprimirComprovanteFP->click();
+    EXPECT_EQ(script.Texts(),
+        QStringList {
+            QStringLiteral("Ocorreu um erro na Impressão do Comprovante. Erro: Impressora sem "
+                           "papel.")});
 }
 
 TEST_F(ConsultaTest, DoubleClickAndImageButtonOpenTheImageListOrTellWhy)

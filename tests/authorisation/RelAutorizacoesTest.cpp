@@ -195,7 +195,9 @@ TEST_F(RelatorioTest, AFailureIsShownAndTheFilterIsStillDropped)
         return int(ui::mrClose);
     });
     FrmRelAutorizacoes->ShowModal();
-    EXPECT_EQ(script.Texts().size(), 1u);
+    ASSERT_EQ(script.Texts().size(), 1u);
+    EXPECT_TRUE(script.Texts()[0].contains(QStringLiteral("Autorizacoes")))
+        << script.Texts()[0].toStdString();
     EXPECT_FALSE(Dm->TbAutorizacoes->Filtered());
     EXPECT_EQ(Dm->TbAutorizacoes->Filter(), QString());
 }
