@@ -615,3 +615,30 @@ TEST_F(EscaneamentoTest, LeavingWithAnUnfiledPageAsksAndStaysWhenNamingIsCancell
         QStringList {QStringLiteral(
             "Atenção: Esta imagem ainda não foi Salva!  Deseja Salvá-la antes de Sair?")});
 }
+
+TEST_F(EscaneamentoTest, DocumentNamingDialogRefusesAnIncompleteCpf)
+{
+    DialogScript script;
+    script.Ok(); // the refusal
+    ModalScript modal;
+    HooksDeEscaneamento(modal, {}, [&](TNomeImagemBase &d) {
+        EXPECT_EQ(d.Caption(), QStringLiteral("Nome Imagem do Documento"));
+        EXPECT_EQ(d.CampoNumero()->EditText(), QStringLiteral("123.456.78_-__"));
+        d.btnSalvar->click();
+        ProcessEvents();
+        EXPECT_TRUE(d.isVisible());
+        d.btnCancelar->click();
+        return int(ui::mrNone);
+    });
+    Abre(
+        frmPrincipalScannerDoc, QStringLiteral("123.456.78"), 1, false,
+        [&](TScannerImagens &s) {
+            Entrega(s, Pagina());
+            EXPECT_TRUE(s.PaginaEscaneada());
+        },
+        modal);
+    EXPECT_EQ(script.Texts(),
+        QStringList {
+            QStringLiteral("Caractere Inválido no Nome da Imagem do Documento da Pessoa!")});
+    EXPECT_TRUE(Linhas().isEmpty());
+}
