@@ -114,6 +114,7 @@ TFrmCadBase::TFrmCadBase(TMembroCad membro, QWidget *parent)
     botoes->addWidget(BtnCancelar);
     layout->addLayout(botoes);
     resize(600, sizeHint().height());
+    SetFixedBorder();
 
     VekEnterTab1 = new TVekEnterTab(this);
     VekEnterTab1->setObjectName(QStringLiteral("VekEnterTab1"));

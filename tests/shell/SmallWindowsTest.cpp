@@ -3,6 +3,10 @@
 #include "authorisation/FarmaciaPopular.h"
 #include "datastore/Dados.h"
 #include "records/CadFarmacia.h"
+#include "records/CadMedicamentos.h"
+#include "records/CadMedicos.h"
+#include "records/CadPacientes.h"
+#include "records/CadVendedores.h"
 #include "records/Config.h"
 #include "shell/Aguarde.h"
 #include "shell/Startup.h"
@@ -274,7 +278,8 @@ TEST(FixedBorder, DataEntryFormsCannotBeResized)
     testing_support::TempProgramFolder folder;
     TDm::SetArguments({});
     CriaJanelas();
-    for (QWidget *w : std::initializer_list<QWidget *>{FrmConfig, FrmCadFarmacia, FrmFarmaciaPopular}) {
+    for (QWidget *w : std::initializer_list<QWidget *>{FrmConfig, FrmCadFarmacia, FrmFarmaciaPopular,
+             FrmCadPacientes, FrmCadMedicos, FrmCadMedicamentos, FrmCadVendedores}) {
         EXPECT_EQ(w->minimumSize(), w->maximumSize()) << w->metaObject()->className();
         EXPECT_GE(w->height(), w->sizeHint().height()) << w->metaObject()->className();
     }
