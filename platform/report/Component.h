@@ -81,6 +81,9 @@ public:
     // The height the component takes without laying it out, when that is
     // fixed (a static text, a line); -1 when only Layout can tell.
     virtual int FixedHeight() const { return -1; }
+    // Before the pages of a print are laid out: what a component keeps
+    // between rows (a field found by name) is looked up afresh.
+    virtual void BeginLayout() const { }
 
 private:
     TppBand *m_band;

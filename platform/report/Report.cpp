@@ -118,9 +118,11 @@ public:
         if (report.DataPipeline)
             m_data = report.DataPipeline->DataSet();
         for (TppBand *band : {report.m_header, report.m_detail, report.m_footer, report.m_summary})
-            for (TppComponent *c : band->Components())
+            for (TppComponent *c : band->Components()) {
+                c->BeginLayout();
                 if (auto *calc = qobject_cast<TppDBCalc *>(c))
                     m_calcs.append(calc);
+            }
         if (m_data && !m_data->Active())
             throw EReportError(
                 QStringLiteral("Os dados do relatório não estão abertos: não há o que imprimir."));

@@ -66,6 +66,7 @@ public:
     QString DisplayFormat;
 
     QString Text() const override;
+    void BeginLayout() const override { m_field = nullptr; }
 
 private:
     mutable db::TField *m_field = nullptr;
@@ -108,6 +109,8 @@ public:
 
     double Value() const { return m_value + double(m_raw) / 10000.0; }
     QString Text() const override;
+
+    void BeginLayout() const override { m_field = nullptr; }
 
     // Called by the report: before the first row, and for each row.
     void Reset();

@@ -39,6 +39,12 @@ struct Lista
         dados.FieldDefs().Add(QStringLiteral("Nome"), db::ftString, 20);
         dados.FieldDefs().Add(QStringLiteral("Valor"), db::ftCurrency);
         dados.CreateDataSet();
+        preenche(linhas);
+        montaRelatorio();
+    }
+
+    void preenche(int linhas)
+    {
         for (int i = 1; i <= linhas; ++i) {
             dados.Append();
             dados.FieldByName(QStringLiteral("Nome"))
@@ -47,6 +53,10 @@ struct Lista
                 ->SetAsCurrency(Currency::FromDouble(i * 1.25));
             dados.Post();
         }
+    }
+
+    void montaRelatorio()
+    {
         pipeline.SetDataSource(&fonte);
         report.DataPipeline = &pipeline;
         report.PassSetting = psTwoPass;
@@ -134,6 +144,12 @@ TEST(DataReport, EveryRowOncePageCountOnEveryPageSumsAfterTheLastRow)
     // The data set is back on its row, its controls enabled.
     EXPECT_EQ(l.dados.FieldByName(QStringLiteral("Nome"))->AsString(), QStringLiteral("ITEM 050"));
     EXPECT_FALSE(l.dados.ControlsDisabled());
+
+    // The data set closed and made again (its fields made anew): the same.
+    l.dados.Close();
+    l.dados.CreateDataSet();
+    l.preenche(120);
+    EXPECT_EQ(l.report.PrintedLines(), linhas);
 
     // Under a filter only the rows it keeps; one pass prints no count.
     l.dados.SetFilter(QStringLiteral("Nome >= 'ITEM 111'"));
