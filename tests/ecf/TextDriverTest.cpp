@@ -459,11 +459,16 @@ TEST_F(TextDriver, MemoryIsReplacedByANewFileNeverRewrittenInPlace)
     const QString arquivo = pasta.File(QStringLiteral("ECFNaoFiscal.json"));
     ecf.Ativar();
     ecf.ProgramaFormaPagamento(QStringLiteral("DINHEIRO FP"));
+    // The old file stays open while the memory is written again: its inode
+    // cannot be handed to the new file, so equal numbers mean "in place".
+    const int velho = ::open(QFile::encodeName(arquivo).constData(), O_RDONLY);
+    ASSERT_GE(velho, 0);
     struct stat antes {};
-    ASSERT_EQ(::stat(QFile::encodeName(arquivo).constData(), &antes), 0);
+    ASSERT_EQ(::fstat(velho, &antes), 0);
     CupomSimples(10);
     struct stat depois {};
     ASSERT_EQ(::stat(QFile::encodeName(arquivo).constData(), &depois), 0);
+    ::close(velho);
     EXPECT_NE(antes.st_ino, depois.st_ino) << "the memory was rewritten in place";
     EXPECT_FALSE(QFile::exists(arquivo + QStringLiteral(".novo")));
     const QJsonDocument doc = QJsonDocument::fromJson(Memoria());
