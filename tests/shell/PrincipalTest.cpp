@@ -528,3 +528,20 @@ TEST_F(MainWindowTest, ToolButtonsCarryDistinctPicturesFromTheProgram)
     }
     EXPECT_EQ(pictures.size(), 8) << "two commands share one picture";
 }
+
+// Every command the menu and the tool bar offer can be used: nothing is left
+// disabled for a window that does not exist.
+TEST_F(MainWindowTest, NoMenuItemOrToolButtonIsDisabled)
+{
+    const auto actions = FrmPrincipal->findChildren<QAction *>();
+    int items = 0;
+    for (QAction *a : actions) {
+        if (a->objectName().isEmpty() || a->isSeparator())
+            continue;
+        ++items;
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    }
+    EXPECT_GE(items, 30);
+    for (QToolButton *b : FrmPrincipal->findChildren<QToolButton *>(QRegularExpression(QStringLiteral("^ToolButton\\d$"))))
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+}
