@@ -329,8 +329,20 @@ public:
         QByteArray b = m_file.read(n);
         if (b.size() != n)
             damaged(QStringLiteral("o arquivo termina antes do fim"));
+        if (m_summing)
+            m_crc
+                = crc32_z(m_crc, reinterpret_cast<const Bytef *>(b.constData()), size_t(b.size()));
         return b;
     }
+    // From here on every byte read also goes into a CRC-32 that starts over
+    // `before`, the bytes already read.
+    void StartCrc(const QByteArray &before)
+    {
+        m_crc = crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(before.constData()),
+            size_t(before.size()));
+        m_summing = true;
+    }
+    uLong Crc() const { return m_crc; }
     quint32 U32()
     {
         const QByteArray b = Bytes(4);
@@ -365,15 +377,28 @@ public:
 private:
     QFile &m_file;
     QString m_name;
+    bool m_summing = false;
+    uLong m_crc = 0;
 };
 
+// The magic and the version number that open every backup file.
+quint32 ReadVersion(Reader &r)
+{
+    if (r.Bytes(sizeof Magic) != QByteArray(Magic, sizeof Magic))
+        r.damaged(QStringLiteral("não começa como uma cópia do Tramela"));
+    return r.U32();
+}
+
+bool BadTableName(const QString &name)
+{
+    return name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name.contains(QLatin1String(".."));
+}
+
+// The rest of the heading, after the version.
 Heading ReadHeading(Reader &r)
 {
     Heading h;
-    if (r.Bytes(sizeof Magic) != QByteArray(Magic, sizeof Magic))
-        r.damaged(QStringLiteral("não começa como uma cópia do Tramela"));
-    if (r.U32() != Version)
-        r.damaged(QStringLiteral("versão desconhecida"));
     h.description = r.Text();
     h.created = qint64(r.U64());
     const quint32 count = r.U32();
@@ -384,8 +409,7 @@ Heading ReadHeading(Reader &r)
         t.name = r.Text(1024);
         t.size = r.U64();
         t.salt = r.Bytes(detail::CipherSaltSize);
-        if (t.name.isEmpty() || t.name.contains(QLatin1Char('/')) || t.name.contains(QLatin1Char('\\'))
-            || t.name.contains(QLatin1String("..")))
+        if (BadTableName(t.name))
             r.damaged(QStringLiteral("nome de tabela inválido"));
         if (t.size % PageSize != 0 || t.size > (quint64(1) << 44))
             r.damaged(QStringLiteral("tamanho da tabela %1 inválido").arg(t.name));
@@ -406,6 +430,259 @@ quint64 BlocksOf(quint64 size, quint32 pagesPerBlock)
     return (pages + pagesPerBlock - 1) / pagesPerBlock;
 }
 
+// A table being restored: written to "<table>.tdb.restaurando", which
+// replaces the table only when the whole backup file has been checked.
+struct Target
+{
+    QString temp;
+    int fd = -1;
+};
+using Targets = QHash<QString, Target>; // lower-case table name
+
+// Starts the file of a table of the backup: its descriptor when the table
+// is asked for (the first time the name comes), -1 when it is only checked.
+int OpenTarget(const TDatabase &database, const QString &name, const QStringList &tables,
+    Targets &restored, QStringList &temps)
+{
+    if (!tables.contains(name, Qt::CaseInsensitive) || restored.contains(name.toLower()))
+        return -1;
+    Target t;
+    t.temp = database.TableFileName(name) + QStringLiteral(".restaurando");
+    temps << t.temp;
+    t.fd = ::open(
+        QFile::encodeName(t.temp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (t.fd < 0)
+        Fail(QStringLiteral("Não foi possível gravar a tabela %1: %2.").arg(name, ErrnoText(errno))
+            + NoChange());
+    restored.insert(name.toLower(), t);
+    return t.fd;
+}
+
+void WriteAt(int fd, const char *data, qint64 bytes, quint64 at, const QString &name)
+{
+    qint64 written = 0;
+    while (written < bytes) {
+        const ssize_t w
+            = ::pwrite(fd, data + written, size_t(bytes - written), off_t(at + written));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            Fail(QStringLiteral("Não foi possível gravar a tabela %1: %2.")
+                     .arg(name, ErrnoText(errno))
+                + NoChange());
+        written += w;
+    }
+}
+
+// The current version, after its version number: every block opened,
+// inflated and its pages encrypted again as the engine does.
+void RestoreBlocks(const TDatabase &database, Reader &r, QFile &file, const QString &fileName,
+    const QStringList &tables, Targets &restored, QStringList &temps,
+    const std::function<void(int)> &progress)
+{
+    const qint64 total = file.size();
+    const Heading h = ReadHeading(r);
+    const Keys keys = BackupKeys(database.Password(), h.salt);
+    if (keys.check != h.check)
+        Fail(QStringLiteral("A cópia de segurança \"%1\" não pode ser lida com a senha deste "
+                            "programa.")
+                 .arg(QDir::toNativeSeparators(fileName))
+            + NoChange());
+    for (const QString &t : tables) {
+        bool found = false;
+        for (const TableEntry &e : h.tables)
+            found = found || e.name.compare(t, Qt::CaseInsensitive) == 0;
+        if (!found)
+            Fail(QStringLiteral("A cópia de segurança \"%1\" não contém a tabela %2.")
+                     .arg(QDir::toNativeSeparators(fileName), t)
+                + NoChange());
+    }
+    const QByteArray rawKey = detail::DeriveKey(database.Password());
+    std::vector<std::shared_ptr<detail::TPageCipher>> ciphers;
+    std::vector<int> fds;
+    for (const TableEntry &e : h.tables) {
+        ciphers.push_back(std::make_shared<detail::TPageCipher>(rawKey, e.salt));
+        fds.push_back(OpenTarget(database, e.name, tables, restored, temps));
+    }
+
+    quint64 blocks = 0;
+    int lastPercent = -1;
+    {
+        Pipeline<int> pipeline([&](int &) {
+            if (progress && total > 0) {
+                const int percent = int(file.pos() * 99 / total);
+                if (percent != lastPercent)
+                    progress(lastPercent = percent);
+            }
+        });
+        for (int ti = 0; ti < h.tables.size(); ++ti) {
+            const TableEntry &e = h.tables[ti];
+            const quint64 count = BlocksOf(e.size, h.pagesPerBlock);
+            for (quint64 b = 0; b < count; ++b) {
+                const quint32 n = r.U32();
+                if (n < TagSize || n > MaxRecord)
+                    r.damaged(QStringLiteral("bloco inválido"));
+                const QByteArray sealed = r.Bytes(n);
+                const quint64 first = b * h.pagesPerBlock;
+                const quint64 pages = qMin<quint64>(h.pagesPerBlock, e.size / PageSize - first);
+                const auto cipher = ciphers[size_t(ti)];
+                const int fd = fds[size_t(ti)];
+                const QString name = e.name;
+                pipeline.Add([=, &keys, &h, &r]() -> int {
+                    QByteArray packed;
+                    if (!Open(keys.backup, Nonce(quint32(ti), b), BlockAad(h.hash, quint32(ti), b),
+                            sealed, packed))
+                        r.damaged(
+                            QStringLiteral("a tabela %1 não confere com a verificação").arg(name));
+                    const qint64 bytes = qint64(pages) * PageSize;
+                    QByteArray plain(bytes, '\0');
+                    uLongf got = uLongf(bytes);
+                    uLong used = uLong(packed.size());
+                    const int rc = uncompress2(reinterpret_cast<Bytef *>(plain.data()), &got,
+                        reinterpret_cast<const Bytef *>(packed.constData()), &used);
+                    if (rc != Z_OK || got != uLongf(bytes) || used != uLong(packed.size()))
+                        r.damaged(QStringLiteral("tamanho da tabela %1 não confere").arg(name));
+                    if (fd < 0)
+                        return 0; // a table of the file that was not asked for
+                    QByteArray sealedPages(bytes, '\0');
+                    for (quint64 p = 0; p < pages; ++p)
+                        cipher->Encrypt(unsigned(first + p + 1),
+                            reinterpret_cast<const unsigned char *>(plain.constData())
+                                + p * PageSize,
+                            reinterpret_cast<unsigned char *>(sealedPages.data()) + p * PageSize);
+                    plain.fill('\0');
+                    WriteAt(fd, sealedPages.constData(), bytes, first * PageSize, name);
+                    return 0;
+                });
+                ++blocks;
+            }
+        }
+        pipeline.Finish();
+    }
+    const quint32 n = r.U32();
+    if (n != TagSize)
+        r.damaged(QStringLiteral("o arquivo termina antes do fim"));
+    QByteArray empty;
+    if (!Open(
+            keys.backup, Nonce(0xffffffffu, blocks), ClosingAad(h.hash, blocks), r.Bytes(n), empty)
+        || !file.atEnd())
+        r.damaged(QStringLiteral("a verificação do arquivo não confere"));
+}
+
+// Version 1, read so that the backups it made still restore (nothing is
+// written in it any more). Layout after the version number:
+//   u32+utf8 description  i64 created (ms)  u32 table count
+//   per table: "TBL\0" u32+utf8 name  u64 size  { u32 n, n bytes of a zlib stream }*  u32 0
+//   "END\0" u32 CRC-32 of every byte before "END\0"
+// Each table's file went in as it is on disk (encrypted), so it comes back
+// byte for byte.
+constexpr quint32 Version1 = 1;
+constexpr qint64 Version1Chunk = 1 << 20;
+
+void ReadTag(Reader &r, const char *tag)
+{
+    if (r.Bytes(4) != QByteArray(tag, 4))
+        r.damaged(QStringLiteral("estrutura inválida"));
+}
+
+TBackupInfo ReadInfoVersion1(Reader &r, QFile &file)
+{
+    TBackupInfo info;
+    info.Description = r.Text();
+    info.Created = QDateTime::fromMSecsSinceEpoch(qint64(r.U64()));
+    const quint32 count = r.U32();
+    if (count > 1000)
+        r.damaged(QStringLiteral("cabeçalho inválido"));
+    // Table names: walk the sections without inflating.
+    for (quint32 i = 0; i < count; ++i) {
+        ReadTag(r, "TBL");
+        info.Tables << r.Text(1024);
+        r.U64();
+        while (const quint32 n = r.U32())
+            if (!file.seek(file.pos() + n) || file.pos() > file.size())
+                r.damaged(QStringLiteral("o arquivo termina antes do fim"));
+    }
+    return info;
+}
+
+void RestoreVersion1(const TDatabase &database, Reader &r, QFile &file, const QString &fileName,
+    const QStringList &tables, Targets &restored, QStringList &temps,
+    const std::function<void(int)> &progress)
+{
+    r.StartCrc(QByteArray(Magic, sizeof Magic) + Le32(Version1));
+    const qint64 total = file.size();
+    r.Text();
+    r.U64();
+    const quint32 count = r.U32();
+    if (count > 1000)
+        r.damaged(QStringLiteral("cabeçalho inválido"));
+    const quint32 maxRecord = quint32(compressBound(uLong(Version1Chunk)) + 1024);
+    QByteArray inflated(Version1Chunk, '\0');
+    int lastPercent = -1;
+    for (quint32 i = 0; i < count; ++i) {
+        ReadTag(r, "TBL");
+        const QString name = r.Text(1024);
+        const quint64 size = r.U64();
+        if (BadTableName(name))
+            r.damaged(QStringLiteral("nome de tabela inválido"));
+        const int fd = OpenTarget(database, name, tables, restored, temps);
+        z_stream z {};
+        if (inflateInit(&z) != Z_OK)
+            Fail(QStringLiteral("Falha ao iniciar a descompressão."));
+        const std::unique_ptr<z_stream, int (*)(z_streamp)> end(&z, inflateEnd);
+        quint64 produced = 0;
+        bool ended = false;
+        while (const quint32 n = r.U32()) {
+            if (n > maxRecord)
+                r.damaged(QStringLiteral("bloco inválido"));
+            QByteArray in = r.Bytes(n);
+            if (ended)
+                r.damaged(QStringLiteral("dados depois do fim da tabela %1").arg(name));
+            z.next_in = reinterpret_cast<Bytef *>(in.data());
+            z.avail_in = n;
+            do {
+                z.next_out = reinterpret_cast<Bytef *>(inflated.data());
+                z.avail_out = uInt(inflated.size());
+                const int rc = inflate(&z, Z_NO_FLUSH);
+                if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                    r.damaged(QStringLiteral("dados comprimidos inválidos"));
+                const qint64 got = inflated.size() - qint64(z.avail_out);
+                if (got > 0) {
+                    if (produced + quint64(got) > size)
+                        r.damaged(QStringLiteral("tamanho da tabela %1 não confere").arg(name));
+                    if (fd >= 0)
+                        WriteAt(fd, inflated.constData(), got, produced, name);
+                    produced += quint64(got);
+                }
+                if (rc == Z_STREAM_END) {
+                    ended = true;
+                    if (z.avail_in > 0)
+                        r.damaged(QStringLiteral("dados depois do fim da tabela %1").arg(name));
+                    break;
+                }
+                if (rc == Z_BUF_ERROR)
+                    break;
+            } while (z.avail_out == 0);
+            if (progress && total > 0) {
+                const int percent = int(file.pos() * 99 / total);
+                if (percent != lastPercent)
+                    progress(lastPercent = percent);
+            }
+        }
+        if (!ended || produced != size)
+            r.damaged(
+                QStringLiteral("a tabela %1 não confere com a soma de verificação").arg(name));
+    }
+    const uLong whole = r.Crc();
+    ReadTag(r, "END");
+    if (r.U32() != quint32(whole) || !file.atEnd())
+        r.damaged(QStringLiteral("a soma de verificação do arquivo não confere"));
+    for (const QString &t : tables)
+        if (!restored.contains(t.toLower()))
+            Fail(QStringLiteral("A cópia de segurança \"%1\" não contém a tabela %2.")
+                     .arg(QDir::toNativeSeparators(fileName), t)
+                + NoChange());
+}
 } // namespace
 
 void BackupTables(const TDatabase &database, const QString &fileName, const QString &description,
@@ -552,6 +829,11 @@ TBackupInfo ReadBackupInfo(const QString &fileName)
         Fail(QStringLiteral("Não foi possível abrir a cópia de segurança \"%1\": %2.")
                  .arg(QDir::toNativeSeparators(fileName), file.errorString()));
     Reader r(file, fileName);
+    const quint32 version = ReadVersion(r);
+    if (version == Version1)
+        return ReadInfoVersion1(r, file);
+    if (version != Version)
+        r.damaged(QStringLiteral("versão desconhecida"));
     const Heading h = ReadHeading(r);
     TBackupInfo info;
     info.Description = h.description;
@@ -572,18 +854,11 @@ void RestoreTables(const TDatabase &database, const QString &fileName, const QSt
     if (!file.open(QIODevice::ReadOnly))
         Fail(QStringLiteral("Não foi possível abrir a cópia de segurança \"%1\": %2.")
                  .arg(QDir::toNativeSeparators(fileName), file.errorString()));
-    const qint64 total = file.size();
     Reader r(file, fileName);
 
-    // Every table of the file is decrypted, inflated, encrypted again page
-    // by page into "<table>.tdb.restaurando" and checked; the tables are
-    // replaced only when all of it is sound.
-    struct Target
-    {
-        QString temp;
-        int fd = -1;
-    };
-    QHash<QString, Target> restored; // lower-case table name
+    // Every table asked for is written into "<table>.tdb.restaurando" and
+    // checked; the tables are replaced only when all of it is sound.
+    Targets restored;
     QStringList temps;
     const auto closeAll = [&] {
         for (Target &t : restored)
@@ -601,114 +876,13 @@ void RestoreTables(const TDatabase &database, const QString &fileName, const QSt
         }
     };
     try {
-        const Heading h = ReadHeading(r);
-        const Keys keys = BackupKeys(database.Password(), h.salt);
-        if (keys.check != h.check)
-            Fail(QStringLiteral("A cópia de segurança \"%1\" não pode ser lida com a senha deste "
-                                "programa.")
-                     .arg(QDir::toNativeSeparators(fileName))
-                + NoChange());
-        for (const QString &t : tables) {
-            bool found = false;
-            for (const TableEntry &e : h.tables)
-                found = found || e.name.compare(t, Qt::CaseInsensitive) == 0;
-            if (!found)
-                Fail(QStringLiteral("A cópia de segurança \"%1\" não contém a tabela %2.")
-                         .arg(QDir::toNativeSeparators(fileName), t)
-                    + NoChange());
-        }
-        const QByteArray rawKey = detail::DeriveKey(database.Password());
-        std::vector<std::shared_ptr<detail::TPageCipher>> ciphers;
-        std::vector<int> fds;
-        for (const TableEntry &e : h.tables) {
-            ciphers.push_back(std::make_shared<detail::TPageCipher>(rawKey, e.salt));
-            int fd = -1;
-            if (tables.contains(e.name, Qt::CaseInsensitive) && !restored.contains(e.name.toLower())) {
-                Target t;
-                t.temp = database.TableFileName(e.name) + QStringLiteral(".restaurando");
-                temps << t.temp;
-                t.fd = ::open(QFile::encodeName(t.temp).constData(),
-                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-                if (t.fd < 0)
-                    Fail(QStringLiteral("Não foi possível gravar a tabela %1: %2.")
-                             .arg(e.name, ErrnoText(errno))
-                        + NoChange());
-                fd = t.fd;
-                restored.insert(e.name.toLower(), t);
-            }
-            fds.push_back(fd);
-        }
-
-        quint64 blocks = 0;
-        int lastPercent = -1;
-        {
-            Pipeline<int> pipeline([&](int &) {
-                if (progress && total > 0) {
-                    const int percent = int(file.pos() * 99 / total);
-                    if (percent != lastPercent)
-                        progress(lastPercent = percent);
-                }
-            });
-            for (int ti = 0; ti < h.tables.size(); ++ti) {
-                const TableEntry &e = h.tables[ti];
-                const quint64 count = BlocksOf(e.size, h.pagesPerBlock);
-                for (quint64 b = 0; b < count; ++b) {
-                    const quint32 n = r.U32();
-                    if (n < TagSize || n > MaxRecord)
-                        r.damaged(QStringLiteral("bloco inválido"));
-                    const QByteArray sealed = r.Bytes(n);
-                    const quint64 first = b * h.pagesPerBlock;
-                    const quint64 pages = qMin<quint64>(h.pagesPerBlock, e.size / PageSize - first);
-                    const auto cipher = ciphers[size_t(ti)];
-                    const int fd = fds[size_t(ti)];
-                    const QString name = e.name;
-                    pipeline.Add([=, &keys, &h, &r]() -> int {
-                        QByteArray packed;
-                        if (!Open(keys.backup, Nonce(quint32(ti), b), BlockAad(h.hash, quint32(ti), b),
-                                sealed, packed))
-                            r.damaged(QStringLiteral("a tabela %1 não confere com a verificação").arg(name));
-                        const qint64 bytes = qint64(pages) * PageSize;
-                        QByteArray plain(bytes, '\0');
-                        uLongf got = uLongf(bytes);
-                        uLong used = uLong(packed.size());
-                        const int rc = uncompress2(reinterpret_cast<Bytef *>(plain.data()), &got,
-                            reinterpret_cast<const Bytef *>(packed.constData()), &used);
-                        if (rc != Z_OK || got != uLongf(bytes) || used != uLong(packed.size()))
-                            r.damaged(QStringLiteral("tamanho da tabela %1 não confere").arg(name));
-                        if (fd < 0)
-                            return 0; // a table of the file that was not asked for
-                        QByteArray sealedPages(bytes, '\0');
-                        for (quint64 p = 0; p < pages; ++p)
-                            cipher->Encrypt(unsigned(first + p + 1),
-                                reinterpret_cast<const unsigned char *>(plain.constData()) + p * PageSize,
-                                reinterpret_cast<unsigned char *>(sealedPages.data()) + p * PageSize);
-                        plain.fill('\0');
-                        qint64 written = 0;
-                        while (written < bytes) {
-                            const ssize_t w = ::pwrite(fd, sealedPages.constData() + written,
-                                size_t(bytes - written), off_t(first) * PageSize + written);
-                            if (w < 0 && errno == EINTR)
-                                continue;
-                            if (w <= 0)
-                                Fail(QStringLiteral("Não foi possível gravar a tabela %1: %2.")
-                                         .arg(name, ErrnoText(errno))
-                                    + NoChange());
-                            written += w;
-                        }
-                        return 0;
-                    });
-                    ++blocks;
-                }
-            }
-            pipeline.Finish();
-        }
-        const quint32 n = r.U32();
-        if (n != TagSize)
-            r.damaged(QStringLiteral("o arquivo termina antes do fim"));
-        QByteArray empty;
-        if (!Open(keys.backup, Nonce(0xffffffffu, blocks), ClosingAad(h.hash, blocks), r.Bytes(n), empty)
-            || !file.atEnd())
-            r.damaged(QStringLiteral("a verificação do arquivo não confere"));
+        const quint32 version = ReadVersion(r);
+        if (version == Version)
+            RestoreBlocks(database, r, file, fileName, tables, restored, temps, progress);
+        else if (version == Version1)
+            RestoreVersion1(database, r, file, fileName, tables, restored, temps, progress);
+        else
+            r.damaged(QStringLiteral("versão desconhecida"));
 
         // On the disk, then each restored file must open with this
         // installation's password.
@@ -741,7 +915,6 @@ void RestoreTables(const TDatabase &database, const QString &fileName, const QSt
         cleanup();
         throw;
     }
-
     // Replace: the old files step aside first so a failure can put them back.
     QStringList moved;
     QStringList placed;

@@ -7,6 +7,9 @@
 // and that each table opens with the password) before it replaces any
 // table, so a damaged or foreign file changes nothing. Both run streamed,
 // in blocks of 1 MiB spread over a few threads: memory stays bounded.
+// Files of the first version (the tables' encrypted files, zlib, CRC-32)
+// are still read and restored, checked whole in the same way; backups are
+// always written in the current version.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
