@@ -655,7 +655,9 @@ void TScannerImagens::btnCancelarClick()
 void TScannerImagens::btnSairClick()
 {
     m_arquivamentoCancelado = false;
-    if (PaginaEscaneada() && !QFileInfo::exists(imagens::CaminhoLocal(edtCaminhoImagem->Text()))) {
+    // During a scan the path field holds the family folder: a folder is no
+    // filed image.
+    if (PaginaEscaneada() && !QFileInfo(imagens::CaminhoLocal(edtCaminhoImagem->Text())).isFile()) {
         if (ui::MessageBox(QStringLiteral("Atenção: Esta imagem ainda não foi Salva!  Deseja "
                                           "Salvá-la antes de Sair?"),
                 kConfirmacao, ui::Icon::Question, ui::btYes | ui::btNo)

@@ -616,6 +616,49 @@ TEST_F(EscaneamentoTest, LeavingWithAnUnfiledPageAsksAndStaysWhenNamingIsCancell
             "Atenção: Esta imagem ainda não foi Salva!  Deseja Salvá-la antes de Sair?")});
 }
 
+// While a scan is under way the path field holds the family folder, which
+// exists: it is no image file, so a page scanned and not filed is still
+// offered for filing when the window is left.
+TEST_F(EscaneamentoTest, LeavingAfterAScanWhoseNamingWasCancelledAsks)
+{
+    Autorizacao(kAut);
+    struct Caso
+    {
+        TScannerImagens *janela;
+        QString chave;
+        QString pasta;
+    };
+    for (const Caso &c : {Caso {frmPrincipalScanner, kAut, QStringLiteral(".\\Imagens_Receitas\\2024_05")},
+             Caso {frmPrincipalScannerDoc, kCpf, QStringLiteral(".\\Imagens_Documentos")}}) {
+        SCOPED_TRACE(c.pasta.toStdString());
+        DialogScript script;
+        script.No();
+        ModalScript modal;
+        HooksDeEscaneamento(modal, {}, [&](TNomeImagemBase &d) {
+            d.btnCancelar->click();
+            return int(ui::mrNone);
+        });
+        bool aberta = true;
+        Abre(
+            c.janela, c.chave, 1, true,
+            [&](TScannerImagens &s) {
+                ASSERT_TRUE(Espera([&] { return s.PaginaEscaneada() && numerosNoDialogo.size() == 1; }));
+                EXPECT_EQ(s.edtCaminhoImagem->Text(), c.pasta);
+                EXPECT_TRUE(QFileInfo(Local(c.pasta)).isDir());
+                s.btnSair->click();
+                ProcessEvents();
+                aberta = s.isVisible();
+            },
+            modal);
+        EXPECT_FALSE(aberta);
+        EXPECT_EQ(script.Texts(),
+            QStringList {QStringLiteral(
+                "Atenção: Esta imagem ainda não foi Salva!  Deseja Salvá-la antes de Sair?")});
+        EXPECT_TRUE(Linhas().isEmpty());
+        numerosNoDialogo.clear();
+    }
+}
+
 TEST_F(EscaneamentoTest, DocumentNamingDialogRefusesAnIncompleteCpf)
 {
     DialogScript script;
