@@ -320,6 +320,9 @@ void TScannerImagens::FormShow()
     btnAmpliar->setEnabled(true);
     xOrigem.clear();
     xSubstituirImagem_Hoje = false;
+    // A temporary copy printed in an earlier showing holds that showing's
+    // page: zoom and filing would take it for the image of this one.
+    edtCaminhoTemp.clear();
     if (!xPar1.isEmpty()) {
         edt1->SetEditText(xPar1);
         if (edt1->EditText() != xPar1)

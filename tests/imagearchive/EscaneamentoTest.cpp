@@ -552,6 +552,52 @@ TEST_F(EscaneamentoTest, PrintOfAScannedPageAnsweredNoKeepsTheTemporaryCopyUntil
             + QStringLiteral("|1|.\\Imagens_Receitas\\2024_05\\Receita_123456789012345_1.jpg")});
 }
 
+// The temporary copy belongs to the showing that printed it: a later
+// showing on another key neither zooms into it nor files it under that key.
+TEST_F(EscaneamentoTest, ATemporaryCopyLeftBehindIsForgottenAtTheNextShowing)
+{
+    Autorizacao(kAut);
+    const QString outra = QStringLiteral("987.654.321.098.765");
+    Imagem(outra, 1);
+    DialogScript script;
+    script.No(); // "... Não foi Salva Oficialmente", Deseja Salvá-la?"
+    ModalScript modal;
+    modal.When(
+        QStringLiteral("report::TppPrintPreview"), [](ui::TForm &) { return int(ui::mrClose); });
+    HooksDeEscaneamento(modal, {}, [](TNomeImagemBase &d) {
+        d.btnCancelar->click();
+        return int(ui::mrNone);
+    });
+    Abre(
+        frmPrincipalScanner, kAut, 1, false,
+        [&](TScannerImagens &s) {
+            Entrega(s, Pagina());
+            s.btnImprimir->click();
+            ASSERT_FALSE(s.edtCaminhoTemp.isEmpty());
+            s.btnSair->click();
+        },
+        modal);
+
+    script.Yes(); // "Acrescentar esta Imagem?"
+    HooksDeEscaneamento(modal);
+    QSize ampliada;
+    Abre(
+        frmPrincipalScanner, outra, 1, false,
+        [&](TScannerImagens &s) {
+            EXPECT_TRUE(s.edtCaminhoTemp.isEmpty());
+            s.btnAmpliar->click();
+            ampliada = s.imgHolder->Picture().size();
+            s.btnArquivar->click();
+            s.Close();
+        },
+        modal);
+    EXPECT_EQ(ampliada, QSize(40, 60));
+    const QImage arquivada = scan::LoadJpeg(
+        pasta.File(QStringLiteral("Imagens_Receitas/2024_05/Receita_987654321098765_2.jpg")));
+    EXPECT_EQ(arquivada.size(), QSize(40, 60));
+    EXPECT_EQ(Linhas().size(), 2);
+}
+
 TEST_F(EscaneamentoTest, DeleteRemovesRowAndFileAndCloses)
 {
     for (const bool sim : {false, true}) {
