@@ -136,9 +136,9 @@ void TConsImgBase::btn_Imagens_ReceitasClick()
 
 void TConsImgBase::dbgImagensDblClick()
 {
+    // An empty grid has no row: its sequence reads 0.
     db::TTable *t = Dm->TbImagens;
-    if (!t->IsEmpty())
-        xSequencia_Img = Dm->tbImagensSequencia_Img->AsInteger();
+    xSequencia_Img = t->IsEmpty() ? 0 : Dm->tbImagensSequencia_Img->AsInteger();
     btn_Imagens_ReceitasClick();
 }
 

@@ -121,6 +121,10 @@ TEST_F(ListasTest, WhatTheListHandsTheScanner)
             {kAut, 3, kChamar}, 3},
         {"document, no image: sequence 1", true, {}, 0, QStringLiteral("botao"), -1, 0,
             {kCpf, 1, kChamar}, 1},
+        {"double click on an empty grid: no row, sequence 0", false, {}, 0,
+            QStringLiteral("duplo"), -1, 4, {kAut, 0, kChamar}, 0},
+        {"document, double click on an empty grid: 0 becomes 1", true, {}, 0,
+            QStringLiteral("duplo"), -1, 4, {kCpf, 1, kChamar}, 1},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
