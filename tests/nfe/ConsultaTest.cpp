@@ -8,6 +8,7 @@
 #include "platform/nfe/Validacao.h"
 #include "tests/fakes/FakeSefaz.h"
 #include "tests/nfe/NFeTestSupport.h"
+#include "tests/nfe/SefazRoad.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,28 +21,6 @@ using namespace nfetest;
 using testing_support::FakeSefaz;
 
 namespace {
-
-QString schemaDir(TpcnVersaoDF versao)
-{
-    return SchemasDir() + (versao == ve400 ? QStringLiteral("/v4.00") : QStringLiteral("/v3.10"));
-}
-
-struct Road
-{
-    explicit Road(TpcnVersaoDF versao = ve400)
-        : c(station, versao)
-        , sefaz(
-              TestPki().serverPem(), TestPki().serverKeyPem(), TestPki().caPem(), schemaDir(versao))
-    {
-        c.nfe.Configuracoes.WebServices.HostServico = sefaz.BaseUrl();
-        c.nfe.Configuracoes.WebServices.ArquivoCA = TestPki().caPem();
-    }
-    QString xml(const QString &name) const { return station.File(QStringLiteral("Xml/") + name); }
-
-    Station station;
-    Component c;
-    FakeSefaz sefaz;
-};
 
 QString problems(const testing_support::FakeSefazRequest &r)
 {
@@ -126,7 +105,7 @@ TEST(Enviar, LostAnswerOfAnAuthorisedNoteIsRecoveredByOneQuery)
         ASSERT_TRUE(QFileInfo::exists(filed));
         const QString proc = versao == ve400 ? QStringLiteral("/procNFe_v4.00.xsd")
                                              : QStringLiteral("/procNFe_v3.10.xsd");
-        const QStringList errors = ValidarXMLSchema(ReadFile(filed), schemaDir(versao) + proc);
+        const QStringList errors = ValidarXMLSchema(ReadFile(filed), SchemaDir(versao) + proc);
         EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(ReadFile(filed).contains("<nProt>143250000000777</nProt>"));
         // No answer, so no receipt file.
@@ -161,7 +140,7 @@ TEST(Enviar, AServiceThatNeverGotTheRequestIsNotQueried)
     // anything is written, so the outcome is known and no query is made.
     Station station;
     FakeSefaz sefaz(
-        TestPki().serverPem(), TestPki().serverKeyPem(), TestPki().caPem(), schemaDir(ve400));
+        TestPki().serverPem(), TestPki().serverKeyPem(), TestPki().caPem(), SchemaDir(ve400));
     Component c(station);
     c.nfe.Configuracoes.WebServices.HostServico = sefaz.BaseUrl();
     AddSampleNote(c.nfe);

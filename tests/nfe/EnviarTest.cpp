@@ -5,6 +5,7 @@
 #include "platform/nfe/Validacao.h"
 #include "tests/fakes/FakeSefaz.h"
 #include "tests/nfe/NFeTestSupport.h"
+#include "tests/nfe/SefazRoad.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,32 +19,6 @@
 using namespace nfe;
 using namespace nfetest;
 using testing_support::FakeSefaz;
-
-namespace {
-
-QString schemaDir(TpcnVersaoDF versao)
-{
-    return SchemasDir() + (versao == ve400 ? QStringLiteral("/v4.00") : QStringLiteral("/v3.10"));
-}
-
-struct Road
-{
-    explicit Road(TpcnVersaoDF versao = ve400)
-        : c(station, versao)
-        , sefaz(
-              TestPki().serverPem(), TestPki().serverKeyPem(), TestPki().caPem(), schemaDir(versao))
-    {
-        c.nfe.Configuracoes.WebServices.HostServico = sefaz.BaseUrl();
-        c.nfe.Configuracoes.WebServices.ArquivoCA = TestPki().caPem();
-    }
-    QString xml(const QString &name) const { return station.File(QStringLiteral("Xml/") + name); }
-
-    Station station;
-    Component c;
-    FakeSefaz sefaz;
-};
-
-} // namespace
 
 TEST(Enviar, AuthorisedNoteIsFiledWithItsProtocol)
 {
@@ -88,12 +63,12 @@ TEST(Enviar, AuthorisedNoteIsFiledWithItsProtocol)
     const QByteArray proc = ReadFile(filed);
     EXPECT_TRUE(proc.contains("<nProt>143250000000042</nProt>"));
     EXPECT_TRUE(
-        ValidarXMLSchema(proc, schemaDir(ve400) + QStringLiteral("/procNFe_v4.00.xsd")).isEmpty());
+        ValidarXMLSchema(proc, SchemaDir(ve400) + QStringLiteral("/procNFe_v4.00.xsd")).isEmpty());
     EXPECT_TRUE(ValidarXMLSchema(ReadFile(road.xml(QStringLiteral("42-env-lot.xml"))),
-        schemaDir(ve400) + QStringLiteral("/enviNFe_v4.00.xsd"))
+        SchemaDir(ve400) + QStringLiteral("/enviNFe_v4.00.xsd"))
                     .isEmpty());
     EXPECT_TRUE(ValidarXMLSchema(ReadFile(road.xml(QStringLiteral("42-rec.xml"))),
-        schemaDir(ve400) + QStringLiteral("/retEnviNFe_v4.00.xsd"))
+        SchemaDir(ve400) + QStringLiteral("/retEnviNFe_v4.00.xsd"))
                     .isEmpty());
     // Nothing is saved in the component's own folder while Salvar is off.
     EXPECT_FALSE(QFileInfo::exists(road.station.File(QStringLiteral("tmpTramela"))));
@@ -114,7 +89,7 @@ TEST(Enviar, Layout310GoesToIts310ServiceAndIsFiled)
     const QByteArray proc
         = ReadFile(road.xml(QStringLiteral("NFCe/") + nota.Chave() + QStringLiteral("-nfe.xml")));
     EXPECT_TRUE(
-        ValidarXMLSchema(proc, schemaDir(ve310) + QStringLiteral("/procNFe_v3.10.xsd")).isEmpty());
+        ValidarXMLSchema(proc, SchemaDir(ve310) + QStringLiteral("/procNFe_v3.10.xsd")).isEmpty());
 }
 
 TEST(Enviar, RejectionsAreAStatusNotAnError)
@@ -214,7 +189,7 @@ TEST(Enviar, UnreachableOrUntrustedServiceIsAnError)
     {
         // The service's certificate is not trusted without the CA file.
         FakeSefaz sefaz(
-            TestPki().serverPem(), TestPki().serverKeyPem(), TestPki().caPem(), schemaDir(ve400));
+            TestPki().serverPem(), TestPki().serverKeyPem(), TestPki().caPem(), SchemaDir(ve400));
         Component c(station);
         c.nfe.Configuracoes.WebServices.HostServico = sefaz.BaseUrl();
         AddSampleNote(c.nfe);
@@ -295,7 +270,7 @@ TEST(Enviar, InstallationSettingsPointTheServicesAtAnotherHost)
 {
     Station station;
     FakeSefaz sefaz(
-        TestPki().serverPem(), TestPki().serverKeyPem(), TestPki().caPem(), schemaDir(ve400));
+        TestPki().serverPem(), TestPki().serverKeyPem(), TestPki().caPem(), SchemaDir(ve400));
     testing_support::WriteFile(station.File(QStringLiteral("tramela.ini")),
         "[NFCe]\r\nHostServico=" + sefaz.BaseUrl().toUtf8()
             + "\r\nArquivoCA=" + TestPki().caPem().toUtf8()
