@@ -21,6 +21,7 @@
 #include "tests/fakes/FakeAuthService.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/RegistroUnico.h"
 
 #include <QApplication>
 #include <QFile>
@@ -122,11 +123,7 @@ protected:
         const QString &ambiente, const QString &nfce, const QString &cnpj, int controle)
     {
         db::TTable *t = Dm->TbConfig;
-        t->First();
-        if (t->IsEmpty())
-            t->Append();
-        else
-            t->Edit();
+        testing_support::EditaRegistroUnico(t);
         Dm->TbConfigCNPJ_Farmacia->SetAsString(cnpj);
         Dm->TbConfigUsuario_FP->SetAsString(QStringLiteral("farm01"));
         Dm->TbConfigSenha_FP->SetAsString(QStringLiteral("senhaFP"));

@@ -13,6 +13,7 @@
 #include "tests/remotedb/EmbeddedFirebird.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/RegistroUnico.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -119,11 +120,7 @@ protected:
     void Config(const QList<QPair<QString, QVariant>> &valores)
     {
         db::TTable *t = Dm->TbConfig;
-        t->First();
-        if (t->IsEmpty())
-            t->Append();
-        else
-            t->Edit();
+        testing_support::EditaRegistroUnico(t);
         for (const auto &[campo, valor] : valores)
             t->FieldByName(campo)->SetValue(valor);
         t->Post();

@@ -7,6 +7,7 @@
 #include "shell/Principal.h"
 #include "shell/Startup.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/RegistroUnico.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -136,11 +137,7 @@ TEST_F(XvfbSmoke, MainWindowAndCounterWindowShowTheirExactTitles)
     {
         TDm::SetArguments({});
         CriaJanelas();
-        Dm->TbConfig->First();
-        if (Dm->TbConfig->IsEmpty())
-            Dm->TbConfig->Append();
-        else
-            Dm->TbConfig->Edit();
+        testing_support::EditaRegistroUnico(Dm->TbConfig);
         Dm->TbConfigCNPJ_Farmacia->SetAsString(QStringLiteral("11222333000181"));
         Dm->TbConfigRazao_Social_Farmacia->SetAsString(QStringLiteral("FARMACIA TESTE"));
         Dm->TbConfig->Post();

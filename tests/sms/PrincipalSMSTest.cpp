@@ -11,6 +11,7 @@
 #include "tests/fakes/FakeSmsGateway.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/RegistroUnico.h"
 
 #include <QApplication>
 #include <QFile>
@@ -72,11 +73,7 @@ protected:
     void config(const QString &usuario, const QString &senha)
     {
         db::TTable *t = Dm->TbConfig;
-        t->First();
-        if (t->IsEmpty())
-            t->Append();
-        else
-            t->Edit();
+        testing_support::EditaRegistroUnico(t);
         t->FieldByName(QStringLiteral("UsuarioSMS"))->SetAsString(usuario);
         t->FieldByName(QStringLiteral("SenhaSMS"))->SetAsString(senha);
         t->Post();
