@@ -123,8 +123,9 @@ TListaAutorizacoes::TListaAutorizacoes(ui::TDataSource *fonteDados, QObject *don
     TppBand *det = r->DetailBand();
     det->SetHeight(4);
     det->PrintHeight = phStatic;
-    det->Color = Qt::white;
-    det->AlternateColor = QColor(0xC0, 0xC0, 0xC0); // silver
+    // Silver on the first row, clear on the next, and so on.
+    det->Color = QColor(0xC0, 0xC0, 0xC0);
+    det->AlternateColor = QColor(Qt::transparent);
 
     TppBand *sum = r->SummaryBand();
     sum->SetHeight(10);

@@ -99,6 +99,23 @@ TEST_F(ConsultaTest, GridShowsTheColumnsInOrder)
         QStringLiteral("Consultar Autorizações e Escanear Receitas da Farmácia Popular"));
 }
 
+TEST_F(ConsultaTest, ListRowsAlternateSilverAndClearFromTheFirstRow)
+{
+    const QImage page = FrmConsAut->ppReport1->PrintToImage(0, 150);
+    // Rows start below the 6.35 mm margin and the 27 mm header, 4 mm each;
+    // sampled in the gap after the first column, where no text is drawn.
+    const auto corDaLinha = [&](int linha) {
+        const double x = 6.35 + 21.6;
+        const double y = 6.35 + 27 + 4 * linha + 2;
+        return QColor(page.pixel(qRound(x * 150 / 25.4), qRound(y * 150 / 25.4)));
+    };
+    const QColor prata(0xC0, 0xC0, 0xC0);
+    const QColor claro(Qt::white);
+    const QColor esperadas[] = {prata, claro, prata, claro, prata};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(corDaLinha(i), esperadas[i]) << "row " << i;
+}
+
 TEST_F(ConsultaTest, FilterNarrowsGridListAndImageButtonAndIsGoneAfterClose)
 {
     FakePrinters printers;
