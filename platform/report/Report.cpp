@@ -175,8 +175,8 @@ public:
                 if (!summary->Visible)
                     break;
                 const int fixed = summary->FixedHeight();
-                room = flow(
-                    fixed >= 0 && m_measureOnly ? TppOutput {{}, fixed} : summary->Layout(m_device),
+                room = flow(fixed >= 0 && m_measureOnly && fits(fixed) ? TppOutput {{}, fixed}
+                                                                      : summary->Layout(m_device),
                     m_headerRepeats, summary->PrintHeight == phStatic);
                 break;
             }
@@ -217,7 +217,7 @@ private:
         // still empty: then it is printed cut).
         if (whole && m_detailFixed >= 0 && m_y + m_detailFixed > m_limit + kSlack && !fresh())
             return false;
-        const TppOutput out = m_measureOnly && m_detailFixed >= 0
+        const TppOutput out = m_measureOnly && m_detailFixed >= 0 && fits(m_detailFixed)
             ? TppOutput {{}, m_detailFixed}
             : detail->Layout(m_device, m_next.rowIndex);
         if (accumulate)
@@ -231,6 +231,11 @@ private:
     }
 
     bool fresh() const { return m_y <= m_bodyTop + kSlack; }
+
+    // A band of this height fits in what is left of the page. Measuring may
+    // skip the layout only then: what goes on to the next page is carried
+    // in the plan, so it must be the band's real output.
+    bool fits(qreal height) const { return height <= m_limit - m_y + kSlack; }
 
     void place(const QList<TppItem> &items, qreal dy)
     {

@@ -409,3 +409,36 @@ TEST_F(ConsultaTest, WindowsPng)
     EXPECT_EQ(pagina.width(), qRound(297 * 150 / 25.4));
     EXPECT_EQ(pagina.height(), qRound(210 * 150 / 25.4));
 }
+
+TEST_F(ConsultaTest, TotalsWithNoRoomLeftOnTheLastPageOfRowsPrintOnTheNextPage)
+{
+    // 40 rows fill the first page of the list; the totals go on to a second.
+    db::TTable *t = Dm->TbAutorizacoes;
+    for (int i = 0; i < 35; ++i) {
+        t->Append();
+        t->FieldByName("Nro_Autorizacao")->SetAsString(QStringLiteral("002.%1").arg(i));
+        t->FieldByName("Nome_Paciente")->SetAsString(QStringLiteral("PACIENTE %1").arg(i));
+        t->FieldByName("Data_Autorizacao")->SetAsDate(QDate(2024, 3, 1));
+        t->FieldByName("Tipo")->SetAsString(QStringLiteral("Autorização"));
+        t->FieldByName("Valor_Apresentacao")->SetAsCurrency(Currency::FromDouble(100));
+        t->Post();
+    }
+    const QString pdf = folder.File(QStringLiteral("lista.pdf"));
+    int paginas = 0;
+    ui::SetModalHook(QStringLiteral("report::TppPrintPreview"), [&](ui::TForm &form) {
+        paginas = static_cast<report::TppPrintPreview &>(form).PageCount();
+        FrmConsAut->ppReport1->PrintToPdf(pdf);
+        return int(ui::mrClose);
+    });
+    naConsulta([&] { FrmConsAut->BitBtn2->click(); });
+    EXPECT_EQ(paginas, 2);
+    const QString ultima = RunTool(QStringLiteral("pdftotext"),
+        {QStringLiteral("-layout"), QStringLiteral("-f"), QStringLiteral("2"), pdf,
+            QStringLiteral("-")});
+    EXPECT_TRUE(ultima.contains(QStringLiteral("TOTAIS:"))) << ultima.toStdString();
+    EXPECT_TRUE(ultima.contains(QStringLiteral("R$ 4.811,50"))); // 1311.50 + 35 * 100
+    EXPECT_TRUE(ultima.contains(QStringLiteral("R$ 1.180,05")));
+    EXPECT_TRUE(ultima.contains(QStringLiteral("R$ 9,00")));
+    EXPECT_TRUE(ultima.contains(QStringLiteral("Página 2 de 2")));
+    EXPECT_FALSE(ultima.contains(QStringLiteral("PACIENTE")));
+}

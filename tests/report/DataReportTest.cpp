@@ -161,6 +161,30 @@ TEST(DataReport, EveryRowOncePageCountOnEveryPageSumsAfterTheLastRow)
     EXPECT_EQ(filtradas.last(), QStringLiteral("R$ 1.443,75"));
 }
 
+TEST(DataReport, ASummaryWithNoRoomLeftPrintsWholeOnTheNextPage)
+{
+    // 37 rows fill a page and leave 2.3 mm, too little for the 6 mm summary.
+    struct Caso
+    {
+        int linhas;
+        int paginas;
+        const char *total;
+    };
+    const Caso casos[] = {
+        {36, 1, "R$ 832,50"},
+        {37, 2, "R$ 878,75"},
+        {74, 3, "R$ 3.468,75"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.linhas);
+        Lista l(c.linhas);
+        const QStringList linhas = l.report.PrintedLines();
+        EXPECT_EQ(l.report.PageCount(), c.paginas);
+        EXPECT_EQ(linhas.last(), QString::fromUtf8(c.total));
+        EXPECT_EQ(linhas.count(QStringLiteral("Página %1 de %1").arg(c.paginas)), 1);
+    }
+}
+
 TEST(DataReport, AlternateRowsArePaintedSilverAndTheOthersClear)
 {
     Lista l(3);
