@@ -1,7 +1,7 @@
 #include "authorisation/EstornoAut.h"
 
-#include "authorisation/FarmaciaPopular.h"
 #include "authorisation/ServicoSolicitacaoWS1.h"
+#include "authorisation/TelasAutorizacao.h"
 #include "datastore/Dados.h"
 #include "platform/db/Currency.h"
 #include "platform/ui/DbDataSource.h"
@@ -13,7 +13,6 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/LocateDialog.h"
 #include "platform/ui/Placement.h"
-#include "records/LocalizarVendedor.h"
 #include "shell/Aguarde.h"
 #include "shell/VekEnterTab.h"
 
@@ -34,42 +33,6 @@ namespace {
 
 const QString kComunicando = QStringLiteral("Comunicando com DataSus - Farmácia Popular...");
 const QString kTipoEstorno = QStringLiteral("Estorno");
-
-template <class W> W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QWidget *campo(const QString &rotulo, QWidget *controle, QWidget *ao_lado = nullptr)
-{
-    auto *box = new QWidget;
-    auto *v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
-    auto *label = new QLabel(rotulo);
-    label->setBuddy(controle);
-    v->addWidget(label);
-    if (ao_lado) {
-        auto *h = new QHBoxLayout;
-        h->setSpacing(2);
-        h->addWidget(controle, 1);
-        h->addWidget(ao_lado);
-        v->addLayout(h);
-    } else {
-        v->addWidget(controle);
-    }
-    return box;
-}
-
-// The counter window's client of the service, which this window shares.
-soap::THTTPRIO *clienteServico()
-{
-    if (!FrmFarmaciaPopular)
-        throw sys::Exception(
-            QStringLiteral("A janela de Autorização não existe: o serviço não pode ser chamado."));
-    return FrmFarmaciaPopular->HR1;
-}
 
 } // namespace
 
@@ -119,7 +82,7 @@ void TFrmEstornoAut::montaTela()
 {
     auto *raiz = new QVBoxLayout(this);
 
-    Label1 = named(new QLabel(QStringLiteral(
+    Label1 = Nomeado(new QLabel(QStringLiteral(
                        "Selecione a Autorização na grade abaixo, informe o CPF e a Senha do "
                        "Vendedor e clique em \"Estornar Autorização\".")),
         "Label1");
@@ -129,7 +92,7 @@ void TFrmEstornoAut::montaTela()
     Label1->setFont(negrito);
     raiz->addWidget(Label1);
 
-    JvDBGrid1 = named(new ui::TDBGrid, "JvDBGrid1");
+    JvDBGrid1 = Nomeado(new ui::TDBGrid, "JvDBGrid1");
     JvDBGrid1->SetDataSource(Dm->DsAutorizacoes);
     for (const char *coluna : {"Nro_Autorizacao", "CPF_Paciente", "Nome_Paciente",
              "Data_Autorizacao", "Tipo", "Cupom_Fiscal", "EAN", "Medicamento", "Qtd_Autorizada",
@@ -140,7 +103,7 @@ void TFrmEstornoAut::montaTela()
     JvDBGrid1->SetRowSelect(true);
     raiz->addWidget(JvDBGrid1, 1);
 
-    DBNavigator1 = named(new ui::TDBNavigator, "DBNavigator1");
+    DBNavigator1 = Nomeado(new ui::TDBNavigator, "DBNavigator1");
     DBNavigator1->SetDataSource(Dm->DsAutorizacoes);
     DBNavigator1->SetVisibleButtons({ui::nbFirst, ui::nbPrior, ui::nbNext, ui::nbLast});
     auto *linhaNav = new QHBoxLayout;
@@ -148,32 +111,28 @@ void TFrmEstornoAut::montaTela()
     linhaNav->addStretch();
     raiz->addLayout(linhaNav);
 
-    EdCPFVendedor = named(new ui::TMaskEdit, "EdCPFVendedor");
+    EdCPFVendedor = Nomeado(new ui::TMaskEdit, "EdCPFVendedor");
     EdCPFVendedor->SetEditMask(QStringLiteral("999\\.999\\.999\\-99;0;_"));
     EdCPFVendedor->SetCharCase(ui::ecUpperCase);
     EdCPFVendedor->setMaxLength(14);
-    BtnLocVendedor = named(new QToolButton, "BtnLocVendedor");
-    BtnLocVendedor->setAutoRaise(true);
-    BtnLocVendedor->setFocusPolicy(Qt::NoFocus);
-    BtnLocVendedor->setToolTip(QStringLiteral("Clique aqui para localizar um Vendedor"));
-    BtnLocVendedor->setText(QStringLiteral("..."));
-    BtnLocVendedor->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    EdNomeVendedor = named(new ui::TEdit, "EdNomeVendedor");
+    BtnLocVendedor = BotaoLocalizar(
+        QStringLiteral("BtnLocVendedor"), QStringLiteral("Clique aqui para localizar um Vendedor"));
+    EdNomeVendedor = Nomeado(new ui::TEdit, "EdNomeVendedor");
     EdNomeVendedor->setReadOnly(true);
     EdNomeVendedor->SetColor(QColor(0xC0, 0xC0, 0xC0));
     EdNomeVendedor->SetTabStop(false);
-    EdSenhaVendedor = named(new ui::TEdit, "EdSenhaVendedor");
+    EdSenhaVendedor = Nomeado(new ui::TEdit, "EdSenhaVendedor");
     EdSenhaVendedor->SetPasswordChar(QLatin1Char('#'));
 
     auto *linhaVendedor = new QHBoxLayout;
     linhaVendedor->addWidget(
-        campo(QStringLiteral("CPF Vendedor"), EdCPFVendedor, BtnLocVendedor), 2);
-    linhaVendedor->addWidget(campo(QStringLiteral("Nome Vendedor"), EdNomeVendedor), 4);
-    linhaVendedor->addWidget(campo(QStringLiteral("Senha Vendedor"), EdSenhaVendedor), 1);
+        CampoRotulado(QStringLiteral("CPF Vendedor"), EdCPFVendedor, BtnLocVendedor), 2);
+    linhaVendedor->addWidget(CampoRotulado(QStringLiteral("Nome Vendedor"), EdNomeVendedor), 4);
+    linhaVendedor->addWidget(CampoRotulado(QStringLiteral("Senha Vendedor"), EdSenhaVendedor), 1);
     raiz->addLayout(linhaVendedor);
 
     auto botao = [](const QString &texto, const char *nome, QStyle::StandardPixmap figura) {
-        auto *b = named(new QPushButton(texto), nome);
+        auto *b = Nomeado(new QPushButton(texto), nome);
         b->setAutoDefault(false);
         b->setIcon(b->style()->standardIcon(figura));
         return b;
@@ -239,23 +198,12 @@ void TFrmEstornoAut::BitBtn1Click()
 
 void TFrmEstornoAut::EdCPFVendedorExit()
 {
-    if (Dm->TbVendedores->Locate(QStringLiteral("CPF"), EdCPFVendedor->Text())) {
-        EdNomeVendedor->SetText(Dm->TbVendedoresNome->AsString());
-        EdSenhaVendedor->SetText(Dm->TbVendedoresSenha_Vendedor->AsString());
-    } else {
-        EdNomeVendedor->Clear();
-        EdSenhaVendedor->Clear();
-    }
+    MostraVendedor(EdCPFVendedor->Text(), EdNomeVendedor, EdSenhaVendedor);
 }
 
 void TFrmEstornoAut::BtnLocVendedorClick()
 {
-    if (FrmLocalizarVendedor->ShowModal() != ui::mrOk)
-        return;
-    EdCPFVendedor->SetText(Dm->TbVendedoresCPF->AsString());
-    EdNomeVendedor->SetText(Dm->TbVendedoresNome->AsString());
-    EdSenhaVendedor->SetText(Dm->TbVendedoresSenha_Vendedor->AsString());
-    EdSenhaVendedor->setFocus(Qt::OtherFocusReason);
+    EscolheVendedor(EdCPFVendedor, EdNomeVendedor, EdSenhaVendedor);
 }
 
 // ---------------------------------------------------------------------------
@@ -299,12 +247,10 @@ void TFrmEstornoAut::EstornarAut()
     try {
         FrmAguarde->Mostra(kComunicando);
 
-        std::shared_ptr<ServicoSolicitacaoWS> servico = GetServicoSolicitacaoWS(clienteServico());
+        std::shared_ptr<ServicoSolicitacaoWS> servico
+            = GetServicoSolicitacaoWS(ClienteServicoAutorizacao());
         UsuarioFarmaciaDTO usuario;
-        usuario.usuarioFarmacia = Dm->TbConfigUsuario_FP->AsString();
-        usuario.senhaFarmacia = Dm->TbConfigSenha_FP->AsString();
-        usuario.usuarioVendedor = EdCPFVendedor->Text();
-        usuario.senhaVendedor = EdSenhaVendedor->Text();
+        PreencheUsuario(usuario, EdCPFVendedor->Text(), EdSenhaVendedor->Text());
 
         // The whole authorised quantity of the row: there is no partial
         // reversal.
@@ -329,11 +275,7 @@ void TFrmEstornoAut::EstornarAut()
             itemResposta = resposta->arrMedicamentoDTO.front().get();
 
         if (resposta->inSituacaoEstorno != QStringLiteral("00E")) {
-            QString mensagem = QStringLiteral("Ocorreu um Erro no Estorno.\r\n")
-                + resposta->inSituacaoEstorno + QLatin1Char(' ') + resposta->descMensagemErro;
-            if (itemResposta)
-                mensagem += QStringLiteral("\r\n") + itemResposta->inAutorizacaoEstorno;
-            ui::ShowMessage(mensagem);
+            ui::ShowMessage(MensagemErroEstorno(*resposta));
             return;
         }
 

@@ -1,7 +1,7 @@
 #include "authorisation/EstornoAutManual.h"
 
-#include "authorisation/FarmaciaPopular.h"
 #include "authorisation/ServicoSolicitacaoWS1.h"
+#include "authorisation/TelasAutorizacao.h"
 #include "datastore/Dados.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Fonts.h"
@@ -24,12 +24,6 @@ TFrmEstornoManual *FrmEstornoManual = nullptr;
 namespace {
 
 const QString kComunicando = QStringLiteral("Comunicando com DataSus - Farmácia Popular...");
-
-template <class W> W *named(W *widget, const QString &name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 // The quantity of pair `par` as a whole decimal number; anything else (an
 // empty text included) is a conversion error and nothing is sent.
@@ -67,7 +61,7 @@ void TFrmEstornoManual::montaTela()
 {
     auto *raiz = new QVBoxLayout(this);
 
-    Memo1 = named(new ui::TMemo, QStringLiteral("Memo1"));
+    Memo1 = Nomeado(new ui::TMemo, QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->SetTabStop(false);
     Memo1->SetLines({
@@ -86,7 +80,7 @@ void TFrmEstornoManual::montaTela()
     Memo1->setFixedHeight(Memo1->fontMetrics().lineSpacing() * 7 + 12);
     raiz->addWidget(Memo1);
 
-    EdAutorizacao = named(new ui::TMaskEdit, QStringLiteral("EdAutorizacao"));
+    EdAutorizacao = Nomeado(new ui::TMaskEdit, QStringLiteral("EdAutorizacao"));
     EdAutorizacao->SetEditMask(QStringLiteral("999\\.999\\.999\\.999\\.999;1;_"));
     EdAutorizacao->SetCharCase(ui::ecUpperCase);
     EdAutorizacao->setMaxLength(19);
@@ -106,9 +100,9 @@ void TFrmEstornoManual::montaTela()
     }
     for (int i = 0; i < kPares; ++i) {
         const QString sufixo = i == 0 ? QString() : QString::number(i + 1);
-        auto *ean = named(new ui::TEdit, QStringLiteral("EdEAN") + sufixo);
+        auto *ean = Nomeado(new ui::TEdit, QStringLiteral("EdEAN") + sufixo);
         ean->SetCharCase(ui::ecUpperCase);
-        auto *qt = named(new ui::TEdit, QStringLiteral("EdQtAut") + sufixo);
+        auto *qt = Nomeado(new ui::TEdit, QStringLiteral("EdQtAut") + sufixo);
         qt->SetCharCase(ui::ecUpperCase);
         m_ean[i] = ean;
         m_qtAut[i] = qt;
@@ -142,11 +136,11 @@ void TFrmEstornoManual::montaTela()
     EdQtAut10 = m_qtAut[9];
     raiz->addLayout(pares);
 
-    EdCPFVendedor = named(new ui::TMaskEdit, QStringLiteral("EdCPFVendedor"));
+    EdCPFVendedor = Nomeado(new ui::TMaskEdit, QStringLiteral("EdCPFVendedor"));
     EdCPFVendedor->SetEditMask(QStringLiteral("999\\.999\\.999\\-99;0;_"));
     EdCPFVendedor->SetCharCase(ui::ecUpperCase);
     EdCPFVendedor->setMaxLength(14);
-    EdSenhaVendedor = named(new ui::TEdit, QStringLiteral("EdSenhaVendedor"));
+    EdSenhaVendedor = Nomeado(new ui::TEdit, QStringLiteral("EdSenhaVendedor"));
     EdSenhaVendedor->SetPasswordChar(QLatin1Char('#'));
     auto *linhaVendedor = new QHBoxLayout;
     for (auto [rotulo, edit] : {std::pair<QString, QWidget *> {QStringLiteral("CPF Vendedor"),
@@ -160,10 +154,10 @@ void TFrmEstornoManual::montaTela()
     linhaVendedor->addStretch();
     raiz->addLayout(linhaVendedor);
 
-    BitBtn4 = named(new QPushButton(QStringLiteral("&Estornar Autorização")), QStringLiteral("BitBtn4"));
+    BitBtn4 = Nomeado(new QPushButton(QStringLiteral("&Estornar Autorização")), QStringLiteral("BitBtn4"));
     BitBtn4->setAutoDefault(false);
     BitBtn4->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
-    BitBtn1 = named(new QPushButton(QStringLiteral("Fecha&r")), QStringLiteral("BitBtn1"));
+    BitBtn1 = Nomeado(new QPushButton(QStringLiteral("Fecha&r")), QStringLiteral("BitBtn1"));
     BitBtn1->setAutoDefault(false);
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     SetCancelButton(BitBtn1);
@@ -213,16 +207,10 @@ void TFrmEstornoManual::BitBtn4Click()
     try {
         FrmAguarde->Mostra(kComunicando);
 
-        if (!FrmFarmaciaPopular)
-            throw sys::Exception(QStringLiteral(
-                "A janela de Autorização não existe: o serviço não pode ser chamado."));
         std::shared_ptr<ServicoSolicitacaoWS> servico
-            = GetServicoSolicitacaoWS(FrmFarmaciaPopular->HR1);
+            = GetServicoSolicitacaoWS(ClienteServicoAutorizacao());
         UsuarioFarmaciaDTO usuario;
-        usuario.usuarioFarmacia = Dm->TbConfigUsuario_FP->AsString();
-        usuario.senhaFarmacia = Dm->TbConfigSenha_FP->AsString();
-        usuario.usuarioVendedor = EdCPFVendedor->Text();
-        usuario.senhaVendedor = EdSenhaVendedor->Text();
+        PreencheUsuario(usuario, EdCPFVendedor->Text(), EdSenhaVendedor->Text());
 
         EstornoDTO estorno;
         estorno.nuCnpj = Dm->TbConfigCNPJ_Farmacia->AsString();
@@ -244,13 +232,7 @@ void TFrmEstornoManual::BitBtn4Click()
         FrmAguarde->Esconde();
 
         if (resposta->inSituacaoEstorno != QStringLiteral("00E")) {
-            QString mensagem = QStringLiteral("Ocorreu um Erro no Estorno.\r\n")
-                + resposta->inSituacaoEstorno + QLatin1Char(' ') + resposta->descMensagemErro;
-            // An answer may carry no item: nothing is read past its list.
-            if (!resposta->arrMedicamentoDTO.empty() && resposta->arrMedicamentoDTO.front())
-                mensagem += QStringLiteral("\r\n")
-                    + resposta->arrMedicamentoDTO.front()->inAutorizacaoEstorno;
-            ui::ShowMessage(mensagem);
+            ui::ShowMessage(MensagemErroEstorno(*resposta));
         } else {
             ui::ShowMessage(QStringLiteral("Estorno Efetuado com Sucesso. ") + resposta->nuEstorno);
         }

@@ -2,6 +2,7 @@
 
 #include "authorisation/ComandoOculto.h"
 #include "authorisation/ServicoSolicitacaoWS1.h"
+#include "authorisation/TelasAutorizacao.h"
 #include "datastore/Dados.h"
 #include "datastore/Funcoes.h"
 #include "imagearchive/PrincipalScanner.h"
@@ -29,7 +30,6 @@
 #include "records/LocalizarMedicamentos.h"
 #include "records/LocalizarMedico.h"
 #include "records/LocalizarPaciente.h"
-#include "records/LocalizarVendedor.h"
 #include "shell/Aguarde.h"
 #include "shell/VekEnterTab.h"
 
@@ -63,45 +63,6 @@ const QString kErroComunicacao = QStringLiteral(
     "Ocorreu um Erro na Comunicação com o DataSus.\r\nVerifique se sua conexão com a Internet "
     "está ativa ou Servidor DataSus pode estar fora do ar.\r\nTente comunicar após alguns "
     "instantes.\r\nDescrição do Erro: ");
-
-template <class W> W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-// A label above its field, as the window lays out every entry.
-QWidget *campo(const QString &rotulo, QWidget *controle, QWidget *ao_lado = nullptr)
-{
-    auto *box = new QWidget;
-    auto *v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
-    auto *label = new QLabel(rotulo);
-    label->setBuddy(controle);
-    v->addWidget(label);
-    if (ao_lado) {
-        auto *h = new QHBoxLayout;
-        h->setSpacing(2);
-        h->addWidget(controle, 1);
-        h->addWidget(ao_lado);
-        v->addLayout(h);
-    } else {
-        v->addWidget(controle);
-    }
-    return box;
-}
-
-QToolButton *botaoLocalizar(const char *name, const QString &hint)
-{
-    auto *b = named(new QToolButton, name);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setToolTip(hint);
-    b->setText(QStringLiteral("..."));
-    b->setIcon(b->style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    return b;
-}
 
 // Read-only display field: silver, out of the tab order.
 void somenteLeitura(ui::TEdit *edit, bool negrito = false)
@@ -200,53 +161,53 @@ void TFrmFarmaciaPopular::montaTela()
     auto *raiz = new QVBoxLayout(this);
 
     // ---- group 1 ----
-    GroupBox1 = named(new QGroupBox(QStringLiteral("1) Informações Pré-Autorização")), "GroupBox1");
+    GroupBox1 = Nomeado(new QGroupBox(QStringLiteral("1) Informações Pré-Autorização")), "GroupBox1");
     auto *g1 = new QVBoxLayout(GroupBox1);
 
-    EdPreCPFPaciente = named(new ui::TMaskEdit, "EdPreCPFPaciente");
+    EdPreCPFPaciente = Nomeado(new ui::TMaskEdit, "EdPreCPFPaciente");
     EdPreCPFPaciente->SetEditMask(kMascaraCPF);
     EdPreCPFPaciente->setMaxLength(14);
-    BtnLocPacientes = botaoLocalizar(
+    BtnLocPacientes = BotaoLocalizar(
         "BtnLocPacientes", QStringLiteral("Clique aqui para localizar um Paciente"));
-    EdPreNomePaciente = named(new ui::TEdit, "EdPreNomePaciente");
+    EdPreNomePaciente = Nomeado(new ui::TEdit, "EdPreNomePaciente");
     somenteLeitura(EdPreNomePaciente);
 
-    EdPreCRMMedico = named(new ui::TMaskEdit, "EdPreCRMMedico");
+    EdPreCRMMedico = Nomeado(new ui::TMaskEdit, "EdPreCRMMedico");
     EdPreCRMMedico->SetEditMask(QStringLiteral("9999999999;0;_"));
     SpeedButton1
-        = botaoLocalizar("SpeedButton1", QStringLiteral("Clique aqui para localizar um Médico"));
-    EdPreUFMedico = named(new ui::TEdit, "EdPreUFMedico");
+        = BotaoLocalizar("SpeedButton1", QStringLiteral("Clique aqui para localizar um Médico"));
+    EdPreUFMedico = Nomeado(new ui::TEdit, "EdPreUFMedico");
     EdPreUFMedico->SetCharCase(ui::ecUpperCase);
-    EdPreNomeMedico = named(new ui::TEdit, "EdPreNomeMedico");
+    EdPreNomeMedico = Nomeado(new ui::TEdit, "EdPreNomeMedico");
     somenteLeitura(EdPreNomeMedico);
-    EdPreDtPrescricao = named(new ui::TDateEdit, "EdPreDtPrescricao");
+    EdPreDtPrescricao = Nomeado(new ui::TDateEdit, "EdPreDtPrescricao");
     EdPreDtPrescricao->SetEpoch(1950);
 
-    EdPreCodEANMedicamento = named(new ui::TMaskEdit, "EdPreCodEANMedicamento");
+    EdPreCodEANMedicamento = Nomeado(new ui::TMaskEdit, "EdPreCodEANMedicamento");
     EdPreCodEANMedicamento->SetEditMask(QStringLiteral("9999999999999;0;_"));
-    BtnLocMedicamentos = botaoLocalizar(
+    BtnLocMedicamentos = BotaoLocalizar(
         "BtnLocMedicamentos", QStringLiteral("Clique aqui para localizar um Medicamento"));
-    EdPreMedicamento = named(new ui::TEdit, "EdPreMedicamento");
+    EdPreMedicamento = Nomeado(new ui::TEdit, "EdPreMedicamento");
     somenteLeitura(EdPreMedicamento);
-    EdPrePrecoVenda = named(new ui::TNumEdit, "EdPrePrecoVenda");
+    EdPrePrecoVenda = Nomeado(new ui::TNumEdit, "EdPrePrecoVenda");
     EdPrePrecoVenda->SetDecimalPlaces(2);
     EdPrePrecoVenda->SetDisplayCurrency(true);
-    EdNCM = named(new ui::TMaskEdit, "EdNCM");
+    EdNCM = Nomeado(new ui::TMaskEdit, "EdNCM");
     EdNCM->SetEditMask(QStringLiteral("99999999;0;_"));
-    EdPreQtdSol = named(new ui::TMaskEdit, "EdPreQtdSol");
+    EdPreQtdSol = Nomeado(new ui::TMaskEdit, "EdPreQtdSol");
     EdPreQtdSol->SetEditMask(QStringLiteral("999;0;_"));
-    EdPreQtdPrescrita = named(new ui::TMaskEdit, "EdPreQtdPrescrita");
+    EdPreQtdPrescrita = Nomeado(new ui::TMaskEdit, "EdPreQtdPrescrita");
     EdPreQtdPrescrita->SetEditMask(QStringLiteral("999;0;_"));
-    BtnRegistraItem = named(new QPushButton(QStringLiteral("Registrar!")), "BtnRegistraItem");
+    BtnRegistraItem = Nomeado(new QPushButton(QStringLiteral("Registrar!")), "BtnRegistraItem");
     BtnRegistraItem->setToolTip(QStringLiteral("Registrar os medicamentos"));
     BtnRegistraItem->setAutoDefault(false);
 
-    DBNavigator1 = named(new ui::TDBNavigator, "DBNavigator1");
+    DBNavigator1 = Nomeado(new ui::TDBNavigator, "DBNavigator1");
     DBNavigator1->SetDataSource(DsTempMed);
     DBNavigator1->SetVisibleButtons(
         {ui::nbFirst, ui::nbPrior, ui::nbNext, ui::nbLast, ui::nbDelete});
     DBNavigator1->SetConfirmDelete(false);
-    DbGridMedicamentos = named(new ui::TDBGrid, "DbGridMedicamentos");
+    DbGridMedicamentos = Nomeado(new ui::TDBGrid, "DbGridMedicamentos");
     DbGridMedicamentos->SetDataSource(DsTempMed);
     DbGridMedicamentos->setFocusPolicy(Qt::ClickFocus);
     // Widths for the data, titles on up to three lines: every column, the item's
@@ -258,50 +219,50 @@ void TFrmFarmaciaPopular::montaTela()
         DbGridMedicamentos->AddColumn(QLatin1String(coluna), QString(), largura);
     DbGridMedicamentos->SetTitleLines(3);
     BtnLimpaDadosMedic
-        = named(new QPushButton(QStringLiteral("Limpar Dados")), "BtnLimpaDadosMedic");
+        = Nomeado(new QPushButton(QStringLiteral("Limpar Dados")), "BtnLimpaDadosMedic");
     BtnLimpaDadosMedic->setToolTip(QStringLiteral("Limpar os dados dos Medicamentos registrados"));
     BtnLimpaDadosMedic->setFocusPolicy(Qt::ClickFocus);
     BtnLimpaDadosMedic->setAutoDefault(false);
 
-    EdCPFVendedor = named(new ui::TMaskEdit, "EdCPFVendedor");
+    EdCPFVendedor = Nomeado(new ui::TMaskEdit, "EdCPFVendedor");
     EdCPFVendedor->SetEditMask(kMascaraCPF);
     EdCPFVendedor->SetCharCase(ui::ecUpperCase);
-    BtnLocVendedor = botaoLocalizar(
+    BtnLocVendedor = BotaoLocalizar(
         "BtnLocVendedor", QStringLiteral("Clique aqui para localizar um Vendedor"));
-    EdPreNomeVendedor = named(new ui::TEdit, "EdPreNomeVendedor");
+    EdPreNomeVendedor = Nomeado(new ui::TEdit, "EdPreNomeVendedor");
     EdPreNomeVendedor->SetCharCase(ui::ecUpperCase);
     somenteLeitura(EdPreNomeVendedor);
-    EdSenhaVendedor = named(new ui::TEdit, "EdSenhaVendedor");
+    EdSenhaVendedor = Nomeado(new ui::TEdit, "EdSenhaVendedor");
     EdSenhaVendedor->SetPasswordChar(QLatin1Char('#'));
     BtnProcessaPreAut
-        = named(new QPushButton(QStringLiteral("&Processar Pré-Autorização")), "BtnProcessaPreAut");
+        = Nomeado(new QPushButton(QStringLiteral("&Processar Pré-Autorização")), "BtnProcessaPreAut");
     BtnProcessaPreAut->setToolTip(QStringLiteral("Processar a Pré-Autorização"));
     BtnProcessaPreAut->setAutoDefault(false);
 
     auto *linha1 = new QHBoxLayout;
-    linha1->addWidget(campo(QStringLiteral("CPF Paciente"), EdPreCPFPaciente, BtnLocPacientes), 2);
-    linha1->addWidget(campo(QStringLiteral("Nome Paciente"), EdPreNomePaciente), 5);
+    linha1->addWidget(CampoRotulado(QStringLiteral("CPF Paciente"), EdPreCPFPaciente, BtnLocPacientes), 2);
+    linha1->addWidget(CampoRotulado(QStringLiteral("Nome Paciente"), EdPreNomePaciente), 5);
     g1->addLayout(linha1);
 
     auto *linha2 = new QHBoxLayout;
-    linha2->addWidget(campo(QStringLiteral("CRM / RMS Médico"), EdPreCRMMedico, SpeedButton1), 2);
-    linha2->addWidget(campo(QStringLiteral("UF Médico"), EdPreUFMedico), 0);
-    linha2->addWidget(campo(QStringLiteral("Nome Médico"), EdPreNomeMedico), 4);
-    linha2->addWidget(campo(QStringLiteral("Data Prescrição"), EdPreDtPrescricao), 1);
+    linha2->addWidget(CampoRotulado(QStringLiteral("CRM / RMS Médico"), EdPreCRMMedico, SpeedButton1), 2);
+    linha2->addWidget(CampoRotulado(QStringLiteral("UF Médico"), EdPreUFMedico), 0);
+    linha2->addWidget(CampoRotulado(QStringLiteral("Nome Médico"), EdPreNomeMedico), 4);
+    linha2->addWidget(CampoRotulado(QStringLiteral("Data Prescrição"), EdPreDtPrescricao), 1);
     EdPreUFMedico->setFixedWidth(48);
     g1->addLayout(linha2);
 
     auto *linha3 = new QHBoxLayout;
     linha3->addWidget(
-        campo(QStringLiteral("Cód. de Barras EAN"), EdPreCodEANMedicamento, BtnLocMedicamentos), 2);
-    linha3->addWidget(campo(QStringLiteral("Nome Medicamento"), EdPreMedicamento), 5);
+        CampoRotulado(QStringLiteral("Cód. de Barras EAN"), EdPreCodEANMedicamento, BtnLocMedicamentos), 2);
+    linha3->addWidget(CampoRotulado(QStringLiteral("Nome Medicamento"), EdPreMedicamento), 5);
     g1->addLayout(linha3);
 
     auto *linha4 = new QHBoxLayout;
-    linha4->addWidget(campo(QStringLiteral("Preço de Venda da Apresentação"), EdPrePrecoVenda), 2);
-    linha4->addWidget(campo(QStringLiteral("Cód. NCM"), EdNCM), 1);
-    linha4->addWidget(campo(QStringLiteral("Qtd. Solic. (cps)"), EdPreQtdSol), 1);
-    linha4->addWidget(campo(QStringLiteral("Qtd. Diária Preescrita (cps)"), EdPreQtdPrescrita), 1);
+    linha4->addWidget(CampoRotulado(QStringLiteral("Preço de Venda da Apresentação"), EdPrePrecoVenda), 2);
+    linha4->addWidget(CampoRotulado(QStringLiteral("Cód. NCM"), EdNCM), 1);
+    linha4->addWidget(CampoRotulado(QStringLiteral("Qtd. Solic. (cps)"), EdPreQtdSol), 1);
+    linha4->addWidget(CampoRotulado(QStringLiteral("Qtd. Diária Preescrita (cps)"), EdPreQtdPrescrita), 1);
     auto *registra = new QVBoxLayout;
     registra->addStretch();
     registra->addWidget(BtnRegistraItem);
@@ -316,9 +277,9 @@ void TFrmFarmaciaPopular::montaTela()
     g1->addLayout(linhaNav);
 
     auto *linha5 = new QHBoxLayout;
-    linha5->addWidget(campo(QStringLiteral("CPF Vendedor"), EdCPFVendedor, BtnLocVendedor), 2);
-    linha5->addWidget(campo(QStringLiteral("Nome Vendedor"), EdPreNomeVendedor), 4);
-    linha5->addWidget(campo(QStringLiteral("Senha Vendedor"), EdSenhaVendedor), 1);
+    linha5->addWidget(CampoRotulado(QStringLiteral("CPF Vendedor"), EdCPFVendedor, BtnLocVendedor), 2);
+    linha5->addWidget(CampoRotulado(QStringLiteral("Nome Vendedor"), EdPreNomeVendedor), 4);
+    linha5->addWidget(CampoRotulado(QStringLiteral("Senha Vendedor"), EdSenhaVendedor), 1);
     auto *processa = new QVBoxLayout;
     processa->addStretch();
     processa->addWidget(BtnProcessaPreAut);
@@ -329,42 +290,42 @@ void TFrmFarmaciaPopular::montaTela()
 
     // ---- group 2 ----
     GroupBox2
-        = named(new QGroupBox(QStringLiteral("2) Retorno Servidor DataSus - Farmácia Popular")),
+        = Nomeado(new QGroupBox(QStringLiteral("2) Retorno Servidor DataSus - Farmácia Popular")),
             "GroupBox2");
     auto *g2 = new QVBoxLayout(GroupBox2);
-    EdStatus1PreAut = named(new ui::TEdit, "EdStatus1PreAut");
+    EdStatus1PreAut = Nomeado(new ui::TEdit, "EdStatus1PreAut");
     somenteLeitura(EdStatus1PreAut, true);
     EdStatus1PreAut->setFixedWidth(80);
-    EdStatus2PreAut = named(new ui::TEdit, "EdStatus2PreAut");
+    EdStatus2PreAut = Nomeado(new ui::TEdit, "EdStatus2PreAut");
     somenteLeitura(EdStatus2PreAut, true);
-    EdAutCodSolicitacao = named(new ui::TEdit, "EdAutCodSolicitacao");
+    EdAutCodSolicitacao = Nomeado(new ui::TEdit, "EdAutCodSolicitacao");
     somenteLeitura(EdAutCodSolicitacao, true);
-    EdAutVlrMinistSaude = named(new ui::TNumEdit, "EdAutVlrMinistSaude");
+    EdAutVlrMinistSaude = Nomeado(new ui::TNumEdit, "EdAutVlrMinistSaude");
     EdAutVlrMinistSaude->SetDecimalPlaces(2);
     EdAutVlrMinistSaude->SetDisplayCurrency(true);
     somenteLeitura(EdAutVlrMinistSaude);
-    EdAutVlrPaciente = named(new ui::TNumEdit, "EdAutVlrPaciente");
+    EdAutVlrPaciente = Nomeado(new ui::TNumEdit, "EdAutVlrPaciente");
     EdAutVlrPaciente->SetDecimalPlaces(2);
     EdAutVlrPaciente->SetDisplayCurrency(true);
     somenteLeitura(EdAutVlrPaciente);
     BtnAutConfirma
-        = named(new QPushButton(QStringLiteral("Confirmar &Autorização e Efetuar Venda")),
+        = Nomeado(new QPushButton(QStringLiteral("Confirmar &Autorização e Efetuar Venda")),
             "BtnAutConfirma");
     BtnAutConfirma->setToolTip(QStringLiteral("Confirma Autorização e Imprime o Cupom Fiscal"));
     BtnAutConfirma->setAutoDefault(false);
-    BtnCancela = named(new QPushButton(QStringLiteral("&Cancelar")), "BtnCancela");
+    BtnCancela = Nomeado(new QPushButton(QStringLiteral("&Cancelar")), "BtnCancela");
     BtnCancela->setToolTip(QStringLiteral("Cancela a transação e limpa todos os dados"));
     BtnCancela->setAutoDefault(false);
 
     auto *status = new QHBoxLayout;
-    status->addWidget(campo(QStringLiteral("Status da Transmissão"), EdStatus1PreAut), 0);
-    status->addWidget(campo(QString(), EdStatus2PreAut), 1);
+    status->addWidget(CampoRotulado(QStringLiteral("Status da Transmissão"), EdStatus1PreAut), 0);
+    status->addWidget(CampoRotulado(QString(), EdStatus2PreAut), 1);
     g2->addLayout(status);
     auto *valores = new QHBoxLayout;
     valores->addWidget(
-        campo(QStringLiteral("Cód. da Solicitação DataSus"), EdAutCodSolicitacao), 2);
-    valores->addWidget(campo(QStringLiteral("Vlr. Parcela Minist. Saúde"), EdAutVlrMinistSaude), 1);
-    valores->addWidget(campo(QStringLiteral("Vlr. Parcela Paciente"), EdAutVlrPaciente), 1);
+        CampoRotulado(QStringLiteral("Cód. da Solicitação DataSus"), EdAutCodSolicitacao), 2);
+    valores->addWidget(CampoRotulado(QStringLiteral("Vlr. Parcela Minist. Saúde"), EdAutVlrMinistSaude), 1);
+    valores->addWidget(CampoRotulado(QStringLiteral("Vlr. Parcela Paciente"), EdAutVlrPaciente), 1);
     g2->addLayout(valores);
     auto *botoes = new QHBoxLayout;
     botoes->addStretch();
@@ -375,16 +336,16 @@ void TFrmFarmaciaPopular::montaTela()
 
     // ---- below the groups ----
     LblAmbiente
-        = named(new QLabel(QStringLiteral("Conectado ao ambiente de XXX da Farmácia Popular")),
+        = Nomeado(new QLabel(QStringLiteral("Conectado ao ambiente de XXX da Farmácia Popular")),
             "LblAmbiente");
-    LblEmissaoAut = named(
+    LblEmissaoAut = Nomeado(
         new QLabel(QStringLiteral("Emissão da Autorização em ECF / NFC-e")), "LblEmissaoAut");
     for (QLabel *l : {LblAmbiente, LblEmissaoAut}) {
         QFont f = l->font();
         f.setBold(true);
         l->setFont(f);
     }
-    BitBtn1 = named(new QPushButton(QStringLiteral("Fe&char")), "BitBtn1");
+    BitBtn1 = Nomeado(new QPushButton(QStringLiteral("Fe&char")), "BitBtn1");
     BitBtn1->setAutoDefault(false);
     SetButtonModalResult(BitBtn1, ui::mrCancel);
     SetCancelButton(BitBtn1);
@@ -588,13 +549,7 @@ void TFrmFarmaciaPopular::EdCPFVendedorExit()
             sys::Abort();
         }
     }
-    if (Dm->TbVendedores->Locate(QStringLiteral("CPF"), cpf)) {
-        EdPreNomeVendedor->SetText(Dm->TbVendedoresNome->AsString());
-        EdSenhaVendedor->SetText(Dm->TbVendedoresSenha_Vendedor->AsString());
-    } else {
-        EdPreNomeVendedor->Clear();
-        EdSenhaVendedor->Clear();
-    }
+    MostraVendedor(cpf, EdPreNomeVendedor, EdSenhaVendedor);
 }
 
 // ---------------------------------------------------------------------------
@@ -632,12 +587,7 @@ void TFrmFarmaciaPopular::BtnLocMedicamentosClick()
 
 void TFrmFarmaciaPopular::BtnLocVendedorClick()
 {
-    if (FrmLocalizarVendedor->ShowModal() != ui::mrOk)
-        return;
-    EdCPFVendedor->SetText(Dm->TbVendedoresCPF->AsString());
-    EdPreNomeVendedor->SetText(Dm->TbVendedoresNome->AsString());
-    EdSenhaVendedor->SetText(Dm->TbVendedoresSenha_Vendedor->AsString());
-    EdSenhaVendedor->setFocus(Qt::OtherFocusReason);
+    EscolheVendedor(EdCPFVendedor, EdPreNomeVendedor, EdSenhaVendedor);
 }
 
 // ---------------------------------------------------------------------------
@@ -771,10 +721,7 @@ void TFrmFarmaciaPopular::ProcessaPreAutorizacao()
         UsuarioFarmaciaDTO usuario;
         solicitacao.dtEmissaoReceita = std::make_unique<soap::TXSDateTime>();
 
-        usuario.usuarioFarmacia = Dm->TbConfigUsuario_FP->AsString();
-        usuario.senhaFarmacia = Dm->TbConfigSenha_FP->AsString();
-        usuario.usuarioVendedor = EdCPFVendedor->Text();
-        usuario.senhaVendedor = EdSenhaVendedor->Text();
+        PreencheUsuario(usuario, EdCPFVendedor->Text(), EdSenhaVendedor->Text());
 
         // The request number is spent whatever happens to the request.
         Dm->TbConfig->Edit();
@@ -1171,10 +1118,7 @@ void TFrmFarmaciaPopular::EfetivaAutorizacao()
         ConfirmacaoDTO confirmacao;
         RecebimentoDTO pedidoRecebimento;
 
-        usuario.usuarioFarmacia = Dm->TbConfigUsuario_FP->AsString();
-        usuario.senhaFarmacia = Dm->TbConfigSenha_FP->AsString();
-        usuario.usuarioVendedor = EdCPFVendedor->Text();
-        usuario.senhaVendedor = EdSenhaVendedor->Text();
+        PreencheUsuario(usuario, EdCPFVendedor->Text(), EdSenhaVendedor->Text());
 
         // The pre-authorisation already spent this request's number.
         confirmacao.coSolicitacaoFarmacia

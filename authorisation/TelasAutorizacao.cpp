@@ -1,0 +1,94 @@
+#include "authorisation/TelasAutorizacao.h"
+
+#include "authorisation/FarmaciaPopular.h"
+#include "authorisation/ServicoSolicitacaoWS1.h"
+#include "datastore/Dados.h"
+#include "platform/ui/Edit.h"
+#include "records/LocalizarVendedor.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+QWidget *CampoRotulado(const QString &rotulo, QWidget *controle, QWidget *ao_lado)
+{
+    auto *box = new QWidget;
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    auto *label = new QLabel(rotulo);
+    label->setBuddy(controle);
+    v->addWidget(label);
+    if (ao_lado) {
+        auto *h = new QHBoxLayout;
+        h->setSpacing(2);
+        h->addWidget(controle, 1);
+        h->addWidget(ao_lado);
+        v->addLayout(h);
+    } else {
+        v->addWidget(controle);
+    }
+    return box;
+}
+
+QToolButton *BotaoLocalizar(const QString &name, const QString &hint)
+{
+    auto *b = Nomeado(new QToolButton, name);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setToolTip(hint);
+    b->setText(QStringLiteral("..."));
+    b->setIcon(b->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    return b;
+}
+
+void MostraVendedor(const QString &cpf, ui::TEdit *nome, ui::TEdit *senha)
+{
+    if (Dm->TbVendedores->Locate(QStringLiteral("CPF"), cpf)) {
+        nome->SetText(Dm->TbVendedoresNome->AsString());
+        senha->SetText(Dm->TbVendedoresSenha_Vendedor->AsString());
+    } else {
+        nome->Clear();
+        senha->Clear();
+    }
+}
+
+void EscolheVendedor(ui::TMaskEdit *cpf, ui::TEdit *nome, ui::TEdit *senha)
+{
+    if (FrmLocalizarVendedor->ShowModal() != ui::mrOk)
+        return;
+    cpf->SetText(Dm->TbVendedoresCPF->AsString());
+    nome->SetText(Dm->TbVendedoresNome->AsString());
+    senha->SetText(Dm->TbVendedoresSenha_Vendedor->AsString());
+    senha->setFocus(Qt::OtherFocusReason);
+}
+
+void PreencheUsuario(
+    UsuarioFarmaciaDTO &usuario, const QString &cpfVendedor, const QString &senhaVendedor)
+{
+    usuario.usuarioFarmacia = Dm->TbConfigUsuario_FP->AsString();
+    usuario.senhaFarmacia = Dm->TbConfigSenha_FP->AsString();
+    usuario.usuarioVendedor = cpfVendedor;
+    usuario.senhaVendedor = senhaVendedor;
+}
+
+soap::THTTPRIO *ClienteServicoAutorizacao()
+{
+    if (!FrmFarmaciaPopular)
+        throw sys::Exception(
+            QStringLiteral("A janela de Autorização não existe: o serviço não pode ser chamado."));
+    return FrmFarmaciaPopular->HR1;
+}
+
+QString MensagemErroEstorno(const ConfirmacaoEstornoDTO &resposta)
+{
+    QString mensagem = QStringLiteral("Ocorreu um Erro no Estorno.\r\n")
+        + resposta.inSituacaoEstorno + QLatin1Char(' ') + resposta.descMensagemErro;
+    // An answer may carry no item: nothing is read past its list.
+    if (!resposta.arrMedicamentoDTO.empty() && resposta.arrMedicamentoDTO.front())
+        mensagem
+            += QStringLiteral("\r\n") + resposta.arrMedicamentoDTO.front()->inAutorizacaoEstorno;
+    return mensagem;
+}

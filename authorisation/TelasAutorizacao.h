@@ -1,0 +1,53 @@
+#pragma once
+// What the windows that call the authorisation service have in common: the
+// way they lay out a labelled field, the seller's fields filled from the
+// sellers' table, the pharmacy's and seller's credentials of every call and
+// the error text of a refused reversal.
+#include <QString>
+
+class QToolButton;
+class QWidget;
+class ConfirmacaoEstornoDTO;
+class UsuarioFarmaciaDTO;
+
+namespace soap {
+class THTTPRIO;
+}
+namespace ui {
+class TEdit;
+class TMaskEdit;
+} // namespace ui
+
+template <class W> W *Nomeado(W *widget, const QString &name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+// A label above its field; `ao_lado` (a locate button) to the field's right.
+QWidget *CampoRotulado(const QString &rotulo, QWidget *controle, QWidget *ao_lado = nullptr);
+
+// The small "..." button beside a field that opens a locate window.
+QToolButton *BotaoLocalizar(const QString &name, const QString &hint);
+
+// The seller whose CPF was typed: name and password shown, or both cleared
+// when there is no such seller.
+void MostraVendedor(const QString &cpf, ui::TEdit *nome, ui::TEdit *senha);
+
+// The sellers' locate window; the chosen seller's CPF, name and password
+// are shown and the password field takes the focus. Nothing changes when
+// the window is cancelled.
+void EscolheVendedor(ui::TMaskEdit *cpf, ui::TEdit *nome, ui::TEdit *senha);
+
+// The credentials every call carries: the pharmacy's from the settings,
+// the seller's as typed.
+void PreencheUsuario(
+    UsuarioFarmaciaDTO &usuario, const QString &cpfVendedor, const QString &senhaVendedor);
+
+// The counter window's client of the service, which the reversal windows
+// share; an error when that window does not exist.
+soap::THTTPRIO *ClienteServicoAutorizacao();
+
+// A reversal the service refused: its code, its message and the first
+// item's reason when the answer has an item.
+QString MensagemErroEstorno(const ConfirmacaoEstornoDTO &resposta);
