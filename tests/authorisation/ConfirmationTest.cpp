@@ -49,7 +49,7 @@ const QString kComprovante = QStringLiteral("FARMACIA POPULAR DO BRASIL@AUTORIZA
                                             "@DIPIRONA 500MG QTD 2@fim sem arroba")
                                  .arg(kNu);
 
-class Confirmation : public CounterTest
+class Confirmation : public ThreeItemSaleTest
 {
 protected:
     void SetUp() override
@@ -58,13 +58,7 @@ protected:
         pausas.clear();
         sys::SetSleeper([this](int ms) { pausas << ms; });
 
-        ean1 = Ean("789100000101");
-        ean2 = Ean("789100000102");
-        ean3 = Ean("789100000103");
-        Medicamento(ean1, "DIPIRONA 500MG", "10", "30049099", "1300100");
-        Paciente(kCpfPaciente, QStringLiteral("Maria da Conceição"));
-        Medico(QStringLiteral("123456"), QStringLiteral("DR. JOSE"), QStringLiteral("SP"));
-        Vendedor(kCpfVendedor, QStringLiteral("Ana Souza"), QStringLiteral("abc123"));
+        CadastrosDaVenda(QStringLiteral("78910000010"));
 
         porta = pasta.File(QStringLiteral("CUPOM.TXT"));
         ConfiguraImpressora(QStringLiteral("Não Fiscal"));
@@ -107,20 +101,7 @@ protected:
         // The wait window of an earlier request took the activation.
         Ativa();
         Cabecalho(cpf);
-        Item(ean1, "", "2", "1");
-        Item(ean2, "25,50", "1", "3");
-        Item(ean3, "7,00", "1", "1");
-        Digita(janela->EdCPFVendedor, kCpfVendedor);
-        svc.OnSolicitacao(FakeAutorizacao("00S", "", kNu,
-            {FakeMedicamentoAutorizado(ean1, 2, 18.0, 2.0, "00M"),
-                FakeMedicamentoAutorizado(ean2, qtdAutorizada2, 12.3456, 0.0001, "00M"),
-                FakeMedicamentoAutorizado(ean3, 1, 0, 0, "00M")}));
-        DialogScript script;
-        script.Yes().Ok();
-        janela->BtnProcessaPreAut->click();
-        ProcessEvents(1);
-        ASSERT_EQ(janela->EdStatus1PreAut->Text(), "00S");
-        svc.ClearRequests();
+        PreAutorizaItens(kNu, qtdAutorizada2);
     }
 
     // The answers of a sale the programme confirms.
@@ -183,7 +164,6 @@ protected:
         return true;
     }
 
-    QString ean1, ean2, ean3;
     QString porta;
     QList<int> pausas;
     std::shared_ptr<ecf_test::Relogio> relogio = std::make_shared<ecf_test::Relogio>();

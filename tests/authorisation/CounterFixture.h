@@ -298,4 +298,47 @@ protected:
     std::unique_ptr<TFrmFarmaciaPopular> janela;
 };
 
+// A sale of three items through the counter window: the first medicine is
+// registered (the second, without a name, NCM and CEST, has shares needing
+// the fourth decimal; the programme pays nothing for the third).
+class ThreeItemSaleTest : public CounterTest
+{
+protected:
+    // The registers of the sale; the items' EANs are made from `base11`
+    // ("78910000010" gives ...101, ...102, ...103 with their check digits).
+    void CadastrosDaVenda(const QString &base11)
+    {
+        ean1 = Ean(base11 + QLatin1Char('1'));
+        ean2 = Ean(base11 + QLatin1Char('2'));
+        ean3 = Ean(base11 + QLatin1Char('3'));
+        Medicamento(ean1, "DIPIRONA 500MG", "10", "30049099", "1300100");
+        Paciente(kCpfPaciente, QStringLiteral("Maria da Conceição"));
+        Medico(QStringLiteral("123456"), QStringLiteral("DR. JOSE"), QStringLiteral("SP"));
+        Vendedor(kCpfVendedor, QStringLiteral("Ana Souza"), QStringLiteral("abc123"));
+    }
+
+    // With the header typed: the three items and the seller entered, the
+    // service pre-authorises request `nu` (the second item's authorised
+    // quantity as given), and the requests so far are forgotten.
+    void PreAutorizaItens(const QString &nu, double qtdAutorizada2 = 1)
+    {
+        Item(ean1, "", "2", "1");
+        Item(ean2, "25,50", "1", "3");
+        Item(ean3, "7,00", "1", "1");
+        Digita(janela->EdCPFVendedor, kCpfVendedor);
+        svc.OnSolicitacao(FakeAutorizacao("00S", "", nu,
+            {FakeMedicamentoAutorizado(ean1, 2, 18.0, 2.0, "00M"),
+                FakeMedicamentoAutorizado(ean2, qtdAutorizada2, 12.3456, 0.0001, "00M"),
+                FakeMedicamentoAutorizado(ean3, 1, 0, 0, "00M")}));
+        DialogScript script;
+        script.Yes().Ok();
+        janela->BtnProcessaPreAut->click();
+        ProcessEvents(1);
+        ASSERT_EQ(janela->EdStatus1PreAut->Text(), "00S");
+        svc.ClearRequests();
+    }
+
+    QString ean1, ean2, ean3;
+};
+
 } // namespace counter_test

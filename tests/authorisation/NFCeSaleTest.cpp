@@ -54,7 +54,7 @@ QString tag(const QByteArray &xml, const QString &name, qsizetype from = 0)
     return QString::fromUtf8(xml.mid(at + open.size(), end - at - open.size()));
 }
 
-class NFCeSale : public CounterTest
+class NFCeSale : public ThreeItemSaleTest
 {
 protected:
     void SetUp() override
@@ -70,13 +70,7 @@ protected:
         copiaPasta(schemas("v4.00"), pasta.File(QStringLiteral("Schemas/v4.00")));
         copiaPasta(schemas("v3.10"), pasta.File(QStringLiteral("Schemas/v3.10")));
 
-        ean1 = Ean("789100000201");
-        ean2 = Ean("789100000202");
-        ean3 = Ean("789100000203");
-        Medicamento(ean1, "DIPIRONA 500MG", "10", "30049099", "1300100");
-        Paciente(kCpfPaciente, QStringLiteral("Maria da Conceição"));
-        Medico(QStringLiteral("123456"), QStringLiteral("DR. JOSE"), QStringLiteral("SP"));
-        Vendedor(kCpfVendedor, QStringLiteral("Ana Souza"), QStringLiteral("abc123"));
+        CadastrosDaVenda(QStringLiteral("78910000020"));
         Configura();
     }
 
@@ -137,20 +131,7 @@ protected:
     {
         Abre();
         Cabecalho();
-        Item(ean1, "", "2", "1");
-        Item(ean2, "25,50", "1", "3");
-        Item(ean3, "7,00", "1", "1");
-        Digita(janela->EdCPFVendedor, kCpfVendedor);
-        svc.OnSolicitacao(FakeAutorizacao("00S", "", kNu,
-            {FakeMedicamentoAutorizado(ean1, 2, 18.0, 2.0, "00M"),
-                FakeMedicamentoAutorizado(ean2, 1, 12.3456, 0.0001, "00M"),
-                FakeMedicamentoAutorizado(ean3, 1, 0, 0, "00M")}));
-        DialogScript script;
-        script.Yes().Ok();
-        janela->BtnProcessaPreAut->click();
-        ProcessEvents(1);
-        ASSERT_EQ(janela->EdStatus1PreAut->Text(), "00S");
-        svc.ClearRequests();
+        ASSERT_NO_FATAL_FAILURE(PreAutorizaItens(kNu));
         svc.OnConfirmacaoAutorizacao(FakeConfirmacaoAutorizacao(
             kNu, QStringLiteral("42"), {FakeMedicamentoAutorizado(ean1, 2, 18.0, 2.0, "CONF1")}));
         svc.OnConfirmacaoRecebimento(FakeConfirmacaoRecebimento(QStringLiteral("00R"),
@@ -216,7 +197,6 @@ protected:
             && !janela->BtnLimpaDadosMedic->isEnabled();
     }
 
-    QString ean1, ean2, ean3;
     std::unique_ptr<FakePrinters> impressoras;
     std::unique_ptr<FakeSefaz> sefaz;
 };
