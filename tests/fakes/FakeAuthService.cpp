@@ -1,5 +1,6 @@
 #include "tests/fakes/FakeAuthService.h"
 
+#include "tests/fakes/LoopbackServer.h"
 #include <httplib.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -542,17 +543,12 @@ struct FakeAuthService::State
     bool stopping = false;
     Style style = Style::MultiRef;
     QList<FakeRequest> requests;
-    std::map<QString, FakeReply> defaults;
-    std::map<QString, QList<FakeReply>> queues;
+    RepliesByOperation<FakeReply> replies;
 
     FakeReply next(const QString &operation)
     {
-        auto q = queues.find(operation);
-        if (q != queues.end() && !q->second.isEmpty())
-            return q->second.takeFirst();
-        auto d = defaults.find(operation);
-        if (d != defaults.end())
-            return d->second;
+        if (std::optional<FakeReply> reply = replies.Next(operation))
+            return *reply;
         return FakeReply::Fault(
             QStringLiteral("Nenhuma resposta programada para a operação %1.").arg(operation));
     }
@@ -581,11 +577,7 @@ struct FakeAuthService::State
             res.set_content(reply.m_body.toStdString(), reply.m_contentType.toStdString());
             break;
         case FakeReply::Kind::Drop:
-            res.status = 200;
-            // The provider fails at once: the headers promised a body that
-            // never comes and the connection is closed.
-            res.set_content_provider(4096, "text/xml; charset=utf-8",
-                [](size_t, size_t, httplib::DataSink &) { return false; });
+            DropConnection(res, "text/xml; charset=utf-8");
             break;
         case FakeReply::Kind::Hang: {
             std::unique_lock lock(mutex);
@@ -626,10 +618,7 @@ FakeAuthService::FakeAuthService()
         }
         s->respond(*reply, request, style, res);
     });
-    s->port = s->server.bind_to_any_port("127.0.0.1");
-    s->thread = std::thread([s] { s->server.listen_after_bind(); });
-    for (int i = 0; i < 500 && !s->server.is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    s->port = ServeOnLoopback(s->server, s->thread);
 }
 
 FakeAuthService::~FakeAuthService()
@@ -639,9 +628,7 @@ FakeAuthService::~FakeAuthService()
         m_state->stopping = true;
     }
     m_state->released.notify_all();
-    m_state->server.stop();
-    if (m_state->thread.joinable())
-        m_state->thread.join();
+    StopServing(m_state->server, m_state->thread);
 }
 
 int FakeAuthService::Port() const
@@ -659,13 +646,13 @@ QString FakeAuthService::Url() const
 void FakeAuthService::On(const QString &operation, FakeReply reply)
 {
     std::lock_guard lock(m_state->mutex);
-    m_state->defaults.insert_or_assign(operation, std::move(reply));
+    m_state->replies.On(operation, std::move(reply));
 }
 
 void FakeAuthService::Then(const QString &operation, FakeReply reply)
 {
     std::lock_guard lock(m_state->mutex);
-    m_state->queues[operation].append(std::move(reply));
+    m_state->replies.Then(operation, std::move(reply));
 }
 
 void FakeAuthService::FailTimes(const QString &operation, int times)

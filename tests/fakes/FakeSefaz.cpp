@@ -1,5 +1,7 @@
 #include "tests/fakes/FakeSefaz.h"
 
+#include "tests/fakes/LoopbackServer.h"
+
 #include "platform/nfe/Assinatura.h"
 #include "platform/nfe/NFeTypes.h"
 #include "platform/nfe/XmlElemento.h"
@@ -438,20 +440,13 @@ FakeSefaz::FakeSefaz(const QString &serverCertPem, const QString &serverKeyPem,
     State *s = m_state.get();
     m_state->server->Post(
         ".*", [s](const httplib::Request &req, httplib::Response &res) { s->handle(req, res); });
-    m_state->port = m_state->server->bind_to_any_port("127.0.0.1");
-    if (m_state->port <= 0)
-        return;
-    m_state->thread = std::thread([s] { s->server->listen_after_bind(); });
-    for (int i = 0; i < 500 && !m_state->server->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    m_state->port = ServeOnLoopback(*s->server, s->thread);
 }
 
 FakeSefaz::~FakeSefaz()
 {
     if (m_state->server)
-        m_state->server->stop();
-    if (m_state->thread.joinable())
-        m_state->thread.join();
+        StopServing(*m_state->server, m_state->thread);
 }
 
 bool FakeSefaz::IsRunning() const

@@ -1,5 +1,6 @@
 #include "tests/fakes/FakeSmsGateway.h"
 
+#include "tests/fakes/LoopbackServer.h"
 #include "tests/fakes/TestPki.h"
 
 #include <httplib.h>
@@ -107,19 +108,7 @@ struct FakeSmsGateway::State
     int releases = 0; // ReleaseHung() calls so far
     bool stopping = false;
     QList<FakeSmsRequest> requests;
-    std::map<QString, FakeSmsReply> defaults;
-    std::map<QString, QList<FakeSmsReply>> queues;
-
-    FakeSmsReply next(const QString &operation)
-    {
-        auto q = queues.find(operation);
-        if (q != queues.end() && !q->second.isEmpty())
-            return q->second.takeFirst();
-        auto d = defaults.find(operation);
-        if (d != defaults.end())
-            return d->second;
-        return FakeSmsReply::Text("Operacao desconhecida", 404);
-    }
+    RepliesByOperation<FakeSmsReply> replies;
 
     void handle(const httplib::Request &req, httplib::Response &res)
     {
@@ -136,7 +125,8 @@ struct FakeSmsGateway::State
         {
             std::lock_guard lock(mutex);
             requests.append(request);
-            reply = next(request.operation);
+            reply = replies.Next(request.operation)
+                        .value_or(FakeSmsReply::Text("Operacao desconhecida", 404));
         }
         for (int guard = 0; reply.m_kind == FakeSmsReply::Kind::Handler && guard < 8; ++guard)
             reply = reply.m_handler(request);
@@ -147,9 +137,7 @@ struct FakeSmsGateway::State
             res.set_content(reply.m_body.toStdString(), "text/plain");
             break;
         case FakeSmsReply::Kind::Drop:
-            res.status = 200;
-            res.set_content_provider(
-                4096, "text/plain", [](size_t, size_t, httplib::DataSink &) { return false; });
+            DropConnection(res, "text/plain");
             break;
         case FakeSmsReply::Kind::Hang: {
             std::unique_lock lock(mutex);
@@ -173,12 +161,7 @@ FakeSmsGateway::FakeSmsGateway()
     State *s = m_state.get();
     s->server->Get(
         ".*", [s](const httplib::Request &req, httplib::Response &res) { s->handle(req, res); });
-    s->port = s->server->bind_to_any_port("127.0.0.1");
-    if (s->port <= 0)
-        return;
-    s->thread = std::thread([s] { s->server->listen_after_bind(); });
-    for (int i = 0; i < 1000 && !s->server->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    s->port = ServeOnLoopback(*s->server, s->thread);
 }
 
 FakeSmsGateway::~FakeSmsGateway()
@@ -189,9 +172,7 @@ FakeSmsGateway::~FakeSmsGateway()
     }
     m_state->released.notify_all();
     if (m_state->server)
-        m_state->server->stop();
-    if (m_state->thread.joinable())
-        m_state->thread.join();
+        StopServing(*m_state->server, m_state->thread);
 }
 
 bool FakeSmsGateway::IsRunning() const
@@ -218,13 +199,13 @@ QByteArray FakeSmsGateway::InstallationIni(const QByteArray &extra) const
 void FakeSmsGateway::On(const QString &operation, FakeSmsReply reply)
 {
     std::lock_guard lock(m_state->mutex);
-    m_state->defaults.insert_or_assign(operation, std::move(reply));
+    m_state->replies.On(operation, std::move(reply));
 }
 
 void FakeSmsGateway::Then(const QString &operation, FakeSmsReply reply)
 {
     std::lock_guard lock(m_state->mutex);
-    m_state->queues[operation].append(std::move(reply));
+    m_state->replies.Then(operation, std::move(reply));
 }
 
 QList<FakeSmsRequest> FakeSmsGateway::Requests() const
