@@ -404,6 +404,9 @@ protected:
     void Inclui(const std::function<void()> &abre, const char *lista, const char *edicao,
         const QString &cadastro, const QList<QPair<QString, QString>> &campos);
     void Cadastros();
+    // The service authorises and confirms the two-item sale `nu`, documented
+    // by `cupom`.
+    void ServicoAutorizaVenda(const QString &nu, const QString &cupom);
     void VendaCupomFiscal();
     void VendaNFCe();
     void Estorno();
@@ -669,19 +672,24 @@ void Road::Cadastros()
                 + "|Valor_Venda=13.00|NCM=30049069|CEST=1300400"}));
 }
 
-void Road::VendaCupomFiscal()
+void Road::ServicoAutorizaVenda(const QString &nu, const QString &cupom)
 {
-    SCOPED_TRACE("sale on the fiscal printer");
-    vistas.clear();
-    svc.OnSolicitacao(FakeAutorizacao("00S", "", kNuEcf,
+    svc.OnSolicitacao(FakeAutorizacao("00S", "", nu,
         {FakeMedicamentoAutorizado(eanDipirona, 2, 18.0, 2.0, "00M"),
             FakeMedicamentoAutorizado(eanLosartana, 1, 12.5, 0.5, "00M")}));
-    svc.OnConfirmacaoAutorizacao(FakeConfirmacaoAutorizacao(kNuEcf, QStringLiteral("000001"),
+    svc.OnConfirmacaoAutorizacao(FakeConfirmacaoAutorizacao(nu, cupom,
         {FakeMedicamentoAutorizado(eanDipirona, 2, 18.0, 2.0, "00C"),
             FakeMedicamentoAutorizado(eanLosartana, 1, 12.5, 0.5, "00C")}));
     svc.OnConfirmacaoRecebimento(
         FakeConfirmacaoRecebimento(QStringLiteral("00R"), QStringLiteral("Recebimento registrado"),
-            kNuEcf, QStringLiteral("FARMACIA POPULAR DO BRASIL@AUTORIZACAO: %1@").arg(kNuEcf)));
+            nu, QStringLiteral("FARMACIA POPULAR DO BRASIL@AUTORIZACAO: %1@").arg(nu)));
+}
+
+void Road::VendaCupomFiscal()
+{
+    SCOPED_TRACE("sale on the fiscal printer");
+    vistas.clear();
+    ServicoAutorizaVenda(kNuEcf, QStringLiteral("000001"));
 
     DialogScript script;
     script.Ok(); // the test environment's notice when the window shows
@@ -836,15 +844,7 @@ void Road::VendaNFCe()
         ASSERT_NO_FATAL_FAILURE(Reinicia());
     }
 
-    svc.OnSolicitacao(FakeAutorizacao("00S", "", kNuNfce,
-        {FakeMedicamentoAutorizado(eanDipirona, 2, 18.0, 2.0, "00M"),
-            FakeMedicamentoAutorizado(eanLosartana, 1, 12.5, 0.5, "00M")}));
-    svc.OnConfirmacaoAutorizacao(FakeConfirmacaoAutorizacao(kNuNfce, QStringLiteral("42"),
-        {FakeMedicamentoAutorizado(eanDipirona, 2, 18.0, 2.0, "00C"),
-            FakeMedicamentoAutorizado(eanLosartana, 1, 12.5, 0.5, "00C")}));
-    svc.OnConfirmacaoRecebimento(
-        FakeConfirmacaoRecebimento(QStringLiteral("00R"), QStringLiteral("Recebimento registrado"),
-            kNuNfce, QStringLiteral("FARMACIA POPULAR DO BRASIL@AUTORIZACAO: %1@").arg(kNuNfce)));
+    ServicoAutorizaVenda(kNuNfce, QStringLiteral("42"));
     const QString cupomAntes = Impresso();
 
     DialogScript script;
