@@ -4,6 +4,7 @@
 #include "platform/db/PageCipher.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
+#include "platform/sys/DurableFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,16 +202,6 @@ unsigned Workers()
 bool SyncFd(int fd)
 {
     return ::fsync(fd) == 0;
-}
-
-bool SyncFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = SyncFd(fd);
-    ::close(fd);
-    return ok;
 }
 
 QString ErrnoText(int error)
@@ -948,7 +939,7 @@ void RestoreTables(const TDatabase &database, const QString &fileName, const QSt
         placed << t;
     }
     // The new names are on the disk only once the folder is.
-    SyncFile(database.Directory());
+    sys::SyncPath(database.Directory());
     for (const QString &t : moved)
         QFile::remove(database.TableFileName(t) + QStringLiteral(".anterior"));
     cleanup();

@@ -3,6 +3,7 @@
 #include "platform/db/Export.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/DurableFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,16 +38,6 @@ void RemoveFileSet(const QString &path)
     QFile::remove(path + QStringLiteral("-wal"));
     QFile::remove(path + QStringLiteral("-shm"));
     QFile::remove(path + QStringLiteral("-journal"));
-}
-
-bool SyncFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 } // namespace
@@ -138,10 +129,10 @@ void TTable::FlushBuffers()
     // Rows are committed at each post; here the disk is made to hold them.
     const QString path = FileName();
     const QString wal = path + QStringLiteral("-wal");
-    bool ok = QFileInfo::exists(wal) ? SyncFile(wal) : SyncFile(path);
+    bool ok = QFileInfo::exists(wal) ? sys::SyncPath(wal) : sys::SyncPath(path);
     if (ok && !m_folderSynced) {
         // A log file made since the table opened needs its folder entry too.
-        ok = SyncFile(QFileInfo(path).absolutePath());
+        ok = sys::SyncPath(QFileInfo(path).absolutePath());
         m_folderSynced = ok;
     }
     if (!ok)
@@ -194,12 +185,12 @@ void TTable::CreateTable()
     c.h = nullptr;
     QFile::remove(buildingPath + QStringLiteral("-wal"));
     QFile::remove(buildingPath + QStringLiteral("-shm"));
-    if (!SyncFile(buildingPath) || !QFile::rename(buildingPath, path)) {
+    if (!sys::SyncPath(buildingPath) || !QFile::rename(buildingPath, path)) {
         RemoveFileSet(buildingPath);
         Fail(QStringLiteral("Não foi possível criar o arquivo da tabela %1 (\"%2\").")
                  .arg(m_tableName, QDir::toNativeSeparators(path)));
     }
-    SyncFile(QFileInfo(path).absolutePath());
+    sys::SyncPath(QFileInfo(path).absolutePath());
 }
 
 void TTable::UpgradeTable()
