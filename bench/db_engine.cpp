@@ -2,6 +2,7 @@
 // file: an Autorizacoes table of a million rows (TRAMELA_BENCH_ROWS to
 // change), built once in TRAMELA_BENCH_DIR (default <build>/bench-data) and
 // reused. After the runs a table of ratios and goals is printed.
+#include "bench/Collector.h"
 #include "platform/db/Backup.h"
 #include "platform/db/Export.h"
 #include "platform/db/PageCipher.h"
@@ -817,20 +818,6 @@ void Restore_WriteSync(benchmark::State &state)
 }
 
 // ---------------------------------------------------------------- summary
-
-class Collector : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> seconds; // per iteration
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 void Summary(const Collector &c)
 {

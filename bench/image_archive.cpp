@@ -3,6 +3,7 @@
 // libjpeg-turbo alone writing the same pixels to a file; and the time the
 // prescription image list takes to show its grid for a key with 1,000
 // images. After the runs the ratios and goals are printed.
+#include "bench/Collector.h"
 #include "datastore/Dados.h"
 #include "imagearchive/ConsImg.h"
 #include "imagearchive/PrincipalScanner.h"
@@ -167,19 +168,6 @@ void ImageList_ShowGrid1000(benchmark::State &state)
     if (linhas != 1000)
         state.SkipWithError("the list did not show the key's 1,000 images");
 }
-
-class Collector : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 void Summary(const Collector &c)
 {
