@@ -31,7 +31,6 @@ TFrmEstornoAut *FrmEstornoAut = nullptr;
 
 namespace {
 
-const QString kComunicando = QStringLiteral("Comunicando com DataSus - Farmácia Popular...");
 const QString kTipoEstorno = QStringLiteral("Estorno");
 
 } // namespace
@@ -245,7 +244,7 @@ void TFrmEstornoAut::EstornarAut()
 {
     db::TTable *aut = Dm->TbAutorizacoes;
     try {
-        FrmAguarde->Mostra(kComunicando);
+        FrmAguarde->Mostra(kComunicandoServico);
 
         std::shared_ptr<ServicoSolicitacaoWS> servico
             = GetServicoSolicitacaoWS(ClienteServicoAutorizacao());
@@ -279,7 +278,7 @@ void TFrmEstornoAut::EstornarAut()
             return;
         }
 
-        FrmAguarde->Mostra(kComunicando);
+        FrmAguarde->Mostra(kComunicandoServico);
 
         // Everything the new row takes from the reversed one is read before
         // the insert moves the current row.

@@ -23,8 +23,6 @@ TFrmEstornoManual *FrmEstornoManual = nullptr;
 
 namespace {
 
-const QString kComunicando = QStringLiteral("Comunicando com DataSus - Farmácia Popular...");
-
 // The quantity of pair `par` as a whole decimal number; anything else (an
 // empty text included) is a conversion error and nothing is sent.
 int quantidade(const QString &texto, int par)
@@ -205,7 +203,7 @@ void TFrmEstornoManual::BitBtn4Click()
         return;
 
     try {
-        FrmAguarde->Mostra(kComunicando);
+        FrmAguarde->Mostra(kComunicandoServico);
 
         std::shared_ptr<ServicoSolicitacaoWS> servico
             = GetServicoSolicitacaoWS(ClienteServicoAutorizacao());

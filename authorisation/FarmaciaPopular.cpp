@@ -714,7 +714,7 @@ void TFrmFarmaciaPopular::BtnProcessaPreAutClick()
 void TFrmFarmaciaPopular::ProcessaPreAutorizacao()
 {
     try {
-        FrmAguarde->Mostra(QStringLiteral("Comunicando com DataSus - Farmácia Popular..."));
+        FrmAguarde->Mostra(kComunicandoServico);
 
         std::shared_ptr<ServicoSolicitacaoWS> servico = GetServicoSolicitacaoWS(HR1);
         SolicitacaoDTO solicitacao;
@@ -928,7 +928,6 @@ void TFrmFarmaciaPopular::CarregaUltimaAutorizacao()
 
 namespace {
 
-const QString kAguardeServico = QStringLiteral("Comunicando com DataSus - Farmácia Popular...");
 const QString kNaoConfirmada = QStringLiteral("AUTORIZAÇÃO NÃO SERÁ CONFIRMADA.");
 const QString kDescricaoErro = QStringLiteral("Descrição do Erro: ");
 
@@ -1111,7 +1110,7 @@ void TFrmFarmaciaPopular::EfetivaAutorizacao()
     // 2. The two confirmation calls.
     std::unique_ptr<ConfirmacaoRecebimentoDTO> recebimento;
     try {
-        FrmAguarde->Mostra(kAguardeServico);
+        FrmAguarde->Mostra(kComunicandoServico);
 
         std::shared_ptr<ServicoSolicitacaoWS> servico = GetServicoSolicitacaoWS(HR1);
         UsuarioFarmaciaDTO usuario;

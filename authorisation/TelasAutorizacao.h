@@ -18,6 +18,10 @@ class TEdit;
 class TMaskEdit;
 } // namespace ui
 
+// The wait window's text while the service is called.
+inline const QString kComunicandoServico
+    = QStringLiteral("Comunicando com DataSus - Farmácia Popular...");
+
 template <class W> W *Nomeado(W *widget, const QString &name)
 {
     widget->setObjectName(name);
