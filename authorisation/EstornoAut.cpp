@@ -42,27 +42,11 @@ TFrmEstornoAut::TFrmEstornoAut(QWidget *parent)
     setFont(ui::FormFont(10));
     SetCaption(QStringLiteral("Estorno de Autorizações Farmácia Popular"));
 
-    wwLocateDialog1 = new ui::TwwLocateDialog(this);
-    wwLocateDialog1->setObjectName(QStringLiteral("wwLocateDialog1"));
-    wwLocateDialog1->SetCaption(QStringLiteral("Pesquisar"));
-    wwLocateDialog1->SetDataSource(Dm->DsAutorizacoes);
-    wwLocateDialog1->SetSearchField(QStringLiteral("Nome_Paciente"));
-    wwLocateDialog1->SetMatchType(ui::mtPartialMatchStart);
-    wwLocateDialog1->SetCaseSensitive(false);
-    wwLocateDialog1->SetSortFields(ui::fsSortByFieldName);
-    wwLocateDialog1->SetDefaultButton(ui::dbFindNext);
-    wwLocateDialog1->SetShowMessages(true);
+    wwLocateDialog1 = PesquisaAutorizacoes(this);
     wwLocateDialog1->OnInitDialog
         = [this](ui::TwwLocateDlg *dialog) { wwLocateDialog1InitDialog(dialog); };
 
-    wwFilterDialog1 = new ui::TwwFilterDialog(this);
-    wwFilterDialog1->setObjectName(QStringLiteral("wwFilterDialog1"));
-    wwFilterDialog1->SetCaption(QStringLiteral("Filtrar"));
-    wwFilterDialog1->SetDataSource(Dm->DsAutorizacoes);
-    wwFilterDialog1->SetDefaultField(QStringLiteral("Nome_Paciente"));
-    wwFilterDialog1->SetDefaultMatchType(ui::mtPartialMatchStart);
-    wwFilterDialog1->SetDefaultFilterBy(ui::fbSmartFilter);
-    wwFilterDialog1->SetSortFields(ui::fsSortByFieldNo);
+    wwFilterDialog1 = FiltroAutorizacoes(this);
 
     montaTela();
 

@@ -4,6 +4,8 @@
 #include "authorisation/ServicoSolicitacaoWS1.h"
 #include "datastore/Dados.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/FilterDialog.h"
+#include "platform/ui/LocateDialog.h"
 #include "records/LocalizarVendedor.h"
 
 #include <QHBoxLayout>
@@ -91,4 +93,32 @@ QString MensagemErroEstorno(const ConfirmacaoEstornoDTO &resposta)
         mensagem
             += QStringLiteral("\r\n") + resposta.arrMedicamentoDTO.front()->inAutorizacaoEstorno;
     return mensagem;
+}
+
+ui::TwwLocateDialog *PesquisaAutorizacoes(QObject *dono)
+{
+    auto *d = new ui::TwwLocateDialog(dono);
+    d->setObjectName(QStringLiteral("wwLocateDialog1"));
+    d->SetCaption(QStringLiteral("Pesquisar"));
+    d->SetDataSource(Dm->DsAutorizacoes);
+    d->SetSearchField(QStringLiteral("Nome_Paciente"));
+    d->SetMatchType(ui::mtPartialMatchStart);
+    d->SetCaseSensitive(false);
+    d->SetSortFields(ui::fsSortByFieldName);
+    d->SetDefaultButton(ui::dbFindNext);
+    d->SetShowMessages(true);
+    return d;
+}
+
+ui::TwwFilterDialog *FiltroAutorizacoes(QObject *dono)
+{
+    auto *d = new ui::TwwFilterDialog(dono);
+    d->setObjectName(QStringLiteral("wwFilterDialog1"));
+    d->SetCaption(QStringLiteral("Filtrar"));
+    d->SetDataSource(Dm->DsAutorizacoes);
+    d->SetDefaultField(QStringLiteral("Nome_Paciente"));
+    d->SetDefaultMatchType(ui::mtPartialMatchStart);
+    d->SetDefaultFilterBy(ui::fbSmartFilter);
+    d->SetSortFields(ui::fsSortByFieldNo);
+    return d;
 }

@@ -2,9 +2,11 @@
 // What the windows that call the authorisation service have in common: the
 // way they lay out a labelled field, the seller's fields filled from the
 // sellers' table, the pharmacy's and seller's credentials of every call and
-// the error text of a refused reversal.
+// the error text of a refused reversal; the search and filter over the
+// authorisations.
 #include <QString>
 
+class QObject;
 class QToolButton;
 class QWidget;
 class ConfirmacaoEstornoDTO;
@@ -16,6 +18,8 @@ class THTTPRIO;
 namespace ui {
 class TEdit;
 class TMaskEdit;
+class TwwFilterDialog;
+class TwwLocateDialog;
 } // namespace ui
 
 // The wait window's text while the service is called.
@@ -55,3 +59,9 @@ soap::THTTPRIO *ClienteServicoAutorizacao();
 // A reversal the service refused: its code, its message and the first
 // item's reason when the answer has an item.
 QString MensagemErroEstorno(const ConfirmacaoEstornoDTO &resposta);
+
+// The advanced search and the filter over the authorisations, by the
+// patient's name, as the windows that list them set them up; owned by
+// `dono`.
+ui::TwwLocateDialog *PesquisaAutorizacoes(QObject *dono);
+ui::TwwFilterDialog *FiltroAutorizacoes(QObject *dono);
