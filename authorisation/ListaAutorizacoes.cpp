@@ -1,5 +1,6 @@
 #include "authorisation/ListaAutorizacoes.h"
 
+#include "platform/report/Build.h"
 #include "platform/report/DBPipeline.h"
 #include "platform/report/Label.h"
 #include "platform/report/Memo.h"
@@ -50,63 +51,30 @@ QFont fonte(double pontos, bool negrito = false)
     return f;
 }
 
-template <class T>
-T *texto(TppBand *banda, double esquerda, double topo, double largura, double altura,
-    const QFont &f, TppAlignment alinhamento = taLeftJustify)
-{
-    auto *t = new T(banda);
-    t->SetLeft(esquerda);
-    t->SetTop(topo);
-    t->SetWidth(largura);
-    t->SetHeight(altura);
-    t->Font = f;
-    t->Alignment = alinhamento;
-    t->AutoSize = false;
-    t->Transparent = true;
-    return t;
-}
-
 void linha(TppBand *banda, double topo)
 {
-    auto *l = new TppLine(banda);
-    l->SetLeft(0);
-    l->SetTop(topo);
-    l->SetWidth(kLargura);
-    l->SetHeight(0.5);
+    AddRule(banda, topo, kLargura);
 }
 
 } // namespace
 
 TListaAutorizacoes::TListaAutorizacoes(ui::TDataSource *fonteDados, QObject *dono)
 {
-    ppDBPipeline1 = new TppDBPipeline(dono);
-    ppDBPipeline1->setObjectName(QStringLiteral("ppDBPipeline1"));
-    ppDBPipeline1->SetDataSource(fonteDados);
-
-    ppReport1 = new TppReport(dono);
-    ppReport1->setObjectName(QStringLiteral("ppReport1"));
+    const TA4Report a4
+        = NewA4Report(fonteDados, dono, poLandscape, QStringLiteral("Relatório de Autorizações"));
+    ppDBPipeline1 = a4.pipeline;
+    ppReport1 = a4.report;
     TppReport *r = ppReport1;
-    r->Units = utMillimeters;
-    r->PrinterSetup.PaperName = QStringLiteral("A4");
-    r->PrinterSetup.PaperSize = 9;
-    r->PrinterSetup.mmPaperWidth = 210000;
-    r->PrinterSetup.mmPaperHeight = 297000;
-    r->PrinterSetup.Orientation = poLandscape;
-    r->PrinterSetup.SetMargins(6.35);
-    r->PrinterSetup.DocumentName = QStringLiteral("Relatório de Autorizações");
-    r->PassSetting = psTwoPass;
-    r->DeviceType = dtScreen;
     r->PreviewMaximized = true;
-    r->DataPipeline = ppDBPipeline1;
 
     // Header: product, title, date and time, period, column titles between
     // two lines.
     TppBand *cab = r->HeaderBand();
     cab->SetHeight(27);
-    texto<TppLabel>(cab, 0, 0, 80, 7, fonte(14, true))->Caption = QStringLiteral("Tramela");
-    texto<TppLabel>(cab, 80, 0, 124.3, 7, fonte(14, true), taCenter)->Caption
+    AddText<TppLabel>(cab, 0, 0, 80, 7, fonte(14, true))->Caption = QStringLiteral("Tramela");
+    AddText<TppLabel>(cab, 80, 0, 124.3, 7, fonte(14, true), taCenter)->Caption
         = QStringLiteral("Relatório de Autorizações");
-    auto *quando = texto<TppSystemVariable>(cab, 214.3, 1, 70, 5, fonte(8), taRightJustify);
+    auto *quando = AddText<TppSystemVariable>(cab, 214.3, 1, 70, 5, fonte(8), taRightJustify);
     quando->VarType = vtPrintDateTime;
     ppMemoPeriodo = new TppMemo(cab);
     ppMemoPeriodo->setObjectName(QStringLiteral("ppMemoPeriodo"));
@@ -136,30 +104,30 @@ TListaAutorizacoes::TListaAutorizacoes(ui::TDataSource *fonteDados, QObject *don
     for (const Coluna &c : kColunas) {
         const TppAlignment al = c.numero ? taRightJustify : taLeftJustify;
         const double w = c.largura - kEspaco;
-        texto<TppLabel>(cab, x, 20.5, w, 4, fonte(6, true), al)->Caption
+        AddText<TppLabel>(cab, x, 20.5, w, 4, fonte(6, true), al)->Caption
             = QString::fromUtf8(c.titulo);
         const QString nome = QString::fromLatin1(c.campo);
         // The 44 digits of the NFC-e key in a smaller type.
         const double pontos = nome == QLatin1String("Chave") ? 4.7 : 6;
-        auto *campo = texto<TppDBText>(det, x, 0.3, w, 3.7, fonte(pontos), al);
+        auto *campo = AddText<TppDBText>(det, x, 0.3, w, 3.7, fonte(pontos), al);
         campo->DataField = nome;
         campo->DisplayFormat = QString::fromLatin1(c.formato);
         if (nome.startsWith(QLatin1String("Valor_"))) {
             // Totals on two lines, every second one below, so each may grow
             // to the left over its neighbour's column.
             const double topo = Totais.size() % 2 == 0 ? 1 : 5;
-            auto *total = texto<TppDBCalc>(sum, x + w - 29, topo, 29, 4, fonte(6, true), al);
+            auto *total = AddText<TppDBCalc>(sum, x + w - 29, topo, 29, 4, fonte(6, true), al);
             total->DataField = nome;
             total->DisplayFormat = QStringLiteral("R$ #,0.00;-#,0.00");
             Totais.append(total);
         }
         x += c.largura;
     }
-    texto<TppLabel>(sum, 100, 3, 26, 4, fonte(7, true))->Caption = QStringLiteral("TOTAIS:");
+    AddText<TppLabel>(sum, 100, 3, 26, 4, fonte(7, true))->Caption = QStringLiteral("TOTAIS:");
 
     TppBand *rod = r->FooterBand();
     rod->SetHeight(7);
     linha(rod, 1);
-    auto *pagina = texto<TppSystemVariable>(rod, 214.3, 2, 70, 4, fonte(7), taRightJustify);
+    auto *pagina = AddText<TppSystemVariable>(rod, 214.3, 2, 70, 4, fonte(7), taRightJustify);
     pagina->VarType = vtPageNoDesc;
 }

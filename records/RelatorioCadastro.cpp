@@ -1,5 +1,6 @@
 #include "records/RelatorioCadastro.h"
 
+#include "platform/report/Build.h"
 #include "platform/report/DBPipeline.h"
 #include "platform/report/Label.h"
 #include "platform/report/Report.h"
@@ -25,25 +26,13 @@ template <class T>
 T *texto(TppBand *banda, double esquerda, double topo, double largura, const QFont &f,
     bool direita = false)
 {
-    auto *t = new T(banda);
-    t->SetLeft(esquerda);
-    t->SetTop(topo);
-    t->SetWidth(largura);
-    t->SetHeight(kLinha + (f.pointSize() > 10 ? 1 : 0));
-    t->Font = f;
-    t->Alignment = direita ? taRightJustify : taLeftJustify;
-    t->AutoSize = false;
-    t->Transparent = true;
-    return t;
+    return AddText<T>(banda, esquerda, topo, largura, kLinha + (f.pointSize() > 10 ? 1 : 0), f,
+        direita ? taRightJustify : taLeftJustify);
 }
 
 void linha(TppBand *banda, double topo)
 {
-    auto *l = new TppLine(banda);
-    l->SetLeft(0);
-    l->SetTop(topo);
-    l->SetWidth(kLargura);
-    l->SetHeight(0.5);
+    AddRule(banda, topo, kLargura);
 }
 
 } // namespace
@@ -51,25 +40,11 @@ void linha(TppBand *banda, double topo)
 TRelatorioCadastro::TRelatorioCadastro(
     const TModeloRelatorio &modelo, ui::TDataSource *fonte, QObject *dono)
 {
-    ppDBPipeline1 = new TppDBPipeline(dono);
-    ppDBPipeline1->setObjectName(QStringLiteral("ppDBPipeline1"));
-    ppDBPipeline1->SetDataSource(fonte);
-
-    ppReport1 = new TppReport(dono);
-    ppReport1->setObjectName(QStringLiteral("ppReport1"));
+    const TA4Report a4 = NewA4Report(fonte, dono, poPortrait, modelo.titulo);
+    ppDBPipeline1 = a4.pipeline;
+    ppReport1 = a4.report;
     TppReport *r = ppReport1;
-    r->Units = utMillimeters;
     r->PrinterSetup.PrinterName = QStringLiteral("Default");
-    r->PrinterSetup.PaperName = QStringLiteral("A4");
-    r->PrinterSetup.PaperSize = 9;
-    r->PrinterSetup.mmPaperWidth = 210000;
-    r->PrinterSetup.mmPaperHeight = 297000;
-    r->PrinterSetup.Orientation = poPortrait;
-    r->PrinterSetup.SetMargins(6.35);
-    r->PrinterSetup.DocumentName = modelo.titulo;
-    r->PassSetting = psTwoPass;
-    r->DeviceType = dtScreen;
-    r->DataPipeline = ppDBPipeline1;
 
     const QList<const QList<TColunaRelatorio> *> linhas = modelo.linha2.isEmpty()
         ? QList<const QList<TColunaRelatorio> *> {&modelo.linha1}
