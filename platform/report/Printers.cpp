@@ -10,6 +10,25 @@ namespace report {
 
 namespace {
 
+// The queue the job names; an error when this computer has none so named.
+QPrinterInfo queueOf(const TPrintJob &job)
+{
+    const QPrinterInfo info = QPrinterInfo::printerInfo(job.PrinterName);
+    if (info.isNull())
+        throw EReportError(QStringLiteral("Impressora \"%1\" não encontrada. Verifique se ela "
+                                          "está instalada neste computador.")
+                               .arg(job.PrinterName));
+    return info;
+}
+
+// The job's name and copies, painted on the whole sheet.
+void setUpJob(QPrinter &printer, const TPrintJob &job)
+{
+    printer.setDocName(job.DocumentName);
+    printer.setCopyCount(qMax(1, job.Copies));
+    printer.setFullPage(true);
+}
+
 // The system's print queues, through Qt's printing support (CUPS).
 class SystemPrinters : public TPrinterBackend
 {
@@ -19,15 +38,8 @@ public:
 
     void Print(TppReport &report, const TPrintJob &job) override
     {
-        const QPrinterInfo info = QPrinterInfo::printerInfo(job.PrinterName);
-        if (info.isNull())
-            throw EReportError(QStringLiteral("Impressora \"%1\" não encontrada. Verifique se ela "
-                                              "está instalada neste computador.")
-                                   .arg(job.PrinterName));
-        QPrinter printer(info, QPrinter::HighResolution);
-        printer.setDocName(job.DocumentName);
-        printer.setCopyCount(qMax(1, job.Copies));
-        printer.setFullPage(true);
+        QPrinter printer(queueOf(job), QPrinter::HighResolution);
+        setUpJob(printer, job);
         if (!report.Render(printer))
             throw EReportError(QStringLiteral("Não foi possível imprimir na impressora \"%1\".")
                                    .arg(job.PrinterName));
@@ -49,15 +61,8 @@ bool isDefaultName(const QString &name)
 
 void TPrinterBackend::PrintPage(const TPaintedPage &page, const TPrintJob &job)
 {
-    const QPrinterInfo info = QPrinterInfo::printerInfo(job.PrinterName);
-    if (info.isNull())
-        throw EReportError(QStringLiteral("Impressora \"%1\" não encontrada. Verifique se ela "
-                                          "está instalada neste computador.")
-                               .arg(job.PrinterName));
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(job.DocumentName);
-    printer.setCopyCount(qMax(1, job.Copies));
-    printer.setFullPage(true);
+    QPrinter printer(queueOf(job), QPrinter::HighResolution);
+    setUpJob(printer, job);
     printer.setPageSize(
         QPageSize(page.SizeMM, QPageSize::Millimeter, job.DocumentName, QPageSize::ExactMatch));
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
