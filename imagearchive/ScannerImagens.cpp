@@ -47,6 +47,17 @@ int inteiro(const QString &texto)
     return n;
 }
 
+// The row of an image filed under its key and sequence.
+void novaLinhaImagem(const QString &chave, int sequencia, const QString &caminho)
+{
+    db::TTable *t = Dm->TbImagens;
+    t->Append();
+    Dm->tbImagensNro_Autorizacao_Img->SetValue(chave);
+    Dm->tbImagensSequencia_Img->SetValue(sequencia);
+    Dm->tbImagensPath_Img->SetValue(caminho);
+    t->Post();
+}
+
 bool temDigito(const QString &texto)
 {
     for (QChar c : texto)
@@ -532,11 +543,7 @@ void TScannerImagens::btnArquivarClick()
 
     if (QFileInfo::exists(local)) {
         if (!LocalizaImagem(xEdtNumAut, n)) {
-            t->Append();
-            Dm->tbImagensNro_Autorizacao_Img->SetValue(xEdtNumAut);
-            Dm->tbImagensSequencia_Img->SetValue(n);
-            Dm->tbImagensPath_Img->SetValue(caminho);
-            t->Post();
+            novaLinhaImagem(xEdtNumAut, n, caminho);
             RecriaImagem(330, 477);
             LeArquivo(caminho);
             HabilitaBotoes(true);
@@ -611,11 +618,7 @@ void TScannerImagens::btnArquivarClick()
 
     try {
         if (!LocalizaImagem(xEdtNumAut, n)) {
-            t->Append();
-            Dm->tbImagensNro_Autorizacao_Img->SetValue(xEdtNumAut);
-            Dm->tbImagensSequencia_Img->SetValue(n);
-            Dm->tbImagensPath_Img->SetValue(caminho);
-            t->Post();
+            novaLinhaImagem(xEdtNumAut, n, caminho);
             QString digitos, sequencia;
             if (imagens::LeCaminho(m_familia, caminho, digitos, sequencia)) {
                 edt1->SetText(digitos);
