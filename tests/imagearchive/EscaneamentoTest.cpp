@@ -223,8 +223,7 @@ TEST_F(EscaneamentoTest, SequenceRulesOfFiling)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        Dm->TbImagens->SetFiltered(false);
-        Dm->TbImagens->EmptyTable();
+        SemImagens();
         alertas.clear();
         agora = QDateTime(QDate(2024, 4, 20), QTime(9, 0));
         for (int s : c.antes)
@@ -307,8 +306,7 @@ TEST_F(EscaneamentoTest, NamingDialogCancelledKeepsThePage)
     for (const QString &como :
         {QStringLiteral("Cancelar"), QStringLiteral("Esc"), QStringLiteral("No No")}) {
         SCOPED_TRACE(como.toStdString());
-        Dm->TbImagens->SetFiltered(false);
-        Dm->TbImagens->EmptyTable();
+        SemImagens();
         if (como == QStringLiteral("No No"))
             Imagem(kAut, 1);
         DialogScript script;
@@ -386,10 +384,7 @@ TEST_F(EscaneamentoTest, MissingFileOnOpenAsksBothQuestions)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        Dm->TbImagens->SetFiltered(false);
-        Dm->TbImagens->EmptyTable();
-        Dm->TbAutorizacoes->EmptyTable();
-        Autorizacao(kAut);
+        SoAutorizacao(kAut);
         Imagem(kAut, 1, false);
         Imagem(kAut, 2);
         DialogScript script;
@@ -602,10 +597,7 @@ TEST_F(EscaneamentoTest, DeleteRemovesRowAndFileAndCloses)
 {
     for (const bool sim : {false, true}) {
         SCOPED_TRACE(sim ? "Yes" : "No");
-        Dm->TbImagens->SetFiltered(false);
-        Dm->TbImagens->EmptyTable();
-        Dm->TbAutorizacoes->EmptyTable();
-        Autorizacao(kAut);
+        SoAutorizacao(kAut);
         const QString rel = Imagem(kAut, 2);
         Imagem(kAut, 3);
         DialogScript script;

@@ -123,6 +123,21 @@ protected:
         return global;
     }
 
+    // Each case starts from an empty archive (the list's filter lifted).
+    void SemImagens()
+    {
+        Dm->TbImagens->SetFiltered(false);
+        Dm->TbImagens->EmptyTable();
+    }
+
+    // An empty archive and one authorisation, `numero`, alone.
+    void SoAutorizacao(const QString &numero)
+    {
+        SemImagens();
+        Dm->TbAutorizacoes->EmptyTable();
+        Autorizacao(numero);
+    }
+
     // One authorisation row (current afterwards).
     void Autorizacao(const QString &numero)
     {

@@ -128,10 +128,7 @@ TEST_F(ListasTest, WhatTheListHandsTheScanner)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        Dm->TbImagens->SetFiltered(false);
-        Dm->TbImagens->EmptyTable();
-        Dm->TbAutorizacoes->EmptyTable();
-        Autorizacao(kAut);
+        SoAutorizacao(kAut);
         const QString chave = c.documento ? kCpf : kAut;
         for (int s : c.imagens)
             Imagem(chave, s);
