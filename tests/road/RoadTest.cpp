@@ -156,11 +156,9 @@ protected:
                 QStringLiteral("NFCe"), QStringLiteral("HostServico"), sefaz->BaseUrl());
             ini.WriteString(QStringLiteral("NFCe"), QStringLiteral("ArquivoCA"), ca);
         }
-        QFile f(pasta.File(QStringLiteral("vazavez")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nprintf 'DNA-%s' \"$2\"\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString ferramenta = pasta.File(QStringLiteral("vazavez"));
+        ASSERT_TRUE(WriteFile(ferramenta, "#!/bin/sh\nprintf 'DNA-%s' \"$2\"\n"));
+        QFile::setPermissions(ferramenta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir(pasta.Path()).mkpath(QStringLiteral("Certificados"));
         ASSERT_TRUE(WriteFile(
             pasta.File(QStringLiteral("Certificados/farmacia.pfx")), nfce_test::pki().pfx));
