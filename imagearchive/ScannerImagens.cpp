@@ -634,11 +634,7 @@ void TScannerImagens::btnArquivarClick()
         }
         xImagemApagada = false;
         xAcrescentar = false;
-        t->Close();
-        t->Open();
-        t->SetFilter(imagens::FiltroChave(ChaveMostrada()));
-        t->SetFiltered(true);
-        t->First();
+        imagens::FiltraImagens(t, imagens::FiltroChave(ChaveMostrada()));
         LocalizaImagem(ChaveMostrada(), edt2->Text().trimmed().toInt());
         t->Refresh();
         AtualizaLista();
