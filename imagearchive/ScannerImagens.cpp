@@ -301,12 +301,10 @@ void TScannerImagens::HabilitaBotoes(bool on)
 
 void TScannerImagens::MontaPastaImagens()
 {
-    xDirAux = QStringLiteral(".\\") + m_familia.Pasta;
-    imagens::CriaPasta(xDirAux);
-    if (!m_familia.Documento) {
-        xDirAux += QLatin1Char('\\') + imagens::Agora().date().toString(QStringLiteral("yyyy_MM"));
+    imagens::CriaPasta(QStringLiteral(".\\") + m_familia.Pasta);
+    xDirAux = imagens::PastaRelativa(m_familia, imagens::Agora().date());
+    if (!m_familia.Documento)
         imagens::CriaPasta(xDirAux);
-    }
 }
 
 QString TScannerImagens::PastaTemporaria() const
