@@ -1,7 +1,6 @@
 #include "imagearchive/ConsImgDoc.h"
 
 #include "datastore/Dados.h"
-#include "datastore/Funcoes.h"
 #include "imagearchive/PrincipalScannerDoc.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DbGrid.h"
@@ -92,14 +91,13 @@ void TFrmConsImgDoc::dbgImagensMouseDown()
         != ui::mrYes)
         return;
     db::TTable *t = Dm->TbImagens;
-    const QString pasta = QStringLiteral(".\\Imagens_Documentos");
-    imagens::CriaPasta(pasta);
+    const imagens::Familia &f = imagens::Documentos();
+    const QDate hoje = imagens::Agora().date(); // no month folder for documents
+    imagens::CriaPasta(imagens::PastaRelativa(f, hoje));
     const bool vazia = t->IsEmpty();
     const QString chave = vazia ? QString() : Dm->tbImagensNro_Autorizacao_Img->AsString();
     const int sequencia = vazia ? 0 : Dm->tbImagensSequencia_Img->AsInteger();
-    const QString arquivo = pasta + QStringLiteral("\\Documento_")
-        + SubstituiTextos(chave, {QStringLiteral("."), QStringLiteral("-")}, QString())
-        + QLatin1Char('_') + QString::number(sequencia) + QStringLiteral(".jpg");
+    const QString arquivo = imagens::CaminhoRelativo(f, hoje, chave, sequencia);
     // Nothing is reported: a row or file already gone is no error here.
     try {
         if (!vazia
