@@ -260,14 +260,14 @@ TEST_F(Backups, ADamagedTablePageStopsTheBackupWithItsName)
 TEST_F(Backups, BlocksCannotBeMovedBetweenTablesOrFiles)
 {
     // Two backups of the same tables: a block of one put into the other
-    // fails its check, as does swapping two blocks of one file.
+    // fails its check, as does swapping the two tables' blocks in one file.
     const QString a = f.Path("a.bkp");
     const QString b = f.Path("b.bkp");
     f.database.Backup(a, "d", 6, Tables);
     f.database.Backup(b, "d", 6, Tables);
     const QByteArray ba = ReadAll(a);
     const QByteArray bb = ReadAll(b);
-    ASSERT_EQ(ba.size() > 0, true);
+    ASSERT_GT(ba.size(), 0);
     // b's heading with a's blocks.
     const db::TBackupInfo info = db::ReadBackupInfo(a);
     ASSERT_EQ(info.Tables, Tables);
@@ -276,12 +276,13 @@ TEST_F(Backups, BlocksCannotBeMovedBetweenTablesOrFiles)
     int heading = 12 + 4 + (4 + 1) + 8 + 4 + 4 + 16 + 16;
     for (const QString &t : Tables)
         heading += 4 + int(t.toUtf8().size()) + 8 + 16;
-    const auto recordSize = [&](const QByteArray &x) {
-        return quint32(quint8(x[heading])) | quint32(quint8(x[heading + 1])) << 8
-            | quint32(quint8(x[heading + 2])) << 16 | quint32(quint8(x[heading + 3])) << 24;
+    // The size of the block record at `at` (little-endian u32).
+    const auto recordSize = [](const QByteArray &x, int at) {
+        return quint32(quint8(x[at])) | quint32(quint8(x[at + 1])) << 8
+            | quint32(quint8(x[at + 2])) << 16 | quint32(quint8(x[at + 3])) << 24;
     };
-    ASSERT_GT(recordSize(ba), 16u) << "the first block follows the heading";
-    ASSERT_LT(recordSize(ba), quint32(ba.size()));
+    ASSERT_GT(recordSize(ba, heading), 16u) << "the first block follows the heading";
+    ASSERT_LT(recordSize(ba, heading), quint32(ba.size()));
     const QByteArray mixed = bb.left(heading) + ba.mid(heading);
     QFile w(f.Path("mixed.bkp"));
     ASSERT_TRUE(w.open(QIODevice::WriteOnly));
@@ -289,6 +290,20 @@ TEST_F(Backups, BlocksCannotBeMovedBetweenTablesOrFiles)
     w.close();
     changeTables();
     EXPECT_THROW(f.database.Restore(f.Path("mixed.bkp"), Tables), db::EDatabaseError);
+    EXPECT_EQ(count(pac), 3);
+    // a's own two blocks (one per table) in each other's place.
+    const int first = heading;
+    const int second = first + 4 + int(recordSize(ba, first));
+    ASSERT_LT(second + 4, ba.size());
+    const QByteArray block0 = ba.mid(first, second - first);
+    const QByteArray block1 = ba.mid(second, 4 + int(recordSize(ba, second)));
+    const QByteArray swapped = ba.left(first) + block1 + block0 + ba.mid(second + block1.size());
+    ASSERT_EQ(swapped.size(), ba.size());
+    QFile s(f.Path("swapped.bkp"));
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write(swapped);
+    s.close();
+    EXPECT_THROW(f.database.Restore(f.Path("swapped.bkp"), Tables), db::EDatabaseError);
     EXPECT_EQ(count(pac), 3);
     f.database.Restore(b, Tables);
     EXPECT_EQ(count(pac), 2);
