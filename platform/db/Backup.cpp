@@ -60,6 +60,14 @@ constexpr quint32 MaxRecord = PagesPerBlock * PageSize + PagesPerBlock * PageSiz
     throw EDatabaseError(message);
 }
 
+// A table the backup cannot take as it is; `what` says where it is damaged.
+[[noreturn]] void FailDamagedTable(const QString &table, const QString &what)
+{
+    Fail(QStringLiteral("A tabela %1 está danificada (%2). Use \"Reorganizar Banco de Dados\" "
+                        "antes da cópia de segurança.")
+             .arg(table, what));
+}
+
 QString NoChange()
 {
     return QStringLiteral(" Nenhuma tabela foi alterada.");
@@ -710,9 +718,7 @@ void BackupTables(const TDatabase &database, const QString &fileName, const QStr
             Fail(QStringLiteral("Não foi possível ler a tabela %1: %2.").arg(t, ErrnoText(errno)));
         const off_t size = ::lseek(s->fd, 0, SEEK_END);
         if (size < 0 || size % PageSize != 0)
-            Fail(QStringLiteral("A tabela %1 está danificada (tamanho do arquivo). Use \"Reorganizar "
-                                "Banco de Dados\" antes da cópia de segurança.")
-                     .arg(t));
+            FailDamagedTable(t, QStringLiteral("tamanho do arquivo"));
         TableEntry e;
         e.name = t;
         e.size = quint64(size);
@@ -774,11 +780,8 @@ void BackupTables(const TDatabase &database, const QString &fileName, const QStr
                         const auto *in = reinterpret_cast<const unsigned char *>(raw.constData()) + p * PageSize;
                         auto *o = reinterpret_cast<unsigned char *>(plain.data()) + p * PageSize;
                         if (!cipher->Decrypt(unsigned(first + p + 1), in, o))
-                            Fail(QStringLiteral("A tabela %1 está danificada (página %2). Use "
-                                                "\"Reorganizar Banco de Dados\" antes da cópia de "
-                                                "segurança.")
-                                     .arg(name)
-                                     .arg(first + p + 1));
+                            FailDamagedTable(
+                                name, QStringLiteral("página %1").arg(first + p + 1));
                     }
                     raw.fill('\0');
                     uLongf packedSize = compressBound(uLong(bytes));
