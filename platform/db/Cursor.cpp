@@ -30,6 +30,15 @@ int storageRank(const QVariant &v)
     }
 }
 
+// Bytes in memcmp order, a shorter prefix first (SQLite's BINARY).
+int compareBytes(const QByteArray &x, const QByteArray &y)
+{
+    const int c = std::memcmp(x.constData(), y.constData(), size_t(qMin(x.size(), y.size())));
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+}
+
 int compareStorage(const QVariant &a, const QVariant &b, bool ci)
 {
     const int ra = storageRank(a);
@@ -54,19 +63,10 @@ int compareStorage(const QVariant &a, const QVariant &b, bool ci)
         const QByteArray y = b.toString().toUtf8();
         if (ci)
             return CompareCi(x.constData(), int(x.size()), y.constData(), int(y.size()));
-        const int c = std::memcmp(x.constData(), y.constData(), size_t(qMin(x.size(), y.size())));
-        if (c != 0)
-            return c < 0 ? -1 : 1;
-        return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+        return compareBytes(x, y);
     }
-    default: {
-        const QByteArray x = a.toByteArray();
-        const QByteArray y = b.toByteArray();
-        const int c = std::memcmp(x.constData(), y.constData(), size_t(qMin(x.size(), y.size())));
-        if (c != 0)
-            return c < 0 ? -1 : 1;
-        return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
-    }
+    default:
+        return compareBytes(a.toByteArray(), b.toByteArray());
     }
 }
 
