@@ -8,6 +8,7 @@
 #include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FilterDialog.h"
+#include "platform/ui/GridPack.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/LocateDialog.h"
 #include "platform/ui/Placement.h"
@@ -224,12 +225,7 @@ void TFrmMntBase::BitBtn6Click() { wwFilterDialog1->Execute(); }
 void TFrmMntBase::BitBtn7Click()
 {
     db::TTable *t = m_membro.tabela();
-    t->DisableControls();
-    struct Volta
-    {
-        db::TTable *t;
-        ~Volta() { t->EnableControls(); }
-    } volta {t};
+    const ui::gridpack::ControlsDisabled parado(t);
     ppReport1->Print();
 }
 
