@@ -149,32 +149,38 @@ const TControleCad *TFrmCadBase::controlePorCampo(const QString &campo) const
     return nullptr;
 }
 
+void TFrmCadBase::limpaControle(const TControleCad &c)
+{
+    QWidget *w = Controle(c.nome);
+    switch (c.tipo) {
+    case TTipoControle::Memo:
+        static_cast<ui::TMemo *>(w)->Clear();
+        break;
+    case TTipoControle::Preco:
+        static_cast<ui::TNumEdit *>(w)->SetValue(Currency());
+        break;
+    case TTipoControle::Celular:
+        break;
+    default:
+        static_cast<ui::TMaskEdit *>(w)->Clear();
+        break;
+    }
+}
+
 void TFrmCadBase::limpa()
 {
-    for (const TControleCad &c : std::as_const(m_membro.controles)) {
-        QWidget *w = Controle(c.nome);
-        switch (c.tipo) {
-        case TTipoControle::Memo:
-            static_cast<ui::TMemo *>(w)->Clear();
-            break;
-        case TTipoControle::Preco:
-            static_cast<ui::TNumEdit *>(w)->SetValue(Currency());
-            break;
-        case TTipoControle::Celular:
-            break;
-        default:
-            static_cast<ui::TMaskEdit *>(w)->Clear();
-            break;
-        }
-    }
+    for (const TControleCad &c : std::as_const(m_membro.controles))
+        limpaControle(c);
 }
 
 void TFrmCadBase::preenche(bool consulta)
 {
     db::TTable *t = m_membro.tabela();
     for (const TControleCad &c : std::as_const(m_membro.controles)) {
-        if (consulta && m_membro.naoMostradosNaConsulta.contains(c.nome))
+        if (consulta && m_membro.naoMostradosNaConsulta.contains(c.nome)) {
+            limpaControle(c);
             continue;
+        }
         QWidget *w = Controle(c.nome);
         const db::TField *f = t->FieldByName(c.campo);
         switch (c.tipo) {

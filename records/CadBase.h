@@ -58,7 +58,8 @@ struct TMembroCad
     QString msgChaveObrigatoria;
     TValidacaoChave validacao = TValidacaoChave::Nenhuma;
     QString msgNomeObrigatorio;
-    // Controls that consult mode leaves as they were (the seller's password).
+    // Controls that consult mode shows empty: it writes nothing and has no
+    // reason to show them (the seller's password).
     QStringList naoMostradosNaConsulta;
 };
 
@@ -96,6 +97,7 @@ protected:
     virtual QString TextoCelular() const { return {}; }
 
 private:
+    void limpaControle(const TControleCad &c);
     void limpa();
     void preenche(bool consulta);
     void valida();

@@ -45,12 +45,3 @@ TFrmCadVendedores::TFrmCadVendedores(QWidget *parent)
     , EdNome(Edit(QStringLiteral("EdNome")))
     , EdSenha(Edit(QStringLiteral("EdSenha")))
 { }
-
-void TFrmCadVendedores::FormShow()
-{
-    TFrmCadBase::FormShow();
-    // Consultation writes nothing and has no reason to show a password:
-    // the edit is left empty rather than holding the seller shown before.
-    if (Tag() == 3)
-        EdSenha->Clear();
-}

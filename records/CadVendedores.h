@@ -14,9 +14,6 @@ public:
     ui::TMaskEdit *EdSenha;
 
     void EdCPFExit() { ChaveExit(); }
-
-protected:
-    void FormShow() override;
 };
 
 extern TFrmCadVendedores *FrmCadVendedores;
