@@ -228,11 +228,8 @@ void TFrmCadBase::ChaveExit()
 {
     if (Tag() != 1)
         return;
-    if (m_membro.tabela()->Locate(m_membro.controles.first().campo, EdChave()->Text(), 0)) {
-        ui::ShowMessage(m_membro.msgDuplicado);
-        EdChave()->setFocus(Qt::OtherFocusReason);
-        sys::Abort();
-    }
+    if (m_membro.tabela()->Locate(m_membro.controles.first().campo, EdChave()->Text(), 0))
+        recusa(EdChave(), m_membro.msgDuplicado);
 }
 
 void TFrmCadBase::valida()
