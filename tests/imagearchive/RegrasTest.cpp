@@ -154,6 +154,10 @@ TEST(RegrasImagens, JpegErrorsNameTheFile)
     }
     QImage page(10, 10, QImage::Format_Grayscale8);
     page.fill(0);
-    EXPECT_THROW(
-        scan::SaveJpeg(page, tmp.filePath(QStringLiteral("nao/existe/x.jpg"))), sys::EInOutError);
+    try {
+        scan::SaveJpeg(page, tmp.filePath(QStringLiteral("nao/existe/x.jpg")));
+        ADD_FAILURE() << "no error for a file in a missing folder";
+    } catch (const sys::EInOutError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("x.jpg"))) << e.what();
+    }
 }
