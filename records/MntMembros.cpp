@@ -1,5 +1,7 @@
 #include "records/MntMembros.h"
 
+#include "records/CadMembros.h"
+
 TModeloRelatorio ModeloPessoa(const QString &titulo, const QString &rotuloNome,
     const QString &rotuloChave, const QString &campoChave, const QString &mascaraChave,
     const QString &rotuloResumo)
@@ -15,7 +17,7 @@ TModeloRelatorio ModeloPessoa(const QString &titulo, const QString &rotuloNome,
         {QStringLiteral("Bairro"), 0, 40, QStringLiteral("Bairro"), {}},
         {QStringLiteral("Cidade"), 42, 40, QStringLiteral("Cidade"), {}},
         {QStringLiteral("UF"), 84, 8, QStringLiteral("UF"), {}},
-        {QStringLiteral("CEP"), 94, 22, QStringLiteral("CEP"), kFormatoCEP},
+        {QStringLiteral("CEP"), 94, 22, QStringLiteral("CEP"), kMascaraEdCEP},
         {QStringLiteral("Telefone"), 118, 30, QStringLiteral("Telefone"), {}},
         {QStringLiteral("E-mail"), 150, 47, QStringLiteral("Email"), {}},
     };

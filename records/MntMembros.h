@@ -8,6 +8,3 @@
 TModeloRelatorio ModeloPessoa(const QString &titulo, const QString &rotuloNome,
     const QString &rotuloChave, const QString &campoChave, const QString &mascaraChave,
     const QString &rotuloResumo);
-
-inline const QString kFormatoCPF = QStringLiteral("999\\.999\\.999\\-99;0;_");
-inline const QString kFormatoCEP = QStringLiteral("99\\.999\\-999;0;_");

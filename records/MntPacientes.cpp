@@ -9,6 +9,7 @@
 #include "platform/ui/Validador.h"
 #include "records/CadBase.h"
 #include "records/CadPacientes.h"
+#include "records/CadMembros.h"
 #include "records/MntMembros.h"
 #include "sms/AvisoCadastroSMS.h"
 #include "sms/PrincipalSMS.h"
@@ -42,7 +43,7 @@ TMembroMnt membro()
         QStringLiteral("Imprimir o cadastro de paciente")};
     m.relatorio = [] {
         return ModeloPessoa(QStringLiteral("Relatório de Pacientes"), QStringLiteral("Nome Paciente"),
-            QStringLiteral("CPF"), QStringLiteral("CPF"), kFormatoCPF,
+            QStringLiteral("CPF"), QStringLiteral("CPF"), kMascaraEdCPF,
             QStringLiteral("Total de Pacientes Impressos:"));
     };
     return m;

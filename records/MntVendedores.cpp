@@ -2,6 +2,7 @@
 
 #include "datastore/Dados.h"
 #include "records/CadVendedores.h"
+#include "records/CadMembros.h"
 #include "records/MntMembros.h"
 
 TFrmMntVendedores *FrmMntVendedores = nullptr;
@@ -23,7 +24,7 @@ TMembroMnt membro()
     m.focoNoValor = false;
     m.relatorio = [] {
         return ModeloPessoa(QStringLiteral("Relatório de Vendores"), QStringLiteral("Nome Vendedor"),
-            QStringLiteral("CPF"), QStringLiteral("CPF"), kFormatoCPF,
+            QStringLiteral("CPF"), QStringLiteral("CPF"), kMascaraEdCPF,
             QStringLiteral("Total de Vendedores Impressos:"));
     };
     return m;
