@@ -1,7 +1,5 @@
 #include "platform/nfe/DANFCe.h"
 
-#include "platform/report/Printers.h"
-
 #include "platform/nfe/ChaveAcesso.h"
 #include "platform/nfe/NFe.h"
 #include "platform/nfe/QRCode.h"
@@ -17,8 +15,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 namespace nfe {
 
