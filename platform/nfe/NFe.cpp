@@ -212,6 +212,16 @@ Resposta lerResposta(const TSefazHttpResposta &http, const char *elemento)
     return r;
 }
 
+// The trust and time limits of every call to the authority's services.
+TSefazHttpOpcoes opcoesHttp(const TWebServicesConf &conf)
+{
+    TSefazHttpOpcoes opcoes;
+    opcoes.arquivoCA = conf.ArquivoCA;
+    opcoes.totalTimeoutMs = qMax(1000, conf.TimeOut);
+    opcoes.connectTimeoutMs = qMin(30000, opcoes.totalTimeoutMs);
+    return opcoes;
+}
+
 bool autorizada(int cStat)
 {
     return cStat == 100 || cStat == 150;
@@ -555,10 +565,7 @@ bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
     const TEndpoint endpoint = Endpoint(
         uf, ambiente, versao, TServico::Autorizacao, Configuracoes.WebServices.HostServico);
     std::shared_ptr<TCertificado> cert = Certificado();
-    TSefazHttpOpcoes opcoes;
-    opcoes.arquivoCA = Configuracoes.WebServices.ArquivoCA;
-    opcoes.totalTimeoutMs = qMax(1000, Configuracoes.WebServices.TimeOut);
-    opcoes.connectTimeoutMs = qMin(30000, opcoes.totalTimeoutMs);
+    const TSefazHttpOpcoes opcoes = opcoesHttp(Configuracoes.WebServices);
 
     const QString action = zip ? endpoint.action + QStringLiteral("Zip") : endpoint.action;
     const QByteArray contentType
@@ -693,10 +700,7 @@ bool TNFe::Consultar(const QString &chave)
     const TEndpoint endpoint = Endpoint(
         uf, ambiente, versao, TServico::ConsultaProtocolo, Configuracoes.WebServices.HostServico);
     std::shared_ptr<TCertificado> cert = Certificado();
-    TSefazHttpOpcoes opcoes;
-    opcoes.arquivoCA = Configuracoes.WebServices.ArquivoCA;
-    opcoes.totalTimeoutMs = qMax(1000, Configuracoes.WebServices.TimeOut);
-    opcoes.connectTimeoutMs = qMin(30000, opcoes.totalTimeoutMs);
+    const TSefazHttpOpcoes opcoes = opcoesHttp(Configuracoes.WebServices);
 
     const QByteArray cons = "<consSitNFe xmlns=\"" + QByteArray(kNFeNamespace) + "\" versao=\""
         + VersaoDFToStr(versao).toLatin1() + "\"><tpAmb>" + QByteArray::number(int(ambiente))
