@@ -15,6 +15,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/RadioGroup.h"
+#include "records/CadBase.h"
 #include "sms/AvisoCadastroSMS.h"
 
 #include <QDir>
@@ -270,15 +271,6 @@ void TfrmPrincipalSMS::rgNumDigitoscelClick()
     edTelefoneAdicionar->Clear();
     edTelefoneAdicionar->SetEditMask(rgNumDigitoscel->ItemIndex() == 0 ? kMascara8 : kMascara9);
     edTelefoneAdicionar->update();
-}
-
-QString TfrmPrincipalSMS::SoNumeros(const QString &texto)
-{
-    QString digitos;
-    for (const QChar c : texto)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digitos += c;
-    return digitos;
 }
 
 void TfrmPrincipalSMS::btnInserirListaClick()

@@ -105,7 +105,6 @@ protected:
     void FormClose() override;
 
 private:
-    static QString SoNumeros(const QString &texto);
     void mensagemCredenciais();
     // RET.INI deleted and IniRet opened on it afresh.
     void novoRetorno();
