@@ -502,6 +502,16 @@ QString TfrmPrincipalSMS::enderecoEnvio() const
         + QStringLiteral("&senha=") + CodificaValor(mSenha);
 }
 
+bool TfrmPrincipalSMS::pedeSaldo()
+{
+    if (!pedido(kConsultaSaldo,
+            QStringLiteral("/api/consultarsaldo/?usuario=") + CodificaValor(mUsuario)
+                + QStringLiteral("&senha=") + CodificaValor(mSenha)))
+        return false;
+    lb_Saldo->setText(lb_Saldo->text() + QLatin1Char(' ') + mRet);
+    return true;
+}
+
 void TfrmPrincipalSMS::ProcessaArquivo()
 {
     novoRetorno();
@@ -557,12 +567,8 @@ void TfrmPrincipalSMS::ProcessaArquivo()
             continue;
         }
         lb_Saldo->setText(kSaldo);
-        if (IniEnv->ValueExists(kConsultaSaldo, kUsuario)) {
-            if (pedido(kConsultaSaldo,
-                    QStringLiteral("/api/consultarsaldo/?usuario=") + usuario
-                        + QStringLiteral("&senha=") + senha))
-                lb_Saldo->setText(lb_Saldo->text() + QLatin1Char(' ') + mRet);
-        }
+        if (IniEnv->ValueExists(kConsultaSaldo, kUsuario))
+            pedeSaldo();
         informacao(QStringLiteral("SMS Enviado com Sucesso!"));
     }
 }
@@ -570,10 +576,6 @@ void TfrmPrincipalSMS::ProcessaArquivo()
 void TfrmPrincipalSMS::ConsultaSaldo()
 {
     novoRetorno();
-    if (pedido(kConsultaSaldo,
-            QStringLiteral("/api/consultarsaldo/?usuario=") + CodificaValor(mUsuario)
-                + QStringLiteral("&senha=") + CodificaValor(mSenha)))
-        lb_Saldo->setText(lb_Saldo->text() + QLatin1Char(' ') + mRet);
-    else
+    if (!pedeSaldo())
         informacao(QStringLiteral("Não Foi Possível Consultar o Saldo!"));
 }

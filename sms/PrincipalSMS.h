@@ -112,6 +112,9 @@ private:
     // reply, or false with "Retorno" "-999" and "RetornoMsg" the error.
     bool pedido(const QString &secao, const QString &caminho);
     QString enderecoEnvio() const;
+    // The balance request; its reply appended to lb_Saldo. False when it
+    // failed.
+    bool pedeSaldo();
 };
 
 extern TfrmPrincipalSMS *frmPrincipalSMS;
