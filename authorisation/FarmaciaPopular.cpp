@@ -1012,6 +1012,14 @@ void TFrmFarmaciaPopular::BtnAutConfirmaClick()
     EdPreCPFPaciente->setFocus(Qt::OtherFocusReason);
 }
 
+void TFrmFarmaciaPopular::devolveBotoes()
+{
+    BtnRegistraItem->setEnabled(true);
+    BtnProcessaPreAut->setEnabled(true);
+    BtnAutConfirma->setEnabled(true);
+    BtnCancela->setEnabled(true);
+}
+
 QString TFrmFarmaciaPopular::EmiteCupomFiscal()
 {
     ecf::TECF *ecf = Dm->ECF;
@@ -1065,10 +1073,7 @@ QString TFrmFarmaciaPopular::EmiteCupomFiscal()
     } catch (const std::exception &e) {
         ui::ShowMessage(QStringLiteral("Ocorreu um Erro na Impressão do Cupom Fiscal:\r\n")
             + kNaoConfirmada + QStringLiteral("\r\n") + kDescricaoErro + sys::MessageOf(e));
-        BtnRegistraItem->setEnabled(true);
-        BtnProcessaPreAut->setEnabled(true);
-        BtnAutConfirma->setEnabled(true);
-        BtnCancela->setEnabled(true);
+        devolveBotoes();
         if (cupomAberto) {
             ecf->CancelaCupom();
         } else {

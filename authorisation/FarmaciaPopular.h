@@ -179,6 +179,9 @@ private:
     // After a confirmed sale: the offer to scan the prescription and the
     // patient's documents, when the settings switch scanning on.
     void OfereceEscaneamento(const QString &nuAutorizacao);
+    // After a failed fiscal coupon or NFC-e: the item, pre-authorisation,
+    // confirmation and cancel buttons enabled again.
+    void devolveBotoes();
     // The question asked when the pharmacy's settings are missing; Yes
     // opens the settings window.
     void perguntaConfiguracao();

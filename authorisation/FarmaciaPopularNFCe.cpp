@@ -255,12 +255,6 @@ void TFrmFarmaciaPopular::EmiteNFCe()
 {
     nfe::TNFe *acbr = Dm->ACBrNFe1;
     nfe::TDANFCe *danfce = Dm->ACBrNFeDANFCeFortes1;
-    auto devolveBotoes = [this] {
-        BtnRegistraItem->setEnabled(true);
-        BtnProcessaPreAut->setEnabled(true);
-        BtnAutConfirma->setEnabled(true);
-        BtnCancela->setEnabled(true);
-    };
     QString status;
     QString motivo;
     try {
