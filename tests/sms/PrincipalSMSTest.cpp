@@ -9,6 +9,7 @@
 #include "platform/ui/Memo.h"
 #include "platform/ui/RadioGroup.h"
 #include "tests/fakes/FakeSmsGateway.h"
+#include "tests/fakes/TestPki.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/RegistroUnico.h"
@@ -37,9 +38,7 @@ const QString kFalhou = QStringLiteral("Não Foi Possível enviar o SMS!");
 
 void writeFile(const QString &path, const QByteArray &text)
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
+    ASSERT_TRUE(WriteFile(path, text)) << path.toStdString();
 }
 
 class SmsTest : public ::testing::Test
