@@ -13,6 +13,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/FilterDialog.h"
+#include "platform/ui/GridPack.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/LocateDialog.h"
 #include "shell/Aguarde.h"
@@ -228,14 +229,8 @@ void TFrmConsAut::EdNomeExit()
 
 void TFrmConsAut::BitBtn2Click()
 {
-    Dm->TbAutorizacoes->DisableControls();
-    try {
-        ppReport1->Print();
-    } catch (...) {
-        Dm->TbAutorizacoes->EnableControls();
-        throw;
-    }
-    Dm->TbAutorizacoes->EnableControls();
+    const ui::gridpack::ControlsDisabled parado(Dm->TbAutorizacoes);
+    ppReport1->Print();
 }
 
 void TFrmConsAut::BitBtn3Click()
