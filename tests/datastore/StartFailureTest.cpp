@@ -24,7 +24,7 @@ QString Inicia(const QString &programa, const QString &falha = {})
         env.insert("TRAMELA_FAULT", falha);
     }
     filho.setProcessEnvironment(env);
-    filho.start(QStringLiteral(TRAMELA_BINARY_DIR "/tests/datastore_start_child"), {programa});
+    filho.start(QStringLiteral(TRAMELA_BINARY_DIR "/tests/datastore/datastore_start_child"), {programa});
     if (!filho.waitForFinished(120000)) {
         filho.kill();
         filho.waitForFinished();
@@ -72,7 +72,7 @@ TEST(StartFailure, AReadOnlyProgramFolderCannotTakeTheDataFolder)
     env.insert("TRAMELA_FAULT_DIR", programa.path());
     env.insert("TRAMELA_FAULT", "somente-leitura");
     filho.setProcessEnvironment(env);
-    filho.start(QStringLiteral(TRAMELA_BINARY_DIR "/tests/datastore_start_child"), {programa.path()});
+    filho.start(QStringLiteral(TRAMELA_BINARY_DIR "/tests/datastore/datastore_start_child"), {programa.path()});
     ASSERT_TRUE(filho.waitForFinished(120000));
     const QString saida = QString::fromUtf8(filho.readAllStandardOutput()).trimmed();
     EXPECT_TRUE(saida.contains(QStringLiteral("não foi possível criar a pasta"))) << saida.toStdString();

@@ -42,7 +42,7 @@ Outcome RunChild(const QString &folder, long cutAt, unsigned seed, bool noSync)
     if (noSync)
         env.insert("TRAMELA_POWERCUT_NOSYNC", "1");
     child.setProcessEnvironment(env);
-    child.setProgram(QStringLiteral(TRAMELA_BINARY_DIR "/tests/db_powercut_child"));
+    child.setProgram(QStringLiteral(TRAMELA_BINARY_DIR "/tests/db/db_powercut_child"));
     child.setArguments({folder, QString::number(Rows)});
     child.start();
     Outcome o;
