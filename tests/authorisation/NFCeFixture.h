@@ -25,15 +25,11 @@ inline void copiaPasta(const QString &de, const QString &para)
 
 inline const QString kSenhaCertificado = QStringLiteral("senha do e-CNPJ");
 
-inline QString shared()
-{
-    return QStringLiteral(TRAMELA_SHARED_DIR);
-}
-
-// The schemas of one layout version ("v4.00", "v3.10").
+// The official schemas of one layout version ("v4.00", "v3.10"), where
+// tools/setup.sh unpacks them.
 inline QString schemas(const char *versao)
 {
-    return shared() + QStringLiteral("/nfe/schemas/") + QLatin1String(versao);
+    return QStringLiteral(TRAMELA_BINARY_DIR "/Schemas/") + QLatin1String(versao);
 }
 
 struct Pki

@@ -13,7 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QXmlStreamReader>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace nfe;
@@ -154,66 +154,147 @@ TEST(Enviar, AServiceThatNeverGotTheRequestIsNotQueried)
 }
 
 // The protocol-query address of every state, both environments and both
-// layouts, against the published service lists: the state's own entry, or
-// the shared authoriser's (SVRS) when the state has none.
+// layouts, as the national portal publishes them (the model-65 service
+// lists of layouts 3.10 and 4.00): the state's own entry, or the shared
+// authoriser's (SVRS) when the state has none.
 TEST(Servicos, ProtocolQueryAddressesFollowThePublishedLists)
 {
-    struct Entry
+    struct Published
     {
-        QString url;
-        QString operation;
-        QString method;
+        const char *uf;
+        TpcnVersaoDF versao;
+        TpcnTipoAmbiente amb;
+        const char *url;
+        const char *operation;
+        const char *method;
     };
-    auto load = [](const QString &file) {
-        QHash<QString, Entry> map; // "UF/amb" -> entry
-        QFile f(file);
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
-        QXmlStreamReader x(&f);
-        QString uf, amb;
-        while (!x.atEnd()) {
-            x.readNext();
-            if (!x.isStartElement())
-                continue;
-            if (x.name() == QLatin1String("sigla"))
-                uf = x.readElementText().trimmed();
-            else if (x.name() == QLatin1String("homologacao")
-                || x.name() == QLatin1String("producao"))
-                amb = x.name().toString();
-            else if (x.name() == QLatin1String("NfeConsultaProtocolo")) {
-                Entry e;
-                e.operation = x.attributes().value(QLatin1String("operation")).toString();
-                e.method = x.attributes().value(QLatin1String("method")).toString();
-                e.url = x.readElementText().trimmed();
-                map.insert(uf + QLatin1Char('/') + amb, e);
-            }
-        }
-        return map;
+    // clang-format off
+    static const Published published[] = {
+        {"RO", ve310, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"RO", ve310, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"RO", ve400, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"RO", ve400, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"AC", ve310, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"AC", ve310, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"AC", ve400, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"AC", ve400, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"AM", ve310, taHomologacao, "https://homnfce.sefaz.am.gov.br/nfce-services/services/NfeConsulta2", "NfeConsulta2", "nfeConsultaNF2"},
+        {"AM", ve310, taProducao, "https://nfce.sefaz.am.gov.br/nfce-services/services/NfeConsulta2", "NfeConsulta2", "nfeConsultaNF2"},
+        {"AM", ve400, taHomologacao, "https://homnfce.sefaz.am.gov.br/nfce-services/services/NfeConsulta4", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"AM", ve400, taProducao, "https://nfce.sefaz.am.gov.br/nfce-services/services/NfeConsulta4", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"RR", ve310, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"RR", ve310, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"RR", ve400, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"RR", ve400, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"PA", ve310, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"PA", ve310, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"PA", ve400, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"PA", ve400, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"AP", ve310, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"AP", ve310, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"AP", ve400, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"AP", ve400, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"TO", ve310, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"TO", ve310, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"TO", ve400, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"TO", ve400, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"MA", ve310, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"MA", ve310, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"MA", ve400, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"MA", ve400, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"PI", ve310, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"PI", ve310, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"PI", ve400, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"PI", ve400, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"CE", ve310, taHomologacao, "https://nfceh.sefaz.ce.gov.br/nfce/services/NfeConsulta2", "NfeConsulta2", "nfeConsultaNF2"},
+        {"CE", ve310, taProducao, "https://nfce.sefaz.ce.gov.br/nfce/services/NfeConsulta2", "NfeConsulta2", "nfeConsultaNF2"},
+        {"CE", ve400, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"CE", ve400, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"RN", ve310, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"RN", ve310, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"RN", ve400, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"RN", ve400, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"PB", ve310, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"PB", ve310, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"PB", ve400, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"PB", ve400, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"PE", ve310, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"PE", ve310, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"PE", ve400, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"PE", ve400, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"AL", ve310, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"AL", ve310, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"AL", ve400, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"AL", ve400, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"SE", ve310, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"SE", ve310, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"SE", ve400, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"SE", ve400, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"BA", ve310, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"BA", ve310, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"BA", ve400, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"BA", ve400, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"MG", ve310, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"MG", ve310, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"MG", ve400, taHomologacao, "https://hnfce.fazenda.mg.gov.br/nfce/services/NFeConsultaProtocolo4", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"MG", ve400, taProducao, "https://nfce.fazenda.mg.gov.br/nfce/services/NFeConsultaProtocolo4", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"ES", ve310, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"ES", ve310, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"ES", ve400, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"ES", ve400, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"RJ", ve310, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"RJ", ve310, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"RJ", ve400, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"RJ", ve400, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"SP", ve310, taHomologacao, "https://homologacao.nfce.fazenda.sp.gov.br/ws/nfeconsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"SP", ve310, taProducao, "https://nfce.fazenda.sp.gov.br/ws/nfeconsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"SP", ve400, taHomologacao, "https://homologacao.nfce.fazenda.sp.gov.br/ws/NFeConsultaProtocolo4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"SP", ve400, taProducao, "https://nfce.fazenda.sp.gov.br/ws/NFeConsultaProtocolo4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"PR", ve310, taHomologacao, "https://homologacao.nfce.fazenda.pr.gov.br/nfce/NFeConsulta3", "NfeConsulta3", "nfeConsultaNF"},
+        {"PR", ve310, taProducao, "https://nfce.fazenda.pr.gov.br/nfce/NFeConsulta3", "NfeConsulta3", "nfeConsultaNF"},
+        {"PR", ve400, taHomologacao, "https://homologacao.nfce.sefa.pr.gov.br/nfce/NFeConsultaProtocolo4", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"PR", ve400, taProducao, "https://nfce.sefa.pr.gov.br/nfce/NFeConsultaProtocolo4", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"SC", ve310, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"SC", ve310, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"SC", ve400, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"SC", ve400, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"RS", ve310, taHomologacao, "https://nfce-homologacao.sefazrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"RS", ve310, taProducao, "https://nfce.sefazrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"RS", ve400, taHomologacao, "https://nfce-homologacao.sefazrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"RS", ve400, taProducao, "https://nfce.sefazrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"MS", ve310, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"MS", ve310, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"MS", ve400, taHomologacao, "https://hom.nfce.sefaz.ms.gov.br/ws/NFeConsultaProtocolo4", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"MS", ve400, taProducao, "https://nfce.sefaz.ms.gov.br/ws/NFeConsultaProtocolo4", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"MT", ve310, taHomologacao, "https://homologacao.sefaz.mt.gov.br/nfcews/services/NfeConsulta2", "NfeConsulta2", "nfeConsultaNF2"},
+        {"MT", ve310, taProducao, "https://nfce.sefaz.mt.gov.br/nfcews/services/NfeConsulta2", "NfeConsulta2", "nfeConsultaNF2"},
+        {"MT", ve400, taHomologacao, "https://homologacao.sefaz.mt.gov.br/nfcews/services/NfeConsulta4", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"MT", ve400, taProducao, "https://nfce.sefaz.mt.gov.br/nfcews/services/NfeConsulta4", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"GO", ve310, taHomologacao, "https://homolog.sefaz.go.gov.br/nfe/services/v2/NfeConsulta2", "NfeConsultaProtocolo", "nfeConsulta2"},
+        {"GO", ve310, taProducao, "https://nfe.sefaz.go.gov.br/nfe/services/v2/NfeConsulta2", "NfeConsultaProtocolo", "nfeConsulta2"},
+        {"GO", ve400, taHomologacao, "https://homolog.sefaz.go.gov.br/nfe/services/NFeConsultaProtocolo4", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"GO", ve400, taProducao, "https://nfe.sefaz.go.gov.br/nfe/services/NFeConsultaProtocolo4", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"DF", ve310, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"DF", ve310, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta2.asmx", "NfeConsulta2", "nfeConsultaNF2"},
+        {"DF", ve400, taHomologacao, "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
+        {"DF", ve400, taProducao, "https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx", "NFeConsultaProtocolo4", "nfeConsultaNF"},
     };
-    const QString dir = SharedDir() + QStringLiteral("/nfe/webservices/");
-    const QHash<QString, Entry> lists[2] = {load(dir + QStringLiteral("wsnfe_3.10_mod65.xml")),
-        load(dir + QStringLiteral("wsnfe_4.00_mod65.xml"))};
-    int checked = 0;
-    for (int cUF : {11, 12, 13, 14, 15, 16, 17, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 35,
-             41, 42, 43, 50, 51, 52, 53})
-        for (TpcnVersaoDF versao : {ve310, ve400})
-            for (TpcnTipoAmbiente amb : {taHomologacao, taProducao}) {
-                const QString uf = CUFtoUF(cUF);
-                const QHash<QString, Entry> &list = lists[versao == ve400 ? 1 : 0];
-                const QString suffix = amb == taProducao ? QStringLiteral("/producao")
-                                                         : QStringLiteral("/homologacao");
-                // Layout 3.10 lists MG and MS without an authoriser of their own.
-                const Entry expected
-                    = list.value(uf + suffix, list.value(QStringLiteral("SVRS") + suffix));
-                ASSERT_FALSE(expected.url.isEmpty()) << uf.toStdString();
-                const TEndpoint e = Endpoint(uf, amb, versao, TServico::ConsultaProtocolo);
-                EXPECT_EQ(e.url, expected.url) << uf.toStdString() << " " << int(versao);
-                EXPECT_EQ(e.ns,
-                    QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/") + expected.operation)
-                    << uf.toStdString();
-                EXPECT_EQ(e.action, e.ns + QLatin1Char('/') + expected.method) << uf.toStdString();
-                ++checked;
-            }
-    EXPECT_EQ(checked, 27 * 2 * 2);
+    // clang-format on
+    QSet<QString> states;
+    for (const Published &p : published) {
+        const QString uf = QString::fromLatin1(p.uf);
+        states.insert(uf);
+        const TEndpoint e = Endpoint(uf, p.amb, p.versao, TServico::ConsultaProtocolo);
+        const std::string where = std::string(p.uf) + " " + std::to_string(int(p.versao)) + " "
+            + std::to_string(int(p.amb));
+        EXPECT_EQ(e.url, QString::fromLatin1(p.url)) << where;
+        const QString ns = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/")
+            + QString::fromLatin1(p.operation);
+        EXPECT_EQ(e.ns, ns) << where;
+        EXPECT_EQ(e.action, ns + QLatin1Char('/') + QString::fromLatin1(p.method)) << where;
+    }
+    EXPECT_EQ(states.size(), 27);
+    EXPECT_EQ(std::size(published), std::size_t(27 * 2 * 2));
 }
 
 // Settings fields are wider than the layout's texts: every text is cut to

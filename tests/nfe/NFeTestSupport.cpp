@@ -6,13 +6,9 @@
 
 namespace nfetest {
 
-QString SharedDir()
-{
-    return QStringLiteral(TRAMELA_SHARED_DIR);
-}
 QString SchemasDir()
 {
-    return SharedDir() + QStringLiteral("/nfe/schemas");
+    return QStringLiteral(TRAMELA_BINARY_DIR "/Schemas");
 }
 
 QString Pki::caPem() const

@@ -16,8 +16,9 @@ namespace nfetest {
 inline const QString kSenha = QStringLiteral("senha-do-certificado");
 inline const QString kCSC = QStringLiteral("0123456789ABCDEF0123456789ABCDEF0123");
 
-QString SharedDir(); // TRAMELA_SHARED_DIR
-QString SchemasDir(); // .../nfe/schemas (with v4.00 and v3.10 inside)
+// The official schemas, where tools/setup.sh unpacks them: the build
+// folder's Schemas (with v4.00 and v3.10 inside).
+QString SchemasDir();
 
 struct Pki
 {
