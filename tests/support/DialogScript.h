@@ -21,7 +21,9 @@ class DialogScript : public ui::DialogBackend
 {
 public:
     DialogScript();  // installs itself
-    ~DialogScript() override; // uninstalls; fails when answers are left over
+    ~DialogScript() override; // puts the unscripted backend back; fails when answers are left over
+    DialogScript(const DialogScript &) = delete;
+    DialogScript &operator=(const DialogScript &) = delete;
 
     DialogScript &Ok() { return Answer(ui::mrOk); }
     DialogScript &Yes() { return Answer(ui::mrYes); }
@@ -50,6 +52,31 @@ private:
     };
     std::deque<Planned> m_answers;
     std::vector<ShownDialog> m_shown;
+};
+
+// Where dialogs go when no script is installed: each one fails the running
+// test at once with its text and is dismissed (No, Cancel or an empty file
+// name), so a box nobody expected never waits for an operator. The Qt test
+// main installs it for the whole run; a script that ends puts it back.
+class UnscriptedDialogs : public ui::DialogBackend
+{
+public:
+    int message(const ui::MessageRequest &request) override;
+    QString file(const ui::FileRequest &request) override;
+};
+
+// Installs the backend that stands when no script does.
+void InstallUnscriptedDialogs();
+
+// The real Qt dialogs while it lives, for the tests of those dialogs
+// themselves; the unscripted backend comes back after.
+class RealDialogs
+{
+public:
+    RealDialogs() { ui::SetDialogBackend(nullptr); }
+    ~RealDialogs() { InstallUnscriptedDialogs(); }
+    RealDialogs(const RealDialogs &) = delete;
+    RealDialogs &operator=(const RealDialogs &) = delete;
 };
 
 // Describes a message request for failure output.

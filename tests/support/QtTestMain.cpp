@@ -2,6 +2,7 @@
 // object for the whole run, Portuguese locale, and modal windows that no
 // test expected fail instead of blocking.
 #include "platform/ui/Form.h"
+#include "tests/support/DialogScript.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,8 +31,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     ui::SetUnhookedModal([](ui::TForm &form) {
-        ADD_FAILURE() << "window shown modally with no hook: " << form.metaObject()->className();
+        ADD_FAILURE() << "window shown modally with no hook: " << form.metaObject()->className()
+                      << " [" << form.windowTitle().toStdString() << "]";
         return int(ui::mrCancel);
     });
+    // Message boxes and file dialogs no test scripted fail it instead of
+    // waiting for an operator.
+    testing_support::InstallUnscriptedDialogs();
     return RUN_ALL_TESTS();
 }

@@ -1,8 +1,9 @@
-// The real file dialogs (no script installed): what the operator types,
+// The real file dialogs (the test main's script taken away): what the operator types,
 // what the dialog asks and which path it gives back. A timer plays the
 // operator: it types a name into the open dialog and accepts it; any
 // question the dialog raises on top is recorded and answered "No".
 #include "platform/ui/Dialogs.h"
+#include "tests/support/DialogScript.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -79,6 +80,7 @@ void WriteFile(const QString &path)
 
 TEST(RealFileDialog, OpenAddsTheDefaultExtensionToATypedName)
 {
+    testing_support::RealDialogs real; // the test main scripts dialogs otherwise
     QTemporaryDir dir;
     WriteFile(dir.filePath(QStringLiteral("Tramela.bkp")));
     Operator op;
@@ -91,6 +93,7 @@ TEST(RealFileDialog, OpenAddsTheDefaultExtensionToATypedName)
 
 TEST(RealFileDialog, OpenRefusesAFileThatDoesNotExist)
 {
+    testing_support::RealDialogs real; // the test main scripts dialogs otherwise
     QTemporaryDir dir;
     Operator op;
     TypeAndAccept(QStringLiteral("outro.bkp"), op);
@@ -102,6 +105,7 @@ TEST(RealFileDialog, OpenRefusesAFileThatDoesNotExist)
 
 TEST(RealFileDialog, SaveReplacesWithoutAQuestionOnlyWhenTheCallerSaysSo)
 {
+    testing_support::RealDialogs real; // the test main scripts dialogs otherwise
     QTemporaryDir dir;
     const QString existing = dir.filePath(QStringLiteral("Tramela.bkp"));
     WriteFile(existing);
