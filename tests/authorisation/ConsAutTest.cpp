@@ -163,7 +163,7 @@ TEST_F(ConsultaTest, FilterNarrowsGridListAndImageButtonAndIsGoneAfterClose)
     EXPECT_TRUE(texto.contains(QStringLiteral("123.456.789-09")));
     EXPECT_TRUE(texto.contains(QStringLiteral("Página 1 de 1")));
     EXPECT_TRUE(texto.contains(QStringLiteral("R$ 20,00"))); // 10 + 10 presented
-    EXPECT_TRUE(texto.contains(QStringLiteral("R$ 9,00"))); // the reversed share
+    EXPECT_TRUE(texto.contains(QStringLiteral("R$ 9,88"))); // the reversed share, 9.8765
 }
 
 TEST_F(ConsultaTest, ExportWritesEveryRowWithTheGivenParametersAndCancelWritesNothing)
@@ -211,7 +211,7 @@ TEST_F(ConsultaTest, ExportWritesEveryRowWithTheGivenParametersAndCancelWritesNo
     EXPECT_EQ(ana[9], QStringLiteral("1234.50"));
     EXPECT_EQ(ana[10], QStringLiteral("1111.05"));
     const QStringList silveira = linhas[3].split(QLatin1Char('|'));
-    EXPECT_EQ(silveira[12], QStringLiteral("9.00"));
+    EXPECT_EQ(silveira[12], QStringLiteral("9.8765")); // every stored digit
 
     script.Clear();
     script.File(QString()).Ok();
@@ -438,7 +438,7 @@ TEST_F(ConsultaTest, TotalsWithNoRoomLeftOnTheLastPageOfRowsPrintOnTheNextPage)
     EXPECT_TRUE(ultima.contains(QStringLiteral("TOTAIS:"))) << ultima.toStdString();
     EXPECT_TRUE(ultima.contains(QStringLiteral("R$ 4.811,50"))); // 1311.50 + 35 * 100
     EXPECT_TRUE(ultima.contains(QStringLiteral("R$ 1.180,05")));
-    EXPECT_TRUE(ultima.contains(QStringLiteral("R$ 9,00")));
+    EXPECT_TRUE(ultima.contains(QStringLiteral("R$ 9,88")));
     EXPECT_TRUE(ultima.contains(QStringLiteral("Página 2 de 2")));
     EXPECT_FALSE(ultima.contains(QStringLiteral("PACIENTE")));
 }

@@ -47,7 +47,7 @@ inline const Linha kLinhas[] = {
     {"001.002.003.004.002", "11144477735", "ANA SOUZA", QDate(2024, 1, 6), "Autorização", 1234.5,
         1111.05, 123.45, -1, "DR. HOUSE", "VENDEDOR DOIS"},
     {"001.002.003.004.003", "52998224725", "SILVEIRA MARIA", QDate(2024, 1, 31), "Estorno", 10, 9,
-        1, 9, "DR. QUINN", "VENDEDOR UM"},
+        1, 9.8765, "DR. QUINN", "VENDEDOR UM"},
     {"001.002.003.004.004", "98765432100", "D'ÁVILA PEDRO", QDate(2024, 2, 1), "Autorização", 50,
         45, 5, -1, "DR. QUINN", "VENDEDOR UM"},
     {"001.002.003.004.005", "11122233396", "BRUNO LIMA", QDate(2024, 1, 4), "Autorização", 7, 6, 1,

@@ -8,6 +8,7 @@
 #include "platform/ui/LocateDialog.h"
 #include "platform/ui/RadioGroup.h"
 #include "tests/authorisation/CounterFixture.h"
+#include "tests/support/Pixels.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 
 using namespace counter_test;
+using namespace testing_support;
 
 namespace {
 
@@ -64,9 +66,9 @@ protected:
         Vendedor(kCpfReversor, QStringLiteral("PEDRO REVERSOR"), QStringLiteral("pw9"));
         // Stored in another order than the dates: the window orders them.
         Linha(kNroB, kCpfPaciente2, QStringLiteral("ANA SOUZA"), QDate(2024, 4, 10),
-            QStringLiteral("Autorização"), eanB, 1, QStringLiteral("5.5"));
+            QStringLiteral("Autorização"), eanB, 1, QStringLiteral("5.5078"));
         Linha(kNroA, kCpfPaciente, QStringLiteral("MARIA DA SILVA"), QDate(2024, 3, 5),
-            QStringLiteral("Autorização"), eanA, 3, QStringLiteral("12.34"));
+            QStringLiteral("Autorização"), eanA, 3, QStringLiteral("12.3456"));
         Linha(kNroEstornoAntigo, kCpfPaciente, QStringLiteral("MARIANA LIMA"), QDate(2024, 3, 6),
             QStringLiteral("Estorno"), eanA, 2, QString());
 
@@ -97,10 +99,10 @@ protected:
         Dm->TbAutorizacoesEAN->SetAsString(ean);
         Dm->TbAutorizacoesMedicamento->SetAsString(QStringLiteral("LOSARTANA 50MG"));
         Dm->TbAutorizacoesQtd_Autorizada->SetAsInteger(qtd);
-        Dm->TbAutorizacoesValor_Apresentacao->SetAsCurrency(Currency::FromString("10"));
+        Dm->TbAutorizacoesValor_Apresentacao->SetAsCurrency(Currency::FromString("17.8901"));
         if (!valorMS.isEmpty())
             Dm->TbAutorizacoesValor_MS->SetAsCurrency(Currency::FromString(valorMS));
-        Dm->TbAutorizacoesValor_Paciente->SetAsCurrency(Currency::FromString("1.5"));
+        Dm->TbAutorizacoesValor_Paciente->SetAsCurrency(Currency::FromString("5.5445"));
         Dm->TbAutorizacoesCRM_Medico->SetAsString(QStringLiteral("123456"));
         Dm->TbAutorizacoesNome_Medico->SetAsString(QStringLiteral("DR. JOSE"));
         Dm->TbAutorizacoesUF_Medico->SetAsString(QStringLiteral("SP"));
@@ -252,7 +254,7 @@ TEST_F(Reversal, AcceptedReversalAppendsTheReversalRowAndLeavesTheSoldRow)
         {"Valor_Apresentacao", kNull},
         {"Valor_MS", kNull},
         {"Valor_Paciente", kNull},
-        {"Valor_Estorno_MS", "12.3400"},
+        {"Valor_Estorno_MS", "12.3456"},
         {"CRM_Medico", "123456"},
         {"Nome_Medico", "DR. JOSE"},
         {"UF_Medico", kNull},
@@ -272,6 +274,10 @@ TEST_F(Reversal, AcceptedReversalAppendsTheReversalRowAndLeavesTheSoldRow)
     ASSERT_TRUE(depois.contains(kNuEstorno));
     depois.remove(kNuEstorno);
     EXPECT_EQ(depois, antes);
+    // ... and still holds every digit it was sold with.
+    EXPECT_EQ(depois.value(kNroA).value("Valor_Apresentacao"), "17.8901");
+    EXPECT_EQ(depois.value(kNroA).value("Valor_MS"), "12.3456");
+    EXPECT_EQ(depois.value(kNroA).value("Valor_Paciente"), "5.5445");
 
     // A second connection to the file reads the row the post wrote.
     db::TTable outra;
@@ -329,7 +335,7 @@ TEST_F(Reversal, AcceptedAnswerWithoutItemsTakesEanAndQuantityFromTheSoldRow)
     EXPECT_EQ(Dm->TbAutorizacoesEAN->AsString(), eanA);
     EXPECT_EQ(Dm->TbAutorizacoesQtd_Autorizada->AsInteger(), 3);
     EXPECT_EQ(Dm->TbAutorizacoesTipo->AsString(), QStringLiteral("Estorno"));
-    EXPECT_EQ(Dm->TbAutorizacoesValor_Estorno_MS->AsCurrency(), Currency::FromString("12.34"));
+    EXPECT_EQ(Dm->TbAutorizacoesValor_Estorno_MS->AsCurrency(), Currency::FromString("12.3456"));
 }
 
 TEST_F(Reversal, ServiceOutOfReachShowsTheErrorAloneAndWritesNothing)
@@ -402,6 +408,9 @@ TEST_F(Reversal, TheSameAuthorisationCanBeSentAgain)
     EXPECT_EQ(linhas.size(), 5);
     EXPECT_EQ(linhas.value("900000000000001").value("Tipo"), "Estorno");
     EXPECT_EQ(linhas.value("900000000000002").value("Tipo"), "Estorno");
+    // Each reversal carries the sold row's ministry share, all four decimals.
+    EXPECT_EQ(linhas.value("900000000000001").value("Valor_Estorno_MS"), "12.3456");
+    EXPECT_EQ(linhas.value("900000000000002").value("Valor_Estorno_MS"), "12.3456");
 }
 
 TEST_F(Reversal, EmptyTableAsksWithEmptyValuesAndSendsThem)
@@ -536,10 +545,62 @@ TEST_F(Reversal, TheLocateDialogFindsAPatientByTheStartOfTheName)
     EXPECT_EQ(estorno->JvDBGrid1->CurrentRow(), 2);
 }
 
+// The picture written for review, read back: the seller's fields under
+// their labels with what was typed and found (the password as "#"), the
+// grid's first line and the buttons' captions.
 TEST_F(Reversal, WindowPng)
 {
     AbreEstorno();
     Reversor();
-    const QString png = SaveWindowPng(estorno.get(), QStringLiteral("TFrmEstornoAut"));
-    EXPECT_TRUE(QFile::exists(png)) << png.toStdString();
+    ProcessEvents();
+    QWidget *janela = estorno.get();
+    const QImage image = ReadPicture(SaveWindowPng(janela, QStringLiteral("TFrmEstornoAut")));
+    ASSERT_EQ(image.size(), janela->size());
+
+    struct Campo
+    {
+        QString rotulo;
+        QWidget *campo;
+        QString texto;
+    } campos[] = {
+        {QStringLiteral("CPF Vendedor"), estorno->EdCPFVendedor, QStringLiteral("390.533.447-05")},
+        {QStringLiteral("Nome Vendedor"), estorno->EdNomeVendedor, QStringLiteral("PEDRO REVERSOR")},
+        {QStringLiteral("Senha Vendedor"), estorno->EdSenhaVendedor, QStringLiteral("###")},
+    };
+    for (const Campo &c : campos) {
+        const QRect campo = PlaceIn(janela, c.campo, c.campo->rect());
+        QLabel *rotulo = nullptr;
+        for (QLabel *l : janela->findChildren<QLabel *>())
+            if (l->text() == c.rotulo)
+                rotulo = l;
+        ASSERT_NE(rotulo, nullptr) << c.rotulo.toStdString();
+        const QRect r = PlaceIn(janela, rotulo, rotulo->rect());
+        EXPECT_LE(r.bottom(), campo.top()) << c.rotulo.toStdString() << " above its field";
+        EXPECT_LE(std::abs(r.left() - campo.left()), 4) << c.rotulo.toStdString();
+        const QRect tinta = ControlInk(image, janela, rotulo, QPoint(rotulo->width() - 2, 1), 0);
+        EXPECT_NEAR(tinta.width(), TextWidth(rotulo, c.rotulo), 3) << c.rotulo.toStdString();
+        EXPECT_LE(tinta.left() - r.left(), 3) << c.rotulo.toStdString() << " left-aligned";
+        const QRect texto = ControlInk(image, janela, c.campo, QPoint(c.campo->width() - 5, c.campo->height() / 2));
+        EXPECT_NEAR(texto.width(), TextWidth(c.campo, c.texto), 3) << c.texto.toStdString();
+    }
+    // The found name on grey.
+    const QRect nome = PlaceIn(janela, estorno->EdNomeVendedor, estorno->EdNomeVendedor->rect().adjusted(3, 3, -3, -3));
+    EXPECT_GT(CountColour(image, nome, QColor(0xC0, 0xC0, 0xC0), 8), nome.width() * nome.height() / 2);
+
+    // The grid's first line starts with the oldest authorisation's number.
+    ui::TDBGrid *grade = estorno->JvDBGrid1;
+    const QRect celula = grade->visualRect(grade->model()->index(0, 0));
+    const QRect tinta = InkBox(image, PlaceIn(janela, grade->viewport(), celula.adjusted(2, 1, -2, -1)),
+                               image.pixel(grade->viewport()->mapTo(janela, QPoint(celula.right() - 2, celula.top() + 2))));
+    EXPECT_NEAR(tinta.width(), TextWidth(grade, kNroA), 3);
+
+    // Each button's picture and caption centred on it.
+    for (QPushButton *b : {estorno->BitBtn4, estorno->BitBtn5, estorno->BitBtn6, estorno->BitBtn1}) {
+        const QRect botao = PlaceIn(janela, b, b->rect());
+        const QRect conteudo = ControlInk(image, janela, b, QPoint(5, b->height() / 2), 5);
+        ASSERT_FALSE(conteudo.isEmpty()) << b->objectName().toStdString();
+        EXPECT_LE(std::abs(OffCentre(conteudo, botao).x()), 4) << b->objectName().toStdString();
+        EXPECT_GE(conteudo.width(), TextWidth(b, QString(b->text()).remove(QLatin1Char('&'))) + b->iconSize().width())
+            << b->objectName().toStdString();
+    }
 }

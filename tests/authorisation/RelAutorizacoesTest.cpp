@@ -131,7 +131,7 @@ TEST_F(RelatorioTest, PrintsThePeriodAndTypeWithTotalsAndPageCountAndDropsTheFil
     EXPECT_TRUE(t.contains(QStringLiteral("R$ 1.254,50"))); // presented
     EXPECT_TRUE(t.contains(QStringLiteral("R$ 1.129,05"))); // ministry
     EXPECT_TRUE(t.contains(QStringLiteral("R$ 125,45"))); // patient
-    EXPECT_TRUE(t.contains(QStringLiteral("R$ 9,00"))); // reversed
+    EXPECT_TRUE(t.contains(QStringLiteral("R$ 9,88"))); // reversed: 9.8765
     EXPECT_TRUE(t.contains(QStringLiteral("Página 1 de 1")));
     EXPECT_TRUE(t.contains(QStringLiteral("1.234,50")));
     EXPECT_TRUE(t.contains(QStringLiteral("31/01/2024")));
