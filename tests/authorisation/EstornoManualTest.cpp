@@ -4,6 +4,7 @@
 #include "authorisation/EstornoAutManual.h"
 #include "platform/ui/Memo.h"
 #include "tests/authorisation/CounterFixture.h"
+#include "tests/support/Pixels.h"
 
 using namespace counter_test;
 
@@ -262,10 +263,78 @@ TEST_F(ManualReversal, NoSendsNothing)
     EXPECT_EQ(svc.Count(QStringLiteral("executarEstorno")), 0);
 }
 
+// The picture written for review, read back: the note at the top, each typed value in its field (the number with its dots, the CPF
+// masked, the password as "#"), an untouched pair empty, each pair's
+// number label on its EAN's line, and the buttons' captions.
 TEST_F(ManualReversal, WindowPng)
 {
     AbreManual();
     Preenche();
-    const QString png = SaveWindowPng(manual.get(), QStringLiteral("TFrmEstornoManual"));
-    EXPECT_TRUE(QFile::exists(png)) << png.toStdString();
+    ProcessEvents();
+    QWidget *janela = manual.get();
+    const QImage image = ReadPicture(SaveWindowPng(janela, QStringLiteral("TFrmEstornoManual")));
+    ASSERT_EQ(image.size(), janela->size());
+
+    // The note: bold, from the top left of its memo.
+    QWidget *nota = manual->Memo1->viewport();
+    const QRect areaNota = PlaceIn(janela, nota, nota->rect());
+    const QRect texto = InkBox(image, areaNota, image.pixel(nota->mapTo(janela, QPoint(nota->width() - 3, nota->height() - 3))));
+    ASSERT_FALSE(texto.isEmpty());
+    EXPECT_LE(texto.top() - areaNota.top(), 10);
+    EXPECT_LE(texto.left() - areaNota.left(), 10);
+    int larguraNota = 0;
+    for (const QString &linha : manual->Memo1->Lines())
+        larguraNota = std::max(larguraNota, TextWidth(manual->Memo1, linha.trimmed()));
+    EXPECT_NEAR(texto.width(), larguraNota, 4) << "as wide as its widest line";
+
+    struct Campo
+    {
+        QWidget *campo;
+        QString texto; // empty: nothing drawn
+    } campos[] = {
+        {manual->EdAutorizacao, QStringLiteral("123.456.789.012.345")},
+        {manual->EdEAN, ean1},
+        {manual->EdQtAut, QStringLiteral("2")},
+        {manual->EdEAN2, QString()},
+        {manual->EdQtAut2, QString()},
+        {manual->EdEAN3, ean3},
+        {manual->EdQtAut3, QStringLiteral("30")},
+        {manual->EdCPFVendedor, QStringLiteral("529.982.247-25")},
+        {manual->EdSenhaVendedor, QStringLiteral("######")},
+    };
+    for (const Campo &c : campos) {
+        const QRect tinta = ControlInk(image, janela, c.campo, QPoint(c.campo->width() - 5, c.campo->height() / 2));
+        if (c.texto.isEmpty())
+            EXPECT_TRUE(tinta.isEmpty()) << c.campo->objectName().toStdString();
+        else
+            EXPECT_NEAR(tinta.width(), TextWidth(c.campo, c.texto), 3) << c.texto.toStdString();
+    }
+
+    // "1º)" ... "10º)" on the line of their EAN, to its left.
+    const QList<QLabel *> rotulos = janela->findChildren<QLabel *>();
+    for (int i = 0; i < 10; ++i) {
+        const QString texto = QStringLiteral("%1º)").arg(i + 1);
+        QWidget *ean = janela->findChild<QWidget *>(i == 0 ? QStringLiteral("EdEAN") : QStringLiteral("EdEAN%1").arg(i + 1));
+        ASSERT_NE(ean, nullptr);
+        QLabel *rotulo = nullptr;
+        for (QLabel *l : rotulos)
+            if (l->text() == texto)
+                rotulo = l;
+        ASSERT_NE(rotulo, nullptr) << texto.toStdString();
+        const QRect r = PlaceIn(janela, rotulo, rotulo->rect());
+        const QRect e = PlaceIn(janela, ean, ean->rect());
+        EXPECT_LE(r.right(), e.left()) << texto.toStdString();
+        EXPECT_LE(std::abs(r.center().y() - e.center().y()), 3) << texto.toStdString();
+        const QRect tinta = ControlInk(image, janela, rotulo, QPoint(rotulo->width() - 1, 1), 0);
+        EXPECT_NEAR(tinta.width(), TextWidth(rotulo, texto), 3) << texto.toStdString();
+    }
+
+    for (QPushButton *b : {manual->BitBtn4, manual->BitBtn1}) {
+        const QRect botao = PlaceIn(janela, b, b->rect());
+        const QRect conteudo = ControlInk(image, janela, b, QPoint(5, b->height() / 2), 5);
+        ASSERT_FALSE(conteudo.isEmpty()) << b->objectName().toStdString();
+        EXPECT_LE(std::abs(OffCentre(conteudo, botao).x()), 4) << b->objectName().toStdString();
+        EXPECT_GE(conteudo.width(), TextWidth(b, QString(b->text()).remove(QLatin1Char('&'))) + b->iconSize().width())
+            << b->objectName().toStdString();
+    }
 }

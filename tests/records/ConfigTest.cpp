@@ -8,11 +8,13 @@
 #include "tests/fakes/FakeECF.h"
 #include "tests/fakes/TestPki.h"
 #include "tests/records/RecordsFixture.h"
+#include "tests/support/Pixels.h"
 
 #include <QDir>
 #include <QTableWidget>
 
 using namespace records_test;
+using namespace testing_support;
 
 namespace {
 
@@ -441,8 +443,80 @@ TEST_F(ConfigTest, WindowPng)
         {"Ambiente", "Homologação"}, {"Modelo_ECF", "Bematech"}, {"Porta_ECF", "COM1"},
         {"Imprimir_Cupom_Eletronico", "S"}, {"IMPRESSORA_CUPOM", "Bobina 80mm"}});
     Mostra([&](TFrmConfig &f) {
-        const QString png = SaveWindowPng(&f, QStringLiteral("TFrmConfig"));
-        EXPECT_TRUE(QFile::exists(png));
+        ProcessEvents();
+        const QImage image = ReadPicture(SaveWindowPng(&f, QStringLiteral("TFrmConfig")));
+        ASSERT_EQ(image.size(), f.size());
+
+        // The five groups from top to bottom, each title drawn at its top.
+        int acima = -1;
+        for (QGroupBox *g : {f.GrpFarmacia, f.GrpFarmaciaPopular, f.GrpECF, f.GrpNFCe, f.GrpSMS}) {
+            const QRect caixa = PlaceIn(&f, g, g->rect());
+            EXPECT_GT(caixa.top(), acima) << g->title().toStdString();
+            acima = caixa.bottom();
+            const int largura = TextWidth(g, g->title());
+            const QRect faixa(caixa.left(), caixa.top(), std::min(caixa.width(), largura + 24),
+                              QFontMetrics(g->font()).height());
+            const QRect tinta = InkBox(image, faixa, image.pixel(caixa.right() - 2, caixa.top() + 2));
+            EXPECT_NEAR(tinta.width(), largura, 4) << g->title().toStdString();
+        }
+
+        // Each label beside (or over) its control, as the window lists them.
+        struct Rotulo
+        {
+            const char *texto;
+            QWidget *controle;
+        } rotulos[] = {
+            {"CNPJ", f.EdCNPJ}, {"Razão Social", f.EdRazaoSocial}, {"Nome Fantasia", f.EdNomeFantasia},
+            {"Reponsável Legal da Empresa", f.EdRespLegal}, {"Usuário", f.EdUsuarioFP}, {"Senha", f.EdSenhaFP},
+            {"Ambiente FP", f.CbAmbiente}, {"Versão WebService", f.CbVersaoWS},
+            {"Escaneamento de Receitas", f.cbEscanear_Receita}, {"Impressora Fiscal (ECF)", f.CbECF},
+            {"Porta ECF", f.CbPortaECF}, {"Baud Rate", f.CbBaudRate}, {"Cód. Forma  Pagamento", f.EdCodFP},
+            {"Mensagem Promocional no Cupom Fiscal (Rodapé)", f.EdMensagemCupom},
+            {"Número de Série do Certificado", f.EdNUMSERIE_CERTIFICADO},
+            {"Senha Certificado", f.EdtSenhaCertificado}, {"Série da NFC-e", f.EdSERIE_NFCE},
+            {"Número Nota NFC-e", f.EdtNOTA_NFCE}, {"Impressora para NFC-e", f.CbImpressoraCupom},
+            {"ID CSC (Token)", f.EdID_CSC}, {"Código CSC (Token)", f.EdCSC},
+            {"Ambiente NFC-e", f.CbAmbienteNFCe}, {"CNPJ Empresa para NFC-e", f.EdCNPJ_NFCe},
+            {"Versão Layout NF-e", f.CbVersaoLayoutNFe}, {"Usuário", f.edUsuarioSMS}, {"Senha", f.edSenhaSMS},
+        };
+        for (const Rotulo &r : rotulos) {
+            const QString texto = QString::fromUtf8(r.texto);
+            QLabel *rotulo = nullptr;
+            for (QLabel *l : f.findChildren<QLabel *>())
+                if (l->buddy() == r.controle)
+                    rotulo = l;
+            ASSERT_NE(rotulo, nullptr) << r.texto;
+            EXPECT_EQ(rotulo->text(), texto);
+            const QRect lr = PlaceIn(&f, rotulo, rotulo->rect());
+            const QRect cr = PlaceIn(&f, r.controle, r.controle->rect());
+            const bool aoLado = lr.right() <= cr.left() && std::abs(lr.center().y() - cr.center().y()) <= 4;
+            const bool acimaDele = lr.bottom() <= cr.top() && std::abs(lr.left() - cr.left()) <= 4;
+            EXPECT_TRUE(aoLado || acimaDele) << r.texto;
+            const QRect tinta = ControlInk(image, &f, rotulo, QPoint(rotulo->width() - 1, 1), 0);
+            EXPECT_NEAR(tinta.width(), TextWidth(rotulo, texto), 3) << r.texto;
+        }
+
+        // Stored values shown as the operator reads them.
+        struct Valor
+        {
+            QWidget *controle;
+            QString texto;
+        } valores[] = {
+            {f.EdCNPJ, QStringLiteral("11.222.333/0001-81")},
+            {f.EdRazaoSocial, QStringLiteral("FARMÁCIA EXEMPLO LTDA")},
+            {f.CbAmbiente, QStringLiteral("Homologação")},
+            {f.CbECF, QStringLiteral("Bematech")},
+            {f.CbPortaECF, QStringLiteral("COM1")},
+            {f.CbImpressoraCupom, QStringLiteral("Bobina 80mm")},
+        };
+        for (const Valor &v : valores) {
+            QWidget *c = v.controle;
+            // Combo boxes draw their arrow at the right: read the text part.
+            const int seta = qobject_cast<QComboBox *>(c) ? 24 : 0;
+            const QRect area = PlaceIn(&f, c, QRect(3, 3, c->width() - 6 - seta, c->height() - 6));
+            const QRect tinta = InkBox(image, area, image.pixel(c->mapTo(&f, QPoint(c->width() - 4 - seta, c->height() / 2))));
+            EXPECT_NEAR(tinta.width(), TextWidth(c, v.texto), 3) << v.texto.toStdString();
+        }
         f.BtnCancelar->click();
     });
 }

@@ -10,6 +10,8 @@
 #include "sms/PrincipalSMS.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/Pixels.h"
+#include "shell/ImagemProduto.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -481,12 +483,71 @@ TEST_F(MainWindowTest, SairClosesTheWindow)
     EXPECT_FALSE(FrmPrincipal->isVisible());
 }
 
+// The picture written for review, read back: tool bar, panel and status bar
+// from top to bottom, the product picture centred in the panel, the
+// pharmacy's name right-aligned five blanks from the edge, and the
+// environment centred in the first status panel.
 TEST_F(MainWindowTest, Png)
 {
     setConfig({{"Razao_Social_Farmacia", "DROGARIA SÃO JOÃO"}, {"Nome_Fantasia", "FARMÁCIA DO POVO"}});
     FrmPrincipal->resize(1024, 700);
     FrmPrincipal->show();
-    EXPECT_FALSE(QImage(SaveWindowPng(FrmPrincipal, QStringLiteral("TFrmPrincipal"))).isNull());
+    ProcessEvents();
+    const QImage image = ReadPicture(SaveWindowPng(FrmPrincipal, QStringLiteral("TFrmPrincipal")));
+    ASSERT_EQ(image.size(), QSize(1024, 700));
+    const auto inWindow = [](QWidget *w) { return QRect(w->mapTo(FrmPrincipal, QPoint(0, 0)), w->size()); };
+
+    const QRect barra = inWindow(FrmPrincipal->ToolBar1);
+    const QRect painel = inWindow(FrmPrincipal->Panel2);
+    const QRect status = inWindow(FrmPrincipal->StatusBar1);
+    EXPECT_LE(barra.bottom(), painel.top());
+    EXPECT_LE(painel.bottom(), status.top());
+    EXPECT_EQ(status.bottom(), 699) << "the status bar closes the window";
+    EXPECT_EQ(painel.width(), 1024) << "the panel fills the client area";
+
+    // Each tool button, 65 x 57 on the bar, shows its picture in its middle.
+    const auto botoes = FrmPrincipal->ToolBar1->findChildren<QToolButton *>(
+        QRegularExpression(QStringLiteral("^ToolButton\\d$")));
+    ASSERT_EQ(botoes.size(), 8);
+    for (QToolButton *b : botoes) {
+        const QRect r = inWindow(b);
+        EXPECT_EQ(r.size(), QSize(65, 57)) << b->objectName().toStdString();
+        EXPECT_TRUE(barra.contains(r)) << b->objectName().toStdString();
+        const QRect ink = InkBox(image, r.adjusted(3, 3, -3, -3), image.pixel(r.left() + 2, r.top() + 2));
+        ASSERT_FALSE(ink.isEmpty()) << b->objectName().toStdString();
+        EXPECT_LE(std::abs(OffCentre(ink, r).x()), 4) << b->objectName().toStdString();
+        EXPECT_LE(std::abs(OffCentre(ink, r).y()), 4) << b->objectName().toStdString();
+    }
+
+    // The product picture, centred in the picture's part of the panel.
+    const QRect imagem = inWindow(FrmPrincipal->Image1);
+    QRect figura(QPoint(0, 0), QSize(380, 475));
+    figura.moveCenter(imagem.center());
+    const QRect visivel = figura & imagem;
+    ASSERT_GT(visivel.height(), 300);
+    const QImage esperada
+        = ImagemProduto(QSize(380, 475)).toImage().copy(visivel.translated(-figura.topLeft()));
+    EXPECT_GT(Likeness(image, visivel, esperada), 0.97);
+
+    // "DROGARIA SÃO JOÃO - FARMÁCIA DO POVO" and five blanks, right-aligned.
+    const QRect rotulo = inWindow(FrmPrincipal->LblNomeFarmacia);
+    EXPECT_GT(rotulo.top(), imagem.top()) << "the name sits under the picture";
+    EXPECT_GE(rotulo.bottom(), painel.bottom() - 12) << "docked to the panel's bottom edge";
+    const QRect nome = InkBox(image, rotulo, image.pixel(rotulo.left() + 2, rotulo.center().y()));
+    const QFontMetrics fm(FrmPrincipal->LblNomeFarmacia->font());
+    EXPECT_NEAR(nome.width(), fm.horizontalAdvance(QStringLiteral("DROGARIA SÃO JOÃO - FARMÁCIA DO POVO")), 4);
+    EXPECT_NEAR(rotulo.right() - nome.right(), fm.horizontalAdvance(QStringLiteral("     ")), 6);
+
+    // "HOMOLOGAÇÃO" centred in the first panel, 150 pixels wide.
+    const QRect painel0 = inWindow(FrmPrincipal->StatusPanel0);
+    EXPECT_EQ(painel0.width(), 150);
+    EXPECT_LE(painel0.left(), status.left() + 8) << "the first panel";
+    const QRect ambiente = InkBox(image, painel0.adjusted(3, 3, -3, -3),
+                                  image.pixel(painel0.left() + 4, painel0.center().y()));
+    ASSERT_FALSE(ambiente.isEmpty());
+    EXPECT_LE(std::abs(OffCentre(ambiente, painel0).x()), 4);
+    EXPECT_NEAR(ambiente.width(),
+                QFontMetrics(FrmPrincipal->StatusPanel0->font()).horizontalAdvance(QStringLiteral("HOMOLOGAÇÃO")), 4);
     FrmPrincipal->hide();
 }
 

@@ -13,12 +13,14 @@
 #include "shell/Alerta.h"
 #include "shell/Sobre.h"
 #include "shell/Splash.h"
+#include "shell/ImagemProduto.h"
 #include "shell/TermosUso.h"
 
 #include "platform/sys/Exception.h"
 #include "platform/ui/Memo.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/Pixels.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -26,8 +28,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QApplication>
+#include <QWindow>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -222,66 +226,155 @@ TEST(SmallWindowsTest, AlertLookAndText)
     frmAlerta = nullptr;
 }
 
-// Pictures for review: `ctest -R Png` writes them.
+// Pictures for review (`ctest -R Png` writes them), read back: the product
+// picture where the layout puts it, each text drawn centred in its place, in
+// its colour, on the window's own background.
 class SmallWindowsPng : public ::testing::Test
 {
 protected:
-    static void expectPicture(QWidget *w, const QString &name)
+    static QImage picture(QWidget *w, const QString &name)
     {
         w->show();
         ProcessEvents();
         const QString path = testing_support::SaveWindowPng(w, name);
-        const QImage image(path);
-        ASSERT_FALSE(image.isNull()) << path.toStdString();
-        EXPECT_EQ(image.size(), w->size() * w->devicePixelRatio());
+        const QImage image = testing_support::ReadPicture(path);
+        EXPECT_EQ(image.size(), w->size()) << path.toStdString();
+        return image;
+    }
+
+    // Text drawn in `area`: its box, checked centred there within `slack`.
+    static QRect centredText(const QImage &image, const QRect &area, const QColor &background,
+                             int slack = 4)
+    {
+        const QRect ink = testing_support::InkBox(image, area, background);
+        EXPECT_FALSE(ink.isEmpty()) << "no text drawn in the area";
+        const QPoint off = testing_support::OffCentre(ink, area);
+        EXPECT_LE(std::abs(off.x()), slack) << "text off centre by " << off.x();
+        EXPECT_LE(std::abs(off.y()), slack + 2) << "text off centre by " << off.y() << " vertically";
+        return ink;
     }
 };
 
 TEST_F(SmallWindowsPng, Splash)
 {
     TFrmSplash w;
-    expectPicture(&w, "FrmSplash");
+    const QImage image = picture(&w, "FrmSplash");
+    ASSERT_EQ(image.size(), QSize(486, 636));
+    EXPECT_GT(testing_support::Likeness(image, QRect(8, 8, 476, 603), ImagemProduto(QSize(476, 603)).toImage()),
+              0.97)
+        << "the product picture fills 476 x 603 from 8, 8";
+    // The label under the picture: one line, centred, as wide as its text.
+    const QColor panel = image.pixel(20, 622);
+    const QRect ink = centredText(image, QRect(8, 611, 470, 22), panel);
+    const QFontMetrics fm(w.Label1->font());
+    EXPECT_NEAR(ink.width(), fm.horizontalAdvance(QStringLiteral("Aguarde.. Iniciando Programa..")), 4);
+    EXPECT_LE(ink.height(), fm.height());
 }
 
 TEST_F(SmallWindowsPng, Aguarde)
 {
     AguardeGlobal g;
     FrmAguarde->Label1->setText(QStringLiteral("Comunicando com DataSus - Farmácia Popular..."));
-    expectPicture(FrmAguarde, "FrmAguarde");
+    const QImage image = picture(FrmAguarde, "FrmAguarde");
+    ASSERT_EQ(image.size(), QSize(456, 74));
+    const QColor verde(0xC0, 0xDC, 0xC0);
+    for (const QPoint &canto : {QPoint(1, 1), QPoint(454, 1), QPoint(1, 72), QPoint(454, 72)})
+        EXPECT_EQ(QColor(image.pixel(canto)), verde) << canto.x() << "," << canto.y();
+    const QRect ink = centredText(image, image.rect(), verde);
+    // Bold 19-pixel text that wraps: its two lines stand inside the window.
+    const QFontMetrics fm(FrmAguarde->Label1->font());
+    EXPECT_GT(ink.height(), fm.height()) << "two lines";
+    EXPECT_GT(ink.width(), 300);
+    EXPECT_GE(ink.left(), 0);
+    EXPECT_LE(ink.right(), 455);
 }
 
 TEST_F(SmallWindowsPng, Sobre)
 {
     TFrmSobre w;
-    expectPicture(&w, "FrmSobre");
+    const QImage image = picture(&w, "FrmSobre");
+    ASSERT_EQ(image.size(), QSize(492, 264));
+    EXPECT_GT(testing_support::Likeness(image, QRect(8, 8, 193, 248), ImagemProduto(QSize(193, 248)).toImage()),
+              0.97)
+        << "the product picture on the left, 193 x 248";
+    // The credits start at the memo's top left, on its own background.
+    const QRect memo(209, 8, 275, 209);
+    const QColor fundo = image.pixel(memo.right() - 3, memo.bottom() - 3);
+    const QRect credits = testing_support::InkBox(image, memo.adjusted(3, 3, -3, -3), fundo);
+    ASSERT_FALSE(credits.isEmpty());
+    EXPECT_LE(credits.top(), memo.top() + 12);
+    EXPECT_LE(credits.left(), memo.left() + 12);
+    // "OK" centred on its button at 384, 225.
+    const QRect botao(384, 225, 100, 31);
+    centredText(image, botao.adjusted(6, 6, -6, -6), image.pixel(botao.left() + 8, botao.center().y()));
 }
 
 TEST_F(SmallWindowsPng, TermosUso)
 {
     TFrmTermosUso w;
-    expectPicture(&w, "FrmTermosUso");
+    const QImage image = picture(&w, "FrmTermosUso");
+    ASSERT_EQ(image.size(), QSize(765, 498));
+    const QRect memo(10, 8, 745, 441);
+    const QColor fundo = image.pixel(memo.right() - 30, memo.bottom() - 3);
+    const QRect termos = testing_support::InkBox(image, memo.adjusted(3, 3, -30, -3), fundo);
+    ASSERT_FALSE(termos.isEmpty());
+    EXPECT_LE(termos.top(), memo.top() + 12) << "the terms start at the top of the memo";
+    EXPECT_GT(termos.height(), 300) << "the memo is full of text";
+    const QRect botao(655, 459, 100, 31);
+    const QRect fechar = centredText(image, botao.adjusted(6, 6, -6, -6),
+                                     image.pixel(botao.left() + 8, botao.center().y()));
+    EXPECT_NEAR(fechar.width(), QFontMetrics(w.BtnFechar->font()).horizontalAdvance(QStringLiteral("Fechar")), 4);
 }
 
 TEST_F(SmallWindowsPng, Alerta)
 {
     TfrmAlerta w;
     w.mMsgm->AddLine(QStringLiteral("Receita : 123.456.789.012.345"));
-    expectPicture(&w, "frmAlerta");
+    const QImage image = picture(&w, "frmAlerta");
+    ASSERT_EQ(image.size(), QSize(231, 41));
+    const QColor amarelo(0xFF, 0xFF, 0xE1);
+    EXPECT_EQ(QColor(image.pixel(1, 39)), amarelo);
+    EXPECT_EQ(QColor(image.pixel(229, 39)), amarelo);
+    const QRect ink = testing_support::InkBox(image, image.rect(), amarelo);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_LE(std::abs(testing_support::OffCentre(ink, image.rect()).x()), 4) << "centred across";
+    EXPECT_LE(ink.top(), 8) << "on the first line";
+    EXPECT_GT(testing_support::CountColour(image, ink, QColor(0, 0, 255), 60), 40) << "blue text";
+    EXPECT_EQ(testing_support::CountColour(image, ink, QColor(0, 0, 0), 60), 0) << "no black text";
 }
 
 } // namespace
 
 // Data-entry forms have a fixed border: a window manager draws no resize
-// handle under them.
+// handle under them and offers no maximise box, and a resize asked of them
+// leaves them as they are.
 TEST(FixedBorder, DataEntryFormsCannotBeResized)
 {
     testing_support::TempProgramFolder folder;
     TDm::SetArguments({});
     CriaJanelas();
-    for (QWidget *w : std::initializer_list<QWidget *>{FrmConfig, FrmCadFarmacia, FrmFarmaciaPopular,
+    for (ui::TForm *w : std::initializer_list<ui::TForm *>{FrmConfig, FrmCadFarmacia, FrmFarmaciaPopular,
              FrmCadPacientes, FrmCadMedicos, FrmCadMedicamentos, FrmCadVendedores}) {
-        EXPECT_EQ(w->minimumSize(), w->maximumSize()) << w->metaObject()->className();
-        EXPECT_GE(w->height(), w->sizeHint().height()) << w->metaObject()->className();
+        const std::string name = w->metaObject()->className();
+        const QSize size = w->size();
+        EXPECT_EQ(w->minimumSize(), size) << name;
+        EXPECT_EQ(w->maximumSize(), size) << name;
+        EXPECT_FALSE(w->isSizeGripEnabled()) << name;
+        EXPECT_GE(w->height(), w->sizeHint().height()) << name << ": the content fits";
+        EXPECT_GE(w->width(), w->sizeHint().width()) << name << ": the content fits";
+        w->winId(); // the native window, without running the show handler
+        // What the window manager is told: no size but this one, no maximise box.
+        ASSERT_NE(w->windowHandle(), nullptr) << name;
+        EXPECT_EQ(w->windowHandle()->minimumSize(), size) << name;
+        EXPECT_EQ(w->windowHandle()->maximumSize(), size) << name;
+        EXPECT_FALSE(w->windowHandle()->flags() & Qt::WindowMaximizeButtonHint) << name;
+        // Dragging a border: larger and smaller, the window keeps its size.
+        for (const QSize &asked : {size + QSize(120, 90), size - QSize(60, 40)}) {
+            w->resize(asked);
+            w->windowHandle()->resize(asked);
+            ProcessEvents(1);
+            EXPECT_EQ(w->size(), size) << name << " asked " << asked.width() << "x" << asked.height();
+        }
     }
     DestroiJanelas();
     TDm::ResetArguments();

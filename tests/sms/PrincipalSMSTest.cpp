@@ -12,6 +12,7 @@
 #include "tests/fakes/TestPki.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/Pixels.h"
 #include "tests/support/RegistroUnico.h"
 
 #include <QApplication>
@@ -655,9 +656,56 @@ TEST_F(SmsTest, KeysMoveTheFocusAndEscInTheTextCloses)
     EXPECT_FALSE(janela->isVisible());
 }
 
+// The picture written for review, read back: the message text in its memo,
+// the list's heading above the list, each number on its line and the check
+// mark of the checked one only.
 TEST_F(SmsTest, Png)
 {
     pronta();
     numeros({{QStringLiteral("11987654321"), true}, {QStringLiteral("5133334444"), false}});
-    EXPECT_FALSE(QImage(SaveWindowPng(janela.get(), QStringLiteral("TfrmPrincipalSMS"))).isNull());
+    ProcessEvents();
+    const QImage image = ReadPicture(SaveWindowPng(janela.get(), QStringLiteral("TfrmPrincipalSMS")));
+    ASSERT_EQ(image.size(), janela->size());
+    const auto inWindow = [&](QWidget *w, QRect r) { return r.translated(w->mapTo(janela.get(), QPoint(0, 0))); };
+
+    // "Olá, João!" from ENV.INI at the memo's top left.
+    QWidget *memo = janela->edTextoSMS->viewport();
+    const QRect areaMemo = inWindow(memo, memo->rect());
+    const QRect texto = InkBox(image, areaMemo, image.pixel(areaMemo.right() - 2, areaMemo.bottom() - 2));
+    ASSERT_FALSE(texto.isEmpty());
+    EXPECT_LE(texto.top() - areaMemo.top(), 10);
+    EXPECT_LE(texto.left() - areaMemo.left(), 10);
+    EXPECT_NEAR(texto.width(), QFontMetrics(janela->edTextoSMS->font()).horizontalAdvance(QStringLiteral("Olá, João!")), 4);
+
+    // "Lista de Telefones para o Envio" drawn above the list.
+    QWidget *lista = janela->clbTelefones->viewport();
+    const QRect areaLista = inWindow(lista, lista->rect());
+    const QRect titulo = inWindow(janela->Label2, janela->Label2->rect());
+    EXPECT_LE(titulo.bottom(), areaLista.top());
+    const QRect tituloTinta = InkBox(image, titulo, image.pixel(titulo.right() - 1, titulo.top() + 1));
+    EXPECT_NEAR(tituloTinta.width(),
+                QFontMetrics(janela->Label2->font()).horizontalAdvance(QStringLiteral("Lista de Telefones para o Envio")), 4);
+
+    // One number per line; the first line's box is checked, the second's not.
+    QRect linhas[2];
+    QRect numeros[2];
+    for (int i = 0; i < 2; ++i) {
+        linhas[i] = inWindow(lista, janela->clbTelefones->visualItemRect(janela->clbTelefones->item(i)));
+        ASSERT_FALSE(linhas[i].isEmpty());
+        const QString numero = janela->clbTelefones->Item(i);
+        const int largura = QFontMetrics(janela->clbTelefones->font()).horizontalAdvance(numero);
+        numeros[i] = InkBox(image, linhas[i].adjusted(22, 0, 0, 0),
+                            image.pixel(linhas[i].right() - 2, linhas[i].center().y()));
+        EXPECT_NEAR(numeros[i].width(), largura, 4) << numero.toStdString();
+    }
+    EXPECT_EQ(linhas[1].top(), linhas[0].bottom() + 1) << "the second number on the next line";
+    const auto caixa = [&](int i) { return image.copy(QRect(linhas[i].left(), linhas[i].top(), 22, linhas[i].height())); };
+    const QImage marcada = caixa(0);
+    const QImage vazia = caixa(1);
+    ASSERT_EQ(marcada.size(), vazia.size());
+    int diferentes = 0;
+    for (int y = 0; y < marcada.height(); ++y)
+        for (int x = 0; x < marcada.width(); ++x)
+            diferentes += !SameColour(marcada.pixel(x, y), vazia.pixel(x, y), 48);
+    EXPECT_GT(diferentes, 8) << "the check mark of the first line";
 }

@@ -9,7 +9,9 @@
 #include "platform/ui/DbNavigator.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/Pixels.h"
 
+#include <QHeaderView>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -375,5 +377,71 @@ TEST_F(DbControlsTest, GridPng)
     ds.Next();
     janela.show();
     ProcessEvents();
-    EXPECT_FALSE(SaveWindowPng(&janela, QStringLiteral("DbGridNavigator")).isEmpty());
+    const QImage image = testing_support::ReadPicture(SaveWindowPng(&janela, QStringLiteral("DbGridNavigator")));
+    ASSERT_EQ(image.size(), QSize(640, 220));
+    using testing_support::InkBox;
+    using testing_support::PlaceIn;
+    QWidget *area = grid->viewport();
+
+    // Titles in the header, each across its own column; the hidden field has none.
+    QHeaderView *cabecalho = grid->horizontalHeader();
+    ASSERT_EQ(grid->ColumnCount(), 5);
+    for (int c = 0; c < grid->ColumnCount(); ++c) {
+        const QRect secao = PlaceIn(&janela, cabecalho,
+                                    QRect(cabecalho->sectionViewportPosition(c), 0, cabecalho->sectionSize(c),
+                                          cabecalho->height()));
+        if (secao.right() >= 636)
+            continue; // cut by the window's edge
+        const QString titulo = grid->ColumnTitle(c);
+        const QRect tinta = InkBox(image, secao.adjusted(3, 3, -3, -3),
+                                   image.pixel(secao.right() - 4, secao.center().y()));
+        EXPECT_NEAR(tinta.width(), testing_support::TextWidth(cabecalho, titulo), 3) << titulo.toStdString();
+    }
+    EXPECT_EQ(Titulos(*grid), QStringList({"CPF Paciente", "Nome", "Vlr. Venda", "Data", "Obs"}));
+
+    // Each cell's text in its cell; the odd lines in the alternate colour,
+    // the even ones clear, the current line marked beside it.
+    const QColor alternada(0xF0, 0xFB, 0xFF); // 16776176, as set above
+    const QColor clara = grid->palette().color(QPalette::Base);
+    for (int r = 0; r < 5; ++r) {
+        for (int c = 0; c < grid->ColumnCount(); ++c) {
+            const QRect celula = PlaceIn(&janela, area, grid->visualRect(grid->model()->index(r, c)));
+            if (celula.right() >= 636 || celula.bottom() >= 186)
+                continue; // cut by the window's edge
+            const QString texto = grid->CellText(r, c).split(QLatin1Char('\n')).constFirst();
+            const QColor fundo = image.pixel(celula.right() - 2, celula.center().y());
+            const QRect tinta = InkBox(image, celula.adjusted(2, 1, -2, -1), fundo);
+            EXPECT_NEAR(tinta.width(), testing_support::TextWidth(grid, texto), 3)
+                << r << "," << c << " " << texto.toStdString();
+            if (r == 1)
+                continue;
+            EXPECT_EQ(fundo, r % 2 ? alternada : clara) << r << "," << c;
+        }
+    }
+    // The indicator column marks the current line, the second, and no other.
+    QHeaderView *indicador = grid->verticalHeader();
+    for (int r = 0; r < 5; ++r) {
+        const QRect secao = PlaceIn(&janela, indicador,
+                                    QRect(0, indicador->sectionViewportPosition(r), indicador->width(),
+                                          indicador->sectionSize(r)));
+        const QRect tinta = InkBox(image, secao.adjusted(2, 2, -2, -2), image.pixel(secao.left() + 1, secao.top() + 2));
+        EXPECT_EQ(!tinta.isEmpty(), r == 1) << "line " << r;
+        if (r == 1)
+            EXPECT_LE(std::abs(testing_support::OffCentre(tinta, secao).x()), 2);
+    }
+
+    // The navigator under the grid: each button shows its picture centred.
+    EXPECT_GE(nav->y(), grid->geometry().bottom());
+    int botoes = 0;
+    for (QToolButton *b : nav->findChildren<QToolButton *>()) {
+        if (!b->isVisible())
+            continue;
+        ++botoes;
+        const QRect r = PlaceIn(&janela, b, b->rect());
+        const QRect tinta = InkBox(image, r.adjusted(3, 3, -3, -3), image.pixel(r.left() + 2, r.center().y()));
+        ASSERT_FALSE(tinta.isEmpty()) << b->objectName().toStdString();
+        EXPECT_LE(std::abs(testing_support::OffCentre(tinta, r).x()), 3) << b->objectName().toStdString();
+        EXPECT_LE(std::abs(testing_support::OffCentre(tinta, r).y()), 3) << b->objectName().toStdString();
+    }
+    EXPECT_GT(botoes, 3);
 }
