@@ -10,11 +10,35 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QStyleOptionHeader>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
+
+namespace {
+
+// A column's width in characters, widened when its title would not fit
+// whole: five characters cut "Sequência" short.
+int larguraComTitulo(ui::TDBGrid *grade, const QString &titulo, int caracteres)
+{
+    QHeaderView *cabecalho = grade->horizontalHeader();
+    QStyleOptionHeader opcao;
+    opcao.initFrom(cabecalho);
+    opcao.text = titulo;
+    opcao.fontMetrics = cabecalho->fontMetrics();
+    const int precisa = cabecalho->style()
+                            ->sizeFromContents(QStyle::CT_HeaderSection, &opcao, QSize(), cabecalho)
+                            .width();
+    // The grid gives a column its characters in digit widths plus 8 pixels.
+    const int digito = grade->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const int minimo = (precisa - 8 + digito - 1) / digito + 1;
+    return qMax(caracteres, minimo);
+}
+
+} // namespace
 
 TConsImgBase::TConsImgBase(const imagens::Familia &familia, QWidget *parent)
     : ui::TForm(parent)
@@ -47,8 +71,8 @@ TConsImgBase::TConsImgBase(const imagens::Familia &familia, QWidget *parent)
     dbgImagens->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     dbgImagens->AddColumn(QStringLiteral("Nro_Autorizacao_Img"),
         doc ? QStringLiteral("Nº da Imagem") : QStringLiteral("Nº Autorização"), 19);
-    dbgImagens->AddColumn(
-        QStringLiteral("Sequencia_Img"), QStringLiteral("Sequência"), doc ? 5 : 10);
+    dbgImagens->AddColumn(QStringLiteral("Sequencia_Img"), QStringLiteral("Sequência"),
+        larguraComTitulo(dbgImagens, QStringLiteral("Sequência"), doc ? 5 : 10));
     dbgImagens->AddColumn(QStringLiteral("Path_Img"), QStringLiteral("Caminho Imagem (Path)"), 200);
 
     pnl2 = new QWidget(this);

@@ -350,7 +350,17 @@ void TScannerImagens::FormShow()
         try {
             LeArquivo(xPathImagemMontada);
             HabilitaBotoes(true);
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            // A file that is there but cannot be shown is damaged, not
+            // deleted: the operator is told so, and the file and its row
+            // are kept for a new scan to replace.
+            const bool danificada
+                = QFileInfo(imagens::CaminhoLocal(xPathImagemMontada)).isFile();
+            if (danificada)
+                ui::MessageDlg(sys::MessageOf(e)
+                        + QStringLiteral("\rO arquivo e o seu endereço na Tabela de Imagens "
+                                         "foram mantidos."),
+                    ui::Icon::Warning, ui::btOk);
             db::TTable *t = Dm->TbImagens;
             FiltraNoNumero();
             if (t->IsEmpty()) {
@@ -366,7 +376,7 @@ void TScannerImagens::FormShow()
                 "A Imagem pode ter sido \"Apagada\", o endereço desta Imagem será    \r"
                 "Excluído e o Programa Chamará os Dispositivos para você escaneá-la\r"
                 "novamente ou substituí-la, você confirma a Exclusão?");
-            if (perguntaNao(primeira)) {
+            if (!danificada && perguntaNao(primeira)) {
                 xAcrescentar = true;
                 t->DisableControls();
                 try {
@@ -564,10 +574,10 @@ void TScannerImagens::btnArquivarClick()
 
     if (PaginaEscaneada()) {
         try {
-            const QImage pagina = imgHolder->Picture();
-            if (QFileInfo::exists(local))
-                QFile::remove(local);
-            scan::SaveJpeg(pagina, local, 90);
+            // The file already at the path is replaced only by a whole new
+            // one: a failed write leaves it, and the row naming it, as they
+            // were.
+            scan::SaveJpeg(imgHolder->Picture(), local, 90);
             RecriaImagem(330, 477);
             xOrigem.clear();
             LeArquivo(caminho);

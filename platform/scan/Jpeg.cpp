@@ -1,16 +1,17 @@
 #include "platform/scan/Jpeg.h"
 
+#include "platform/sys/DurableFile.h"
 #include "platform/sys/Exception.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace scan {
 
@@ -21,17 +22,29 @@ struct ErrorManager
     jpeg_error_mgr pub;
     jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    int code = 0;      // libjpeg's code of the fatal message
+    bool cut = false;  // the data ended before the picture did
 };
 
 void errorExit(j_common_ptr cinfo)
 {
     auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
+    err->code = cinfo->err->msg_code;
     (*cinfo->err->format_message)(cinfo, err->message);
     longjmp(err->jump, 1);
 }
 
-void quiet(j_common_ptr, int)
-{ }
+// Warnings are let pass, except the data ending in mid-picture (at the end
+// of the file or at a marker): the rest would be painted grey and a damaged
+// file shown as if whole.
+void warning(j_common_ptr cinfo, int level)
+{
+    const int code = cinfo->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) {
+        reinterpret_cast<ErrorManager *>(cinfo->err)->cut = true;
+        errorExit(cinfo);
+    }
+}
 
 // The pixels in a layout libjpeg-turbo reads as is, and how to read them.
 struct Source
@@ -87,7 +100,13 @@ bool encode(
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = errorExit;
     if (setjmp(err.jump)) {
-        *error = QString::fromLocal8Bit(err.message);
+        *error = err.code == JERR_IMAGE_TOO_BIG
+            ? QStringLiteral("a página tem %1 x %2 pixels, mais do que os %3 por lado que um "
+                             "arquivo JPEG admite")
+                  .arg(src.image.width())
+                  .arg(src.image.height())
+                  .arg(65500)
+            : QString::fromLocal8Bit(err.message);
         jpeg_destroy_compress(&cinfo);
         return false;
     }
@@ -137,14 +156,123 @@ void SaveJpeg(const QImage &image, const QString &fileName, int quality)
         throw sys::EInOutError(
             QStringLiteral("Erro ao gravar a imagem \"%1\": %2.").arg(shown, error));
     }
-    QSaveFile file(fileName);
-    const bool ok = file.open(QIODevice::WriteOnly)
-        && file.write(reinterpret_cast<const char *>(buffer), qint64(size)) == qint64(size)
-        && file.commit();
+    const QByteArray bytes(reinterpret_cast<const char *>(buffer), qsizetype(size));
     std::free(buffer);
-    if (!ok)
-        throw sys::EInOutError(
-            QStringLiteral("Erro ao gravar a imagem \"%1\": %2.").arg(shown, file.errorString()));
+    // Whole or not at all: an image already filed under this name stays
+    // until the new one is on the disk.
+    sys::WriteFileDurably(fileName, bytes);
+}
+
+namespace {
+
+enum class Falha { Nenhuma, Corrompida, Grande, SemMemoria };
+
+// What one decoding left: the picture, or why there is none. It lives in
+// the caller's frame so that nothing the jump skips over needs unwinding.
+struct Decodificacao
+{
+    QImage image;
+    Falha falha = Falha::Nenhuma;
+    qint64 largura = 0;
+    qint64 altura = 0;
+    qint64 bytes = 0;
+};
+
+// Only plain data lives in this frame: libjpeg's errors come back by
+// longjmp, which must not skip a C++ destructor.
+bool decode(const unsigned char *data, unsigned long size, Decodificacao *d, ErrorManager *err)
+{
+    jpeg_decompress_struct cinfo;
+    cinfo.err = jpeg_std_error(&err->pub);
+    err->pub.error_exit = errorExit;
+    err->pub.emit_message = warning;
+    if (setjmp(err->jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        d->image = QImage();
+        if (d->falha == Falha::Nenhuma)
+            d->falha = Falha::Corrompida;
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, size);
+    jpeg_read_header(&cinfo, TRUE);
+    const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    // The header's claim is checked before a byte is taken for the pixels.
+    d->largura = cinfo.image_width;
+    d->altura = cinfo.image_height;
+    d->bytes = d->largura * d->altura * (grey ? 1 : 3);
+    if (d->bytes > kLimiteBytesImagem) {
+        d->falha = Falha::Grande;
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_start_decompress(&cinfo);
+    d->image = QImage(int(cinfo.output_width), int(cinfo.output_height),
+        grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    if (d->image.isNull()) {
+        d->falha = Falha::SemMemoria;
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = d->image.scanLine(int(cinfo.output_scanline));
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number((bytes + 500'000) / 1'000'000);
+}
+
+} // namespace
+
+QImage DecodeJpeg(const QByteArray &bytes, const QString &shown)
+{
+    const auto danificada = [&](const QString &causa) {
+        return scan::EImagemInvalida(
+            QStringLiteral("A imagem \"%1\" está danificada e não pode ser exibida: %2.")
+                .arg(shown, causa));
+    };
+    if (bytes.isEmpty())
+        throw danificada(QStringLiteral("o arquivo está vazio"));
+    if (bytes.size() < 3 || uchar(bytes[0]) != 0xFF || uchar(bytes[1]) != 0xD8
+        || uchar(bytes[2]) != 0xFF)
+        throw danificada(QStringLiteral("o arquivo não é uma imagem JPEG"));
+
+    Decodificacao d;
+    ErrorManager err;
+    if (decode(reinterpret_cast<const unsigned char *>(bytes.constData()),
+            static_cast<unsigned long>(bytes.size()), &d, &err))
+        return d.image;
+    switch (d.falha) {
+    case Falha::Grande:
+        throw scan::EImagemInvalida(
+            QStringLiteral("A imagem \"%1\" é grande demais para ser exibida: %2 x %3 pixels "
+                           "ocupariam %4 MB de memória, e o limite é de %5 MB.")
+                .arg(shown)
+                .arg(d.largura)
+                .arg(d.altura)
+                .arg(megabytes(d.bytes), megabytes(kLimiteBytesImagem)));
+    case Falha::SemMemoria:
+        throw scan::EImagemInvalida(
+            QStringLiteral("A imagem \"%1\" não pôde ser exibida: falta memória para os seus "
+                           "%2 x %3 pixels.")
+                .arg(shown)
+                .arg(d.largura)
+                .arg(d.altura));
+    default:
+        break;
+    }
+    if (err.cut)
+        throw danificada(QStringLiteral("o arquivo está incompleto (termina antes do fim da "
+                                        "imagem)"));
+    throw danificada(QStringLiteral("os dados da imagem estão corrompidos (%1)")
+                         .arg(QString::fromLocal8Bit(err.message)));
 }
 
 QImage LoadJpeg(const QString &fileName)
@@ -154,36 +282,15 @@ QImage LoadJpeg(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         throw sys::EInOutError(QStringLiteral("Não foi possível abrir a imagem \"%1\": %2.")
                                    .arg(shown, file.errorString()));
+    // More than any picture within the limit can take is not read at all.
+    if (file.size() > kLimiteBytesImagem)
+        throw scan::EImagemInvalida(
+            QStringLiteral("A imagem \"%1\" é grande demais para ser exibida: o arquivo tem %2 "
+                           "MB, e o limite é de %3 MB.")
+                .arg(shown, megabytes(file.size()), megabytes(kLimiteBytesImagem)));
     const QByteArray bytes = file.readAll();
     file.close();
-
-    jpeg_decompress_struct cinfo;
-    ErrorManager err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = errorExit;
-    err.pub.emit_message = quiet;
-    QImage image;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        throw sys::EInOutError(QStringLiteral("A imagem \"%1\" não pôde ser lida: %2.")
-                                   .arg(shown, QString::fromLocal8Bit(err.message)));
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(bytes.constData()),
-        static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
-    cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_start_decompress(&cinfo);
-    image = QImage(int(cinfo.output_width), int(cinfo.output_height),
-        grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = image.scanLine(int(cinfo.output_scanline));
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return image;
+    return DecodeJpeg(bytes, shown);
 }
 
 } // namespace scan

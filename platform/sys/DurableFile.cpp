@@ -14,10 +14,20 @@ namespace sys {
 
 namespace {
 
+// The operator's words for the usual causes, the system's for the others.
+QString Reason(int error)
+{
+    if (error == ENOSPC)
+        return QStringLiteral("disco cheio");
+    if (error == EACCES || error == EPERM || error == EROFS)
+        return QStringLiteral("sem permissão de gravação");
+    return QString::fromLocal8Bit(strerror(error));
+}
+
 [[noreturn]] void Fail(const QString &path, int error)
 {
     throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.")
-                          .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(strerror(error))));
+                          .arg(QDir::toNativeSeparators(path), Reason(error)));
 }
 
 } // namespace

@@ -723,3 +723,51 @@ TEST_F(EscaneamentoTest, DocumentNamingDialogRefusesAnIncompleteCpf)
             QStringLiteral("Caractere Inválido no Nome da Imagem do Documento da Pessoa!")});
     EXPECT_TRUE(Linhas().isEmpty());
 }
+
+// Closing a scanner window lets the device go: while the window holds it a
+// second opening is refused, afterwards it opens, and the other scanner
+// window scans on it next.
+TEST_F(EscaneamentoTest, ClosingTheWindowReleasesTheSaneDevice)
+{
+    Autorizacao(kAut);
+    DialogScript script;
+    ModalScript modal;
+    HooksDeEscaneamento(modal);
+    QString dispositivo;
+    bool aberto = false;
+    QString recusa;
+    Abre(
+        frmPrincipalScanner, kAut, 1, true,
+        [&](TScannerImagens &s) {
+            ASSERT_TRUE(Espera([&] { return !alertas.isEmpty(); }));
+            scan::TTwainSource *fonte = s.TwainObject()->SelectedSource();
+            ASSERT_NE(fonte, nullptr);
+            dispositivo = fonte->Info().Name;
+            aberto = fonte->Loaded();
+            scan::TSaneDevice outro;
+            try {
+                outro.Open(dispositivo);
+                outro.Close();
+            } catch (const std::exception &e) {
+                recusa = sys::MessageOf(e);
+            }
+            s.Close();
+        },
+        modal);
+    EXPECT_TRUE(aberto);
+    EXPECT_FALSE(recusa.isEmpty()) << "the device opened twice";
+    ASSERT_NE(frmPrincipalScanner->TwainObject(), nullptr);
+    ASSERT_NE(frmPrincipalScanner->TwainObject()->SelectedSource(), nullptr);
+    EXPECT_FALSE(frmPrincipalScanner->TwainObject()->SelectedSource()->Loaded());
+    {
+        scan::TSaneDevice outro;
+        EXPECT_NO_THROW(outro.Open(dispositivo));
+        outro.Close();
+    }
+    Abre(
+        frmPrincipalScannerDoc, kCpf, 1, true,
+        [&](TScannerImagens &) { EXPECT_TRUE(Espera([&] { return alertas.size() == 2; })); },
+        modal);
+    EXPECT_EQ(alertas.size(), 2);
+    EXPECT_TRUE(script.Texts().isEmpty()) << script.Texts().join(QLatin1Char('|')).toStdString();
+}

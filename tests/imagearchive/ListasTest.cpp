@@ -5,6 +5,9 @@
 #include "tests/imagearchive/ImagensFixture.h"
 
 #include <QClipboard>
+#include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -265,6 +268,9 @@ TEST_F(ListasTest, DocumentListPutsThePatientsCpfOnTheClipboard)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("12345678901"));
 }
 
+// The scanner redisplays the open list as soon as the row is filed: the
+// list is painted with the new row before the success alert comes up (the
+// alert is what first lets the event loop run again).
 TEST_F(ListasTest, ScannerFilingRefreshesTheOpenList)
 {
     Autorizacao(kAut);
@@ -280,11 +286,75 @@ TEST_F(ListasTest, ScannerFilingRefreshesTheOpenList)
         static_cast<TScannerImagens &>(f).TwainAcquire(nullptr, 0, page, cancel);
         return int(ui::mrNone);
     });
-    int linhas = 0;
+
+    // Every paint of the list's grid: how many rows it had, and whether
+    // the alert was up.
+    struct Pinturas : QObject
+    {
+        ui::TDBGrid *grade = nullptr;
+        QStringList vistas;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                vistas << QStringLiteral("%1 linha(s)%2")
+                              .arg(grade->RowCount())
+                              .arg(frmAlerta ? QStringLiteral(", alerta") : QString());
+            return false;
+        }
+    } pinturas;
+    pinturas.grade = FrmConsImg->dbgImagens;
+    FrmConsImg->dbgImagens->viewport()->installEventFilter(&pinturas);
+
+    QStringList grade;
     Mostra(FrmConsImg, modal, [&](TConsImgBase &l) {
+        ProcessEvents(); // the list painted as it opens
+        EXPECT_EQ(pinturas.vistas.value(0), QStringLiteral("1 linha(s)"));
+        pinturas.vistas.clear();
         l.btn_Imagens_Receitas->click();
-        linhas = l.dbgImagens->RowCount();
+        grade = Grade(l.dbgImagens);
         l.Close();
     });
-    EXPECT_EQ(linhas, 2);
+    FrmConsImg->dbgImagens->viewport()->removeEventFilter(&pinturas);
+    ASSERT_EQ(alertas.size(), 1);
+    EXPECT_EQ(pinturas.vistas.value(0), QStringLiteral("2 linha(s)"))
+        << pinturas.vistas.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(grade, (QStringList {kAut + QStringLiteral("|1"), kAut + QStringLiteral("|2")}));
+}
+
+// Every column title of both lists shows whole, the document list's
+// five-character "Sequência" included.
+TEST_F(ListasTest, ColumnTitlesShowWhole)
+{
+    Autorizacao(kAut);
+    Imagem(kAut, 1);
+    for (TConsImgBase *lista : {static_cast<TConsImgBase *>(FrmConsImg),
+             static_cast<TConsImgBase *>(FrmConsImgDoc)}) {
+        SCOPED_TRACE(lista->objectName().toStdString());
+        ModalScript modal;
+        QStringList titulos;
+        Mostra(lista, modal, [&](TConsImgBase &l) {
+            ProcessEvents();
+            QHeaderView *cabecalho = l.dbgImagens->horizontalHeader();
+            for (int c = 0; c < l.dbgImagens->ColumnCount(); ++c) {
+                const QString titulo = l.dbgImagens->ColumnTitle(c);
+                titulos << titulo;
+                QStyleOptionHeader opcao;
+                opcao.initFrom(cabecalho);
+                opcao.text = titulo;
+                opcao.fontMetrics = cabecalho->fontMetrics();
+                const int precisa
+                    = cabecalho->style()
+                          ->sizeFromContents(QStyle::CT_HeaderSection, &opcao, QSize(), cabecalho)
+                          .width();
+                EXPECT_GE(cabecalho->sectionSize(c), precisa) << titulo.toStdString();
+                // What the header paints: the title, not cut.
+                EXPECT_EQ(cabecalho->fontMetrics().elidedText(titulo, Qt::ElideRight,
+                              cabecalho->sectionSize(c) - 2
+                                  * cabecalho->style()->pixelMetric(QStyle::PM_HeaderMargin)),
+                    titulo);
+            }
+            l.Close();
+        });
+        EXPECT_EQ(titulos.value(1), QStringLiteral("Sequência"));
+    }
 }
