@@ -221,7 +221,10 @@ TEST_F(DanificadasTest, ANewScanReplacesTheDamagedFile)
         return int(ui::mrNone);
     });
     frmPrincipalScanner->ShowModal();
-    EXPECT_EQ(script.Texts().size(), 2); // no add-or-replace question
+    ASSERT_EQ(script.Texts().size(), 2); // no add-or-replace question
+    EXPECT_TRUE(script.Texts().at(0).contains(QStringLiteral("é grande demais para ser exibida")))
+        << script.Texts().at(0).toStdString();
+    EXPECT_EQ(script.Texts().at(1), QStringLiteral("Você Deseja Escanear uma Receita?"));
     EXPECT_EQ(Linhas(), QStringList {kAut + QStringLiteral("|1|") + rel});
     const QImage agoraNoArquivo = scan::LoadJpeg(imagens::CaminhoLocal(rel));
     EXPECT_EQ(agoraNoArquivo.size(), QSize(90, 120));
