@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
+#include <cstdlib>
 
 namespace nfce_test {
 
@@ -60,6 +61,9 @@ inline const Pki &pki()
         k->server->WriteCertPem(k->serverPem);
         k->server->WriteKeyPem(k->serverKeyPem);
         k->pfx = MakePkcs12(*k->signer, k->ca.get(), kSenhaCertificado);
+        // Never destroyed (other statics may still use it), so its folder
+        // is removed at exit instead.
+        std::atexit([] { p->dir.remove(); });
         return k;
     }();
     return *p;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace testing_support {
@@ -18,6 +19,9 @@ inline QString FirebirdLockFolder()
         auto *d = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/tramela-fblock-XXXXXX"));
         qputenv("FIREBIRD_LOCK", d->path().toLocal8Bit());
         qputenv("FIREBIRD_TMP", d->path().toLocal8Bit());
+        // Made once and never destroyed (the engine may use it to the end),
+        // but removed at exit so test runs leave nothing in the temp folder.
+        std::atexit([] { QDir(QString::fromLocal8Bit(qgetenv("FIREBIRD_LOCK"))).removeRecursively(); });
         return d;
     }();
     return dir->path();
