@@ -22,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
 #include <QToolButton>
 #include <httplib.h>
 #include <gtest/gtest.h>
@@ -521,8 +524,9 @@ TEST_F(MainWindowTest, Png)
 
     // The product picture, centred in the picture's part of the panel.
     const QRect imagem = inWindow(FrmPrincipal->Image1);
-    QRect figura(QPoint(0, 0), QSize(380, 475));
-    figura.moveCenter(imagem.center());
+    const QRect figura = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(380, 475),
+                                             FrmPrincipal->Image1->contentsRect())
+                             .translated(imagem.topLeft());
     const QRect visivel = figura & imagem;
     ASSERT_GT(visivel.height(), 300);
     const QImage esperada
