@@ -482,13 +482,15 @@ TEST_F(ConfigTest, WindowPng)
         for (const Rotulo &r : rotulos) {
             const QString texto = QString::fromUtf8(r.texto);
             QLabel *rotulo = nullptr;
+            // A control may sit in a box with a button of its own: the label
+            // names the box.
             for (QLabel *l : f.findChildren<QLabel *>())
-                if (l->buddy() == r.controle)
+                if (l->buddy() && (l->buddy() == r.controle || l->buddy()->isAncestorOf(r.controle)))
                     rotulo = l;
             ASSERT_NE(rotulo, nullptr) << r.texto;
             EXPECT_EQ(rotulo->text(), texto);
             const QRect lr = PlaceIn(&f, rotulo, rotulo->rect());
-            const QRect cr = PlaceIn(&f, r.controle, r.controle->rect());
+            const QRect cr = PlaceIn(&f, rotulo->buddy(), rotulo->buddy()->rect());
             const bool aoLado = lr.right() <= cr.left() && std::abs(lr.center().y() - cr.center().y()) <= 4;
             const bool acimaDele = lr.bottom() <= cr.top() && std::abs(lr.left() - cr.left()) <= 4;
             EXPECT_TRUE(aoLado || acimaDele) << r.texto;
