@@ -807,6 +807,12 @@ void BackupTables(const TDatabase &database, const QString &fileName, const QStr
         Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
                  .arg(QDir::toNativeSeparators(fileName),
                      out.error() == QFileDevice::NoError ? ErrnoText(errno) : out.errorString()));
+    // The file has its name on the disk only once its folder is synced: a
+    // power cut before that loses the backup (or brings an older one back).
+    // A folder that cannot be synced at all (EINVAL) is as good as it gets.
+    if (!sys::SyncPath(QFileInfo(fileName).absolutePath()) && errno != EINVAL)
+        Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
+                 .arg(QDir::toNativeSeparators(fileName), ErrnoText(errno)));
     if (progress)
         progress(100);
 }

@@ -2,17 +2,19 @@
 // LD_PRELOAD. For every file under TRAMELA_POWERCUT_DIR it keeps what was
 // written since the file's last fsync/fdatasync (the old bytes of each
 // write, newest first), and for the folder the entries made since its last
-// fsync (new files, renames). At the TRAMELA_POWERCUT_AFTER-th write, sync,
-// truncation or rename under the folder it throws all of that away, as a
+// fsync (new files, names given by linkat, also to O_TMPFILE files,
+// renames). At the TRAMELA_POWERCUT_AFTER-th write, sync, truncation,
+// link or rename under the folder it throws all of that away, as a
 // disk that lost its cache would: unsynced writes are undone (the newest one
 // torn: a random number of its first 512-byte sectors is kept), files are
 // cut back to their synced size, unsynced renames are undone and unsynced
-// new files vanish; then the process ends at once (exit code 0).
+// new files vanish; then the process ends at once (exit code 0). A cut
+// later than the last event comes when the process ends.
 // TRAMELA_POWERCUT_SEED chooses the tear. TRAMELA_POWERCUT_NOSYNC=1 makes
 // every sync a no-op that keeps nothing (a flush switched off), for the
 // check that the test notices lost rows. Without TRAMELA_POWERCUT_AFTER it
 // only counts those events and prints "eventos=<n>" to standard error at
-// exit.
+// exit; tramela_powercut_events() gives the count so far.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -217,10 +219,30 @@ static void event(void)
         powerCut();
 }
 
+// How many events so far, for a child that wants the parent to know where
+// its own work begins (found with dlsym; absent without the layer).
+long tramela_powercut_events(void) { return g_events; }
+
 __attribute__((destructor)) static void report(void)
 {
-    if (g_ready && g_cutAt < 0 && g_root[0])
-        fprintf(stderr, "eventos=%ld\n", g_events);
+    if (!g_ready || !g_root[0])
+        return;
+    // A cut past the last event comes as the process ends: what it left
+    // unsynced is lost all the same.
+    if (g_cutAt > 0)
+        powerCut();
+    fprintf(stderr, "eventos=%ld\n", g_events);
+}
+
+// A file opened with O_TMPFILE: no name, so nothing to undo in the folder
+// until linkat gives it one.
+static Tracked *trackUnnamed(void)
+{
+    if (g_fileCount >= MAX_TRACKED)
+        return NULL;
+    Tracked *t = &g_files[g_fileCount++];
+    memset(t, 0, sizeof *t);
+    return t;
 }
 
 static Tracked *track(const char *path, int created)
@@ -248,7 +270,10 @@ static int opened(int fd, const char *path, int flags, int existed)
         return fd;
     }
     g_isDirFd[fd] = 0;
-    g_fd[fd] = track(path, !existed && (flags & O_CREAT));
+    if ((flags & O_TMPFILE) == O_TMPFILE)
+        g_fd[fd] = trackUnnamed();
+    else
+        g_fd[fd] = track(path, !existed && (flags & O_CREAT));
     return fd;
 }
 
@@ -297,7 +322,8 @@ static void remember(int fd, off_t off, size_t len)
     u->off = off;
     u->len = len;
     u->serial = ++g_serial;
-    const off_t size = sizeOf(t->path);
+    struct stat st;
+    const off_t size = fstat(fd, &st) == 0 ? st.st_size : 0;
     if (off < size) {
         u->oldLen = (size_t)(size - off) < len ? (size_t)(size - off) : len;
         u->old = malloc(u->oldLen);
@@ -340,7 +366,8 @@ static void truncating(int fd, off_t length)
     Tracked *t = g_fd[fd];
     if (!t || g_inside)
         return;
-    const off_t size = sizeOf(t->path);
+    struct stat st;
+    const off_t size = fstat(fd, &st) == 0 ? st.st_size : 0;
     if (length < size)
         remember(fd, length, (size_t)(size - length)); // the cut tail comes back
     else
@@ -406,21 +433,34 @@ static void synced(int fd)
     if (g_noSync)
         return;
     dropUndo(t);
-    t->syncedSize = sizeOf(t->path);
+    struct stat st;
+    t->syncedSize = fstat(fd, &st) == 0 ? st.st_size : 0;
+}
+
+// The layer keeps the account of what is on the "disk" itself: a file or
+// folder under the watched folder needs no real sync, which only makes the
+// many runs of a test wait on the machine's disk.
+static int watched(int fd)
+{
+    return !g_inside && fd >= 0 && fd < MAX_FDS && (g_isDirFd[fd] || g_fd[fd]);
 }
 
 int fsync(int fd)
 {
     setup();
+    if (!watched(fd))
+        return real_fsync(fd);
     synced(fd);
-    return real_fsync(fd);
+    return 0;
 }
 
 int fdatasync(int fd)
 {
     setup();
+    if (!watched(fd))
+        return real_fdatasync(fd);
     synced(fd);
-    return real_fdatasync(fd);
+    return 0;
 }
 
 // Before a rename: the replaced file is kept aside (a link) so the rename
@@ -484,4 +524,41 @@ int renameat2(int fd1, const char *from, int fd2, const char *to, unsigned int f
     setup();
     Renamed *r = fd1 == AT_FDCWD && fd2 == AT_FDCWD ? beforeRename(from, to) : NULL;
     return afterRename(r, real_renameat2(fd1, from, fd2, to, flags));
+}
+
+// A name given to a file: a new folder entry, lost unless the folder is
+// synced. A file made with O_TMPFILE gets its name here (through
+// /proc/self/fd/N or AT_EMPTY_PATH), and from then on is undone like any
+// other new file.
+int linkat(int fd1, const char *from, int fd2, const char *to, int flags)
+{
+    setup();
+    static int (*real_linkat)(int, const char *, int, const char *, int);
+    if (!real_linkat)
+        real_linkat = dlsym(RTLD_NEXT, "linkat");
+    const int tracked = !g_inside && fd2 == AT_FDCWD && underRoot(to);
+    if (tracked)
+        event();
+    const int rc = real_linkat(fd1, from, fd2, to, flags);
+    if (rc != 0 || !tracked)
+        return rc;
+    int source = -1;
+    if ((flags & AT_EMPTY_PATH) && from[0] == '\0')
+        source = fd1;
+    else if (strncmp(from, "/proc/self/fd/", 14) == 0)
+        source = atoi(from + 14);
+    Tracked *t = source >= 0 && source < MAX_FDS ? g_fd[source] : NULL;
+    if (t && t->path[0] == '\0') {
+        snprintf(t->path, sizeof t->path, "%s", to);
+        snprintf(t->createdPath, sizeof t->createdPath, "%s", to);
+        t->createdUnsynced = 1;
+    } else if (!findPath(to)) {
+        // Another name of a named file: only the entry is new.
+        Tracked *n = track(to, 1);
+        if (n) {
+            struct stat st;
+            n->syncedSize = stat(to, &st) == 0 ? st.st_size : 0;
+        }
+    }
+    return rc;
 }

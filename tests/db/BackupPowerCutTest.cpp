@@ -1,0 +1,330 @@
+// Backup and restore under a power cut: a child makes the backup or the
+// restore over the file layer that, at a chosen write, sync, truncation or
+// rename, throws away everything not synced (child/PowerCutShim.c). Cut at
+// every one of those moments: a backup reported complete restores whole
+// (also when it replaced an older backup of the same name), the tables it
+// read keep every row; a restore reported finished leaves tables that open
+// with every row of the backup, and one cut short leaves the old tables
+// (or, past its last sync, the new ones), never a mix, and another restore
+// then goes through.
+#include "platform/db/Backup.h"
+#include "platform/db/Sql.h"
+#include "tests/db/DbTestUtil.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace dbtest;
+
+namespace {
+
+const QStringList Tabelas {"Pacientes", "Autorizacoes"};
+
+struct Saida
+{
+    bool relatada = false; // "completa" or "concluida"
+    long eventos = -1;     // counted runs only
+    QString erro;
+};
+
+Saida Roda(const QString &raiz, const QString &modo, long corteEm, unsigned semente)
+{
+    QProcess filho;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", QStringLiteral(POWERCUT_SHIM));
+    env.insert("TRAMELA_POWERCUT_DIR", raiz);
+    if (corteEm > 0)
+        env.insert("TRAMELA_POWERCUT_AFTER", QString::number(corteEm));
+    env.insert("TRAMELA_POWERCUT_SEED", QString::number(semente));
+    filho.setProcessEnvironment(env);
+    filho.start(QStringLiteral(TRAMELA_BINARY_DIR "/tests/db/db_backupcut_child"),
+        {modo, raiz + QStringLiteral("/Dados"), raiz + QStringLiteral("/Tramela.bkp")});
+    Saida s;
+    if (!filho.waitForStarted(30000) || !filho.waitForFinished(120000)) {
+        s.erro = QStringLiteral("the child did not run");
+        filho.kill();
+        filho.waitForFinished();
+        return s;
+    }
+    const QString err = QString::fromUtf8(filho.readAllStandardError());
+    if (filho.exitStatus() != QProcess::NormalExit || filho.exitCode() != 0)
+        s.erro = QStringLiteral("the child failed: ") + err;
+    const QRegularExpressionMatch m = QRegularExpression("eventos=(\\d+)").match(err);
+    if (m.hasMatch())
+        s.eventos = m.captured(1).toLong();
+    const QString out = QString::fromUtf8(filho.readAllStandardOutput());
+    s.relatada = out == QStringLiteral("completa\n") || out == QStringLiteral("concluida\n");
+    return s;
+}
+
+void Copia(const QString &de, const QString &para)
+{
+    QDir().mkpath(para);
+    QDirIterator it(de, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        ASSERT_TRUE(QFile::copy(it.filePath(), para + QLatin1Char('/') + it.fileName()));
+    }
+}
+
+struct Conteudo
+{
+    QStringList pacientes;
+    QStringList autorizacoes;
+    bool operator==(const Conteudo &o) const
+    {
+        return pacientes == o.pacientes && autorizacoes == o.autorizacoes;
+    }
+};
+
+// Every row of both tables of the folder (key and a second field, sorted);
+// a table that does not open or checks unsound goes into `problemas`.
+Conteudo Le(const QString &pasta, QStringList &problemas)
+{
+    Conteudo c;
+    db::TDatabase database;
+    database.SetDirectory(pasta);
+    database.SetPassword(Password);
+    for (const QString &nome : Tabelas) {
+        const bool pac = nome == QLatin1String("Pacientes");
+        try {
+            db::TTable t;
+            t.SetDatabase(&database);
+            t.SetTableName(nome);
+            if (pac)
+                DefPacientes(t);
+            else
+                DefAutorizacoes(t);
+            t.Open();
+            QStringList &linhas = pac ? c.pacientes : c.autorizacoes;
+            for (t.First(); !t.Eof(); t.Next())
+                linhas << (pac ? t.FieldByName("CPF")->AsString() + QLatin1Char(' ')
+                                + t.FieldByName("Nome")->AsString()
+                               : t.FieldByName("Nro_Autorizacao")->AsString() + QLatin1Char(' ')
+                                + t.FieldByName("Nome_Paciente")->AsString());
+            linhas.sort();
+            const QString check
+                = db::detail::Scalar(t.Handle(), "PRAGMA integrity_check", {}, nome).toString();
+            if (check != QStringLiteral("ok"))
+                problemas << nome + QStringLiteral(": ") + check;
+            t.Close();
+        } catch (const std::exception &e) {
+            problemas << nome + QStringLiteral(" does not open: ") + QString::fromUtf8(e.what());
+        }
+    }
+    return c;
+}
+
+void PrintTo(const Conteudo &c, std::ostream *os)
+{
+    *os << c.pacientes.size() << " patients, " << c.autorizacoes.size() << " authorisations";
+}
+
+QString Descreve(const Conteudo &c)
+{
+    return QStringLiteral("%1 patients, %2 authorisations")
+        .arg(c.pacientes.size())
+        .arg(c.autorizacoes.size());
+}
+
+// Tables in `pasta` with `n` patients and authorisations named after `marca`.
+void Preenche(const QString &pasta, const QString &marca, int n)
+{
+    QDir().mkpath(pasta);
+    db::TDatabase database;
+    database.SetDirectory(pasta);
+    database.SetPassword(Password);
+    db::TTable pac;
+    pac.SetDatabase(&database);
+    pac.SetTableName("Pacientes");
+    DefPacientes(pac);
+    pac.CreateTable();
+    pac.Open();
+    db::TTable aut;
+    aut.SetDatabase(&database);
+    aut.SetTableName("Autorizacoes");
+    DefAutorizacoes(aut);
+    aut.CreateTable();
+    aut.Open();
+    for (int i = 0; i < n; ++i) {
+        AddPaciente(pac, QStringLiteral("%1").arg(i, 11, 10, QLatin1Char('0')),
+            QStringLiteral("%1 PACIENTE %2").arg(marca).arg(i));
+        aut.Append();
+        aut.FieldByName("Nro_Autorizacao")->SetAsString(QStringLiteral("%1-%2").arg(marca).arg(i));
+        aut.FieldByName("Nome_Paciente")
+            ->SetAsString(QStringLiteral("%1 %2").arg(marca, QString(40 + i % 20, QLatin1Char('N'))));
+        aut.Post();
+    }
+    pac.Close();
+    aut.Close();
+}
+
+// Old tables, new tables, and a backup of each, made once for all cuts.
+class BackupPowerCut : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        modelo = new QTemporaryDir;
+        Preenche(modelo->filePath("antes"), QStringLiteral("ANTIGO"), 150);
+        Preenche(modelo->filePath("depois"), QStringLiteral("NOVO"), 260);
+        for (const char *lado : {"antes", "depois"}) {
+            db::TDatabase database;
+            database.SetDirectory(modelo->filePath(lado));
+            database.SetPassword(Password);
+            database.Backup(modelo->filePath(QString::fromLatin1(lado) + ".bkp"), "d", 6, Tabelas);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete modelo;
+        modelo = nullptr;
+    }
+    static QString Modelo(const QString &nome) { return modelo->filePath(nome); }
+
+    static Conteudo Esperado(const char *lado)
+    {
+        QStringList problemas;
+        const Conteudo c = Le(Modelo(QString::fromLatin1(lado)), problemas);
+        EXPECT_TRUE(problemas.isEmpty()) << problemas.join("; ").toStdString();
+        return c;
+    }
+
+    static QTemporaryDir *modelo;
+};
+
+QTemporaryDir *BackupPowerCut::modelo = nullptr;
+
+} // namespace
+
+TEST_F(BackupPowerCut, ABackupReportedCompleteRestoresWholeAndTheTablesKeepEveryRow)
+{
+    const Conteudo antes = Esperado("antes");
+    const Conteudo depois = Esperado("depois");
+    ASSERT_EQ(depois.autorizacoes.size(), 260);
+
+    // The tables hold the new rows; the file name may hold an older backup.
+    const auto prepara = [&](QTemporaryDir &raiz, bool comAnterior) {
+        Copia(Modelo("depois"), raiz.filePath("Dados"));
+        if (comAnterior) {
+            ASSERT_TRUE(QFile::copy(Modelo("antes.bkp"), raiz.filePath("Tramela.bkp")));
+        }
+    };
+    long eventos = 0;
+    {
+        QTemporaryDir raiz;
+        prepara(raiz, true);
+        const Saida s = Roda(raiz.path(), "copia", 0, 1);
+        ASSERT_TRUE(s.erro.isEmpty()) << s.erro.toStdString();
+        ASSERT_TRUE(s.relatada);
+        eventos = s.eventos;
+    }
+    ASSERT_GT(eventos, 5) << "the file layer saw too little: is it loaded?";
+
+    int relatadas = 0;
+    int cortadas = 0;
+    for (long corte = 1; corte <= eventos + 1; ++corte)
+        for (const bool comAnterior : {true, false}) {
+            QTemporaryDir raiz;
+            prepara(raiz, comAnterior);
+            const Saida s = Roda(raiz.path(), "copia", corte, unsigned(corte));
+            ASSERT_TRUE(s.erro.isEmpty()) << s.erro.toStdString();
+            const std::string onde = "cut at event " + std::to_string(corte) + " of "
+                + std::to_string(eventos) + (comAnterior ? ", over an older backup" : "");
+            QStringList problemas;
+            EXPECT_EQ(Le(raiz.filePath("Dados"), problemas), depois) << onde;
+            EXPECT_TRUE(problemas.isEmpty()) << onde << ": " << problemas.join("; ").toStdString();
+            if (!s.relatada) {
+                ++cortadas;
+                continue;
+            }
+            ++relatadas;
+            // Restored into other tables, the backup gives back every row.
+            QTemporaryDir outra;
+            Copia(Modelo("antes"), outra.filePath("Dados"));
+            db::TDatabase database;
+            database.SetDirectory(outra.filePath("Dados"));
+            database.SetPassword(Password);
+            try {
+                database.Restore(raiz.filePath("Tramela.bkp"), Tabelas);
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << onde << ": the backup reported complete does not restore: "
+                              << e.what();
+                continue;
+            }
+            problemas.clear();
+            const Conteudo restaurado = Le(outra.filePath("Dados"), problemas);
+            EXPECT_EQ(restaurado, depois)
+                << onde << ": the backup reported complete restores " << Descreve(restaurado).toStdString();
+            EXPECT_NE(restaurado, antes) << onde;
+            EXPECT_TRUE(problemas.isEmpty()) << onde << ": " << problemas.join("; ").toStdString();
+        }
+    EXPECT_GE(relatadas, 2) << "no cut came after the end";
+    EXPECT_GT(cortadas, 2 * eventos - 4) << "most cuts must stop the backup";
+}
+
+TEST_F(BackupPowerCut, ARestoreLeavesTheOldTablesOrTheNewOnesWholeNeverAMix)
+{
+    const Conteudo antes = Esperado("antes");
+    const Conteudo depois = Esperado("depois");
+    ASSERT_NE(antes, depois);
+    const auto prepara = [&](QTemporaryDir &raiz) {
+        Copia(Modelo("antes"), raiz.filePath("Dados"));
+        ASSERT_TRUE(QFile::copy(Modelo("depois.bkp"), raiz.filePath("Tramela.bkp")));
+    };
+    long eventos = 0;
+    {
+        QTemporaryDir raiz;
+        prepara(raiz);
+        const Saida s = Roda(raiz.path(), "restaura", 0, 1);
+        ASSERT_TRUE(s.erro.isEmpty()) << s.erro.toStdString();
+        ASSERT_TRUE(s.relatada);
+        QStringList problemas;
+        ASSERT_EQ(Le(raiz.filePath("Dados"), problemas), depois);
+        eventos = s.eventos;
+    }
+    ASSERT_GT(eventos, 5) << "the file layer saw too little: is it loaded?";
+
+    int antigas = 0;
+    int novasSemRelato = 0;
+    for (long corte = 1; corte <= eventos + 1; ++corte) {
+        QTemporaryDir raiz;
+        prepara(raiz);
+        const Saida s = Roda(raiz.path(), "restaura", corte, unsigned(corte));
+        ASSERT_TRUE(s.erro.isEmpty()) << s.erro.toStdString();
+        const std::string onde
+            = "cut at event " + std::to_string(corte) + " of " + std::to_string(eventos);
+        QStringList problemas;
+        const Conteudo achado = Le(raiz.filePath("Dados"), problemas);
+        EXPECT_TRUE(problemas.isEmpty()) << onde << ": " << problemas.join("; ").toStdString();
+        if (s.relatada) {
+            EXPECT_EQ(achado, depois)
+                << onde << ": a restore reported finished left " << Descreve(achado).toStdString();
+        } else if (achado == antes) {
+            ++antigas;
+        } else {
+            EXPECT_EQ(achado, depois)
+                << onde << ": a restore cut short left " << Descreve(achado).toStdString();
+            ++novasSemRelato;
+        }
+        // Whatever the cut left behind, the next restore goes through.
+        db::TDatabase database;
+        database.SetDirectory(raiz.filePath("Dados"));
+        database.SetPassword(Password);
+        try {
+            database.Restore(raiz.filePath("Tramela.bkp"), Tabelas);
+            problemas.clear();
+            EXPECT_EQ(Le(raiz.filePath("Dados"), problemas), depois) << onde;
+            EXPECT_TRUE(problemas.isEmpty()) << onde;
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << onde << ": the restore after the cut fails: " << e.what();
+        }
+    }
+    // Only the moments after the new names reached the disk may leave the
+    // new tables without the restore having said so.
+    EXPECT_GE(antigas, eventos - 3);
+    EXPECT_LE(novasSemRelato, 3);
+}
