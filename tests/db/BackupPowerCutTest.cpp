@@ -11,9 +11,9 @@
 #include "platform/db/Sql.h"
 #include "tests/db/DbTestUtil.h"
 
+#include "tests/db/PowerCutRun.h"
+
 #include <QDirIterator>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -23,41 +23,23 @@ namespace {
 
 const QStringList Tabelas {"Pacientes", "Autorizacoes"};
 
-struct Saida
+dbtest::CutRun Corrida(const QString &raiz, const char *modo, long corteEm)
 {
-    bool relatada = false; // "completa" or "concluida"
-    long eventos = -1;     // counted runs only
-    QString erro;
-};
+    dbtest::CutRun c;
+    c.program = QStringLiteral(TRAMELA_BINARY_DIR "/tests/db/db_backupcut_child");
+    c.arguments = QStringList {QString::fromLatin1(modo), raiz + QStringLiteral("/Dados"),
+        raiz + QStringLiteral("/Tramela.bkp")};
+    c.folder = raiz;
+    c.cutAt = corteEm;
+    c.seed = unsigned(corteEm);
+    return c;
+}
 
-Saida Roda(const QString &raiz, const QString &modo, long corteEm, unsigned semente)
+// "completa" or "concluida": the call returned.
+bool Relatada(const dbtest::CutRun &c)
 {
-    QProcess filho;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LD_PRELOAD", QStringLiteral(POWERCUT_SHIM));
-    env.insert("TRAMELA_POWERCUT_DIR", raiz);
-    if (corteEm > 0)
-        env.insert("TRAMELA_POWERCUT_AFTER", QString::number(corteEm));
-    env.insert("TRAMELA_POWERCUT_SEED", QString::number(semente));
-    filho.setProcessEnvironment(env);
-    filho.start(QStringLiteral(TRAMELA_BINARY_DIR "/tests/db/db_backupcut_child"),
-        {modo, raiz + QStringLiteral("/Dados"), raiz + QStringLiteral("/Tramela.bkp")});
-    Saida s;
-    if (!filho.waitForStarted(30000) || !filho.waitForFinished(120000)) {
-        s.erro = QStringLiteral("the child did not run");
-        filho.kill();
-        filho.waitForFinished();
-        return s;
-    }
-    const QString err = QString::fromUtf8(filho.readAllStandardError());
-    if (filho.exitStatus() != QProcess::NormalExit || filho.exitCode() != 0)
-        s.erro = QStringLiteral("the child failed: ") + err;
-    const QRegularExpressionMatch m = QRegularExpression("eventos=(\\d+)").match(err);
-    if (m.hasMatch())
-        s.eventos = m.captured(1).toLong();
-    const QString out = QString::fromUtf8(filho.readAllStandardOutput());
-    s.relatada = out == QStringLiteral("completa\n") || out == QStringLiteral("concluida\n");
-    return s;
+    return c.lines == QStringList {QStringLiteral("completa")}
+        || c.lines == QStringList {QStringLiteral("concluida")};
 }
 
 void Copia(const QString &de, const QString &para)
@@ -217,53 +199,63 @@ TEST_F(BackupPowerCut, ABackupReportedCompleteRestoresWholeAndTheTablesKeepEvery
     {
         QTemporaryDir raiz;
         prepara(raiz, true);
-        const Saida s = Roda(raiz.path(), "copia", 0, 1);
-        ASSERT_TRUE(s.erro.isEmpty()) << s.erro.toStdString();
-        ASSERT_TRUE(s.relatada);
-        eventos = s.eventos;
+        std::vector<dbtest::CutRun> contagem {Corrida(raiz.path(), "copia", 0)};
+        dbtest::RunCuts(contagem);
+        ASSERT_TRUE(contagem[0].error.isEmpty()) << contagem[0].error.toStdString();
+        ASSERT_TRUE(Relatada(contagem[0]));
+        eventos = contagem[0].events;
     }
     ASSERT_GT(eventos, 5) << "the file layer saw too little: is it loaded?";
 
-    int relatadas = 0;
-    int cortadas = 0;
+    // Every moment, past the end included, over an older backup or none.
+    std::vector<std::unique_ptr<QTemporaryDir>> raizes;
+    std::vector<dbtest::CutRun> corridas;
+    std::vector<std::string> onde;
     for (long corte = 1; corte <= eventos + 1; ++corte)
         for (const bool comAnterior : {true, false}) {
-            QTemporaryDir raiz;
-            prepara(raiz, comAnterior);
-            const Saida s = Roda(raiz.path(), "copia", corte, unsigned(corte));
-            ASSERT_TRUE(s.erro.isEmpty()) << s.erro.toStdString();
-            const std::string onde = "cut at event " + std::to_string(corte) + " of "
-                + std::to_string(eventos) + (comAnterior ? ", over an older backup" : "");
-            QStringList problemas;
-            EXPECT_EQ(Le(raiz.filePath("Dados"), problemas), depois) << onde;
-            EXPECT_TRUE(problemas.isEmpty()) << onde << ": " << problemas.join("; ").toStdString();
-            if (!s.relatada) {
-                ++cortadas;
-                continue;
-            }
-            ++relatadas;
-            // Restored into other tables, the backup gives back every row.
-            QTemporaryDir outra;
-            Copia(Modelo("antes"), outra.filePath("Dados"));
-            db::TDatabase database;
-            database.SetDirectory(outra.filePath("Dados"));
-            database.SetPassword(Password);
-            try {
-                database.Restore(raiz.filePath("Tramela.bkp"), Tabelas);
-            } catch (const std::exception &e) {
-                ADD_FAILURE() << onde << ": the backup reported complete does not restore: "
-                              << e.what();
-                continue;
-            }
-            problemas.clear();
-            const Conteudo restaurado = Le(outra.filePath("Dados"), problemas);
-            EXPECT_EQ(restaurado, depois)
-                << onde << ": the backup reported complete restores " << Descreve(restaurado).toStdString();
-            EXPECT_NE(restaurado, antes) << onde;
-            EXPECT_TRUE(problemas.isEmpty()) << onde << ": " << problemas.join("; ").toStdString();
+            raizes.push_back(std::make_unique<QTemporaryDir>());
+            prepara(*raizes.back(), comAnterior);
+            corridas.push_back(Corrida(raizes.back()->path(), "copia", corte));
+            onde.push_back("cut at event " + std::to_string(corte) + " of "
+                + std::to_string(eventos) + (comAnterior ? ", over an older backup" : ""));
         }
+    dbtest::RunCuts(corridas);
+
+    int relatadas = 0;
+    int cortadas = 0;
+    for (size_t i = 0; i < corridas.size(); ++i) {
+        ASSERT_TRUE(corridas[i].error.isEmpty()) << corridas[i].error.toStdString();
+        const QString raiz = raizes[i]->path();
+        QStringList problemas;
+        EXPECT_EQ(Le(raiz + "/Dados", problemas), depois) << onde[i];
+        EXPECT_TRUE(problemas.isEmpty()) << onde[i] << ": " << problemas.join("; ").toStdString();
+        if (!Relatada(corridas[i])) {
+            ++cortadas;
+            continue;
+        }
+        ++relatadas;
+        // Restored into other tables, the backup gives back every row.
+        QTemporaryDir outra;
+        Copia(Modelo("antes"), outra.filePath("Dados"));
+        db::TDatabase database;
+        database.SetDirectory(outra.filePath("Dados"));
+        database.SetPassword(Password);
+        try {
+            database.Restore(raiz + "/Tramela.bkp", Tabelas);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << onde[i] << ": the backup reported complete does not restore: "
+                          << e.what();
+            continue;
+        }
+        problemas.clear();
+        const Conteudo restaurado = Le(outra.filePath("Dados"), problemas);
+        EXPECT_EQ(restaurado, depois) << onde[i] << ": the backup reported complete restores "
+                                      << Descreve(restaurado).toStdString();
+        EXPECT_TRUE(problemas.isEmpty()) << onde[i] << ": " << problemas.join("; ").toStdString();
+    }
     EXPECT_GE(relatadas, 2) << "no cut came after the end";
     EXPECT_GT(cortadas, 2 * eventos - 4) << "most cuts must stop the backup";
+    EXPECT_NE(antes, depois);
 }
 
 TEST_F(BackupPowerCut, ARestoreLeavesTheOldTablesOrTheNewOnesWholeNeverAMix)
@@ -279,28 +271,36 @@ TEST_F(BackupPowerCut, ARestoreLeavesTheOldTablesOrTheNewOnesWholeNeverAMix)
     {
         QTemporaryDir raiz;
         prepara(raiz);
-        const Saida s = Roda(raiz.path(), "restaura", 0, 1);
-        ASSERT_TRUE(s.erro.isEmpty()) << s.erro.toStdString();
-        ASSERT_TRUE(s.relatada);
+        std::vector<dbtest::CutRun> contagem {Corrida(raiz.path(), "restaura", 0)};
+        dbtest::RunCuts(contagem);
+        ASSERT_TRUE(contagem[0].error.isEmpty()) << contagem[0].error.toStdString();
+        ASSERT_TRUE(Relatada(contagem[0]));
         QStringList problemas;
         ASSERT_EQ(Le(raiz.filePath("Dados"), problemas), depois);
-        eventos = s.eventos;
+        eventos = contagem[0].events;
     }
     ASSERT_GT(eventos, 5) << "the file layer saw too little: is it loaded?";
 
+    std::vector<std::unique_ptr<QTemporaryDir>> raizes;
+    std::vector<dbtest::CutRun> corridas;
+    for (long corte = 1; corte <= eventos + 1; ++corte) {
+        raizes.push_back(std::make_unique<QTemporaryDir>());
+        prepara(*raizes.back());
+        corridas.push_back(Corrida(raizes.back()->path(), "restaura", corte));
+    }
+    dbtest::RunCuts(corridas);
+
     int antigas = 0;
     int novasSemRelato = 0;
-    for (long corte = 1; corte <= eventos + 1; ++corte) {
-        QTemporaryDir raiz;
-        prepara(raiz);
-        const Saida s = Roda(raiz.path(), "restaura", corte, unsigned(corte));
-        ASSERT_TRUE(s.erro.isEmpty()) << s.erro.toStdString();
-        const std::string onde
-            = "cut at event " + std::to_string(corte) + " of " + std::to_string(eventos);
+    for (size_t i = 0; i < corridas.size(); ++i) {
+        ASSERT_TRUE(corridas[i].error.isEmpty()) << corridas[i].error.toStdString();
+        const QString raiz = raizes[i]->path();
+        const std::string onde = "cut at event " + std::to_string(i + 1) + " of "
+            + std::to_string(eventos);
         QStringList problemas;
-        const Conteudo achado = Le(raiz.filePath("Dados"), problemas);
+        const Conteudo achado = Le(raiz + "/Dados", problemas);
         EXPECT_TRUE(problemas.isEmpty()) << onde << ": " << problemas.join("; ").toStdString();
-        if (s.relatada) {
+        if (Relatada(corridas[i])) {
             EXPECT_EQ(achado, depois)
                 << onde << ": a restore reported finished left " << Descreve(achado).toStdString();
         } else if (achado == antes) {
@@ -312,12 +312,12 @@ TEST_F(BackupPowerCut, ARestoreLeavesTheOldTablesOrTheNewOnesWholeNeverAMix)
         }
         // Whatever the cut left behind, the next restore goes through.
         db::TDatabase database;
-        database.SetDirectory(raiz.filePath("Dados"));
+        database.SetDirectory(raiz + "/Dados");
         database.SetPassword(Password);
         try {
-            database.Restore(raiz.filePath("Tramela.bkp"), Tabelas);
+            database.Restore(raiz + "/Tramela.bkp", Tabelas);
             problemas.clear();
-            EXPECT_EQ(Le(raiz.filePath("Dados"), problemas), depois) << onde;
+            EXPECT_EQ(Le(raiz + "/Dados", problemas), depois) << onde;
             EXPECT_TRUE(problemas.isEmpty()) << onde;
         } catch (const std::exception &e) {
             ADD_FAILURE() << onde << ": the restore after the cut fails: " << e.what();
