@@ -114,45 +114,79 @@ QStringList Problemas(const QString &programa, const Saida &s)
 
 } // namespace
 
+namespace {
+
+// A program folder whose tables the data module has made (an installed
+// program), copied for each run; or an empty one (the first start).
+std::unique_ptr<QTemporaryDir> PastaDePrograma(const QString &modelo)
+{
+    auto pasta = std::make_unique<QTemporaryDir>();
+    if (!modelo.isEmpty()) {
+        QDir().mkpath(pasta->filePath("Dados"));
+        for (const QString &f : QDir(modelo + "/Dados").entryList(QDir::Files))
+            EXPECT_TRUE(QFile::copy(modelo + "/Dados/" + f, pasta->filePath("Dados/" + f)));
+    }
+    return pasta;
+}
+
+} // namespace
+
 TEST(DmPowerCut, EveryAuthorisationAndReceiptReportedAsPostedSurvivesALostDiskCache)
 {
+    QTemporaryDir modelo;
+    sys::SetProgramFolder(modelo.path());
+    TDm::SetArguments({});
+    delete new TDm;
+    TDm::ResetArguments();
+    sys::SetProgramFolder(QString());
+
+    // Counted runs: on the installed tables, and from an empty folder.
     long aoAbrir = 0;
     long total = 0;
+    long aoCriar = 0;
     {
-        QTemporaryDir programa;
-        std::vector<dbtest::CutRun> contagem {Corrida(programa.path(), 0, 1)};
+        std::unique_ptr<QTemporaryDir> instalada = PastaDePrograma(modelo.path());
+        std::unique_ptr<QTemporaryDir> vazia = PastaDePrograma(QString());
+        std::vector<dbtest::CutRun> contagem {
+            Corrida(instalada->path(), 0, 1), Corrida(vazia->path(), 0, 1)};
         dbtest::RunCuts(contagem);
-        ASSERT_TRUE(contagem[0].error.isEmpty()) << contagem[0].error.toStdString();
-        const Saida s = Le(contagem[0]);
-        ASSERT_TRUE(s.fim);
-        ASSERT_EQ(s.autorizacoes.size(), Linhas);
-        ASSERT_EQ(s.comprovantes.size(), Linhas);
-        ASSERT_GT(s.eventosAoAbrir, 0) << "the file layer saw nothing: is it loaded?";
-        const QStringList problemas = Problemas(programa.path(), s);
+        for (const dbtest::CutRun &c : contagem) {
+            ASSERT_TRUE(c.error.isEmpty()) << c.error.toStdString();
+            const Saida s = Le(c);
+            ASSERT_TRUE(s.fim);
+            ASSERT_EQ(s.autorizacoes.size(), Linhas);
+            ASSERT_EQ(s.comprovantes.size(), Linhas);
+            ASSERT_GT(c.events, 0) << "the file layer saw nothing: is it loaded?";
+        }
+        const QStringList problemas = Problemas(instalada->path(), Le(contagem[0]));
         EXPECT_TRUE(problemas.isEmpty()) << problemas.join("; ").toStdString();
-        aoAbrir = s.eventosAoAbrir;
+        aoAbrir = Le(contagem[0]).eventosAoAbrir;
         total = contagem[0].events;
+        aoCriar = Le(contagem[1]).eventosAoAbrir;
     }
     const long posts = total - aoAbrir;
     ASSERT_GT(posts, 4L * Linhas) << "the posts make too few writes and syncs to cut between";
+    ASSERT_GT(aoCriar, aoAbrir) << "making the tables writes nothing?";
 
     // Every moment of the first two authorisations and their receipts
     // (their writes, syncs and the folder's sync), moments spread over the
-    // rest, the end included, and a few while the tables are made.
+    // rest, the end included, and a few while a first start makes the
+    // tables.
     std::mt19937 rng(25);
     std::vector<long> cortes;
-    for (long em = aoAbrir + 1; em <= aoAbrir + 40; ++em)
+    for (long em = aoAbrir + 1; em <= aoAbrir + 36; ++em)
         cortes.push_back(em);
     for (int i = 0; i < 8; ++i)
-        cortes.push_back(aoAbrir + 41 + long(rng() % unsigned(posts - 40)));
+        cortes.push_back(aoAbrir + 37 + long(rng() % unsigned(posts - 36)));
     cortes.push_back(total + 1);
+    const size_t instaladas = cortes.size();
     for (int i = 0; i < 3; ++i)
-        cortes.push_back(1 + long(rng() % unsigned(aoAbrir)));
+        cortes.push_back(1 + long(rng() % unsigned(aoCriar)));
     std::vector<std::unique_ptr<QTemporaryDir>> pastas;
     std::vector<dbtest::CutRun> corridas;
-    for (const long em : cortes) {
-        pastas.push_back(std::make_unique<QTemporaryDir>());
-        corridas.push_back(Corrida(pastas.back()->path(), em, rng()));
+    for (size_t i = 0; i < cortes.size(); ++i) {
+        pastas.push_back(PastaDePrograma(i < instaladas ? modelo.path() : QString()));
+        corridas.push_back(Corrida(pastas.back()->path(), cortes[i], rng()));
     }
     dbtest::RunCuts(corridas);
 
@@ -163,10 +197,10 @@ TEST(DmPowerCut, EveryAuthorisationAndReceiptReportedAsPostedSurvivesALostDiskCa
         comLinhas += s.autorizacoes.isEmpty() ? 0 : 1;
         const QStringList problemas = Problemas(pastas[i]->path(), s);
         EXPECT_TRUE(problemas.isEmpty())
-            << "cut at event " << cortes[i] << " (tables open at " << aoAbrir << ", end at "
-            << total << "), " << s.autorizacoes.size() << " authorisations and "
-            << s.comprovantes.size() << " receipts reported: "
-            << problemas.join("; ").toStdString();
+            << "cut at event " << cortes[i] << (i < instaladas ? "" : " of a first start")
+            << " (tables open at " << aoAbrir << ", end at " << total << "), "
+            << s.autorizacoes.size() << " authorisations and " << s.comprovantes.size()
+            << " receipts reported: " << problemas.join("; ").toStdString();
     }
     EXPECT_GT(comLinhas, 25) << "too few runs reached the posts";
 }
