@@ -4,9 +4,8 @@
 // every one of those moments: a backup reported complete restores whole
 // (also when it replaced an older backup of the same name), the tables it
 // read keep every row; a restore reported finished leaves tables that open
-// with every row of the backup, and one cut short leaves the old tables
-// (or, past its last sync, the new ones), never a mix, and another restore
-// then goes through.
+// with every row of the backup, one cut short leaves the old tables whole,
+// and another restore then goes through.
 #include "platform/db/Backup.h"
 #include "platform/db/Sql.h"
 #include "tests/db/DbTestUtil.h"
@@ -258,7 +257,7 @@ TEST_F(BackupPowerCut, ABackupReportedCompleteRestoresWholeAndTheTablesKeepEvery
     EXPECT_NE(antes, depois);
 }
 
-TEST_F(BackupPowerCut, ARestoreLeavesTheOldTablesOrTheNewOnesWholeNeverAMix)
+TEST_F(BackupPowerCut, ARestoreCutShortLeavesTheOldTablesAndOneReportedFinishedTheNewOnes)
 {
     const Conteudo antes = Esperado("antes");
     const Conteudo depois = Esperado("depois");
@@ -323,8 +322,8 @@ TEST_F(BackupPowerCut, ARestoreLeavesTheOldTablesOrTheNewOnesWholeNeverAMix)
             ADD_FAILURE() << onde << ": the restore after the cut fails: " << e.what();
         }
     }
-    // Only the moments after the new names reached the disk may leave the
-    // new tables without the restore having said so.
-    EXPECT_GE(antigas, eventos - 3);
-    EXPECT_LE(novasSemRelato, 3);
+    // Every cut before the end left the old tables: the new ones take
+    // their place at the folder's sync, the restore's last step.
+    EXPECT_EQ(antigas, eventos);
+    EXPECT_EQ(novasSemRelato, 0);
 }
