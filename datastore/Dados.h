@@ -212,6 +212,9 @@ public:
 
     // ---- fiscal printer (defined with the fiscal-printer set-up) ----
     void ConfiguraECF();
+    // The text printer's heading: the pharmacy's name, address and CNPJ
+    // from the current settings record, blank parts left out.
+    QStringList CabecalhoECF();
     QString EstadoECF();
 
     // ---- support ----

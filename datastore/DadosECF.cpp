@@ -4,6 +4,9 @@
 
 #include "platform/db/Field.h"
 #include "platform/ecf/ECF.h"
+#include "platform/ecf/TextDriver.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -49,6 +52,62 @@ void TDm::ConfiguraECF()
     const int baud = TbConfigBaud_Rate_ECF->AsInteger();
     if (baud != 0)
         ECF->Device().SetBaud(baud);
+
+    // Documents are headed by this pharmacy, as its settings say now.
+    ECF->SetMemoParams(ecf::TTextDriver::LayoutPadrao(CabecalhoECF()));
+}
+
+namespace {
+
+QString digitos(const QString &texto)
+{
+    QString d = texto;
+    d.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    return d;
+}
+
+// Joins the parts that are not blank with the heading's separator.
+QString junta(std::initializer_list<QString> partes)
+{
+    QStringList cheias;
+    for (const QString &p : partes)
+        if (!p.trimmed().isEmpty())
+            cheias.append(p.trimmed());
+    return cheias.join(QStringLiteral("  -  "));
+}
+
+} // namespace
+
+QStringList TDm::CabecalhoECF()
+{
+    const auto texto = [](db::TField *campo) { return campo->AsString().trimmed(); };
+    QStringList linhas;
+    const QString razao = texto(TbConfigRazao_Social_Farmacia);
+    const QString fantasia = texto(TbConfigNome_Fantasia);
+    linhas.append(razao);
+    if (fantasia.compare(razao, Qt::CaseInsensitive) != 0)
+        linhas.append(fantasia);
+    linhas.append(junta({texto(TbConfigEndereco), texto(TbConfigBairro)}));
+
+    QString cep = texto(TbConfigCEP);
+    if (const QString d = digitos(cep); d.size() == 8)
+        cep = d.left(5) + QLatin1Char('-') + d.mid(5);
+    linhas.append(junta({texto(TbConfigCidade), texto(TbConfigUF), cep}));
+
+    QString cnpj = texto(TbConfigCNPJ_Farmacia);
+    if (const QString d = digitos(cnpj); d.size() == 14)
+        cnpj = QStringLiteral("%1.%2.%3/%4-%5")
+                   .arg(d.left(2), d.mid(2, 3), d.mid(5, 3), d.mid(8, 4), d.mid(12, 2));
+    const QString ie = texto(TbConfigIE);
+    QStringList documentos;
+    if (!cnpj.isEmpty())
+        documentos.append(QStringLiteral("CNPJ: ") + cnpj);
+    if (!ie.isEmpty())
+        documentos.append(QStringLiteral("IE: ") + ie);
+    linhas.append(documentos.join(QStringLiteral("  ")));
+
+    linhas.removeAll(QString());
+    return linhas;
 }
 
 QString TDm::EstadoECF()

@@ -2,6 +2,7 @@
 
 #include "platform/ecf/Porta.h"
 #include "platform/sys/ProgramFolder.h"
+#include "platform/sys/Windows1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -498,29 +499,35 @@ TTextDriver::~TTextDriver()
     Desativar();
 }
 
-QStringList TTextDriver::LayoutPadrao()
+QStringList TTextDriver::LayoutPadrao(const QStringList &empresa)
 {
-    return {
-        QStringLiteral("[Cabecalho]"),
-        QStringLiteral("LIN000=Nome da Empresa"),
-        QStringLiteral("LIN001=Nome da Rua , 1234  -  Bairro"),
-        QStringLiteral("LIN002=Cidade  -  UF  -  99999-999"),
-        QStringLiteral("LIN003=CNPJ: 01.234.567/0001-22  IE: 012.345.678.90"),
-        QStringLiteral("LIN004={linha}"),
-        QStringLiteral("LIN005={data} {hora}{>}COO: {coo}"),
-        QStringLiteral("[Cabecalho_Item]"),
-        QStringLiteral("LIN000=ITEM CÓDIGO DESCRIÇÃO"),
-        QStringLiteral("LIN001=     QTD UN x VL UNIT ALÍQ{>}VL ITEM"),
-        QStringLiteral("LIN002={linha}"),
-        QStringLiteral("[Rodape]"),
-        QStringLiteral("LIN000={data} {hora}"),
-        QStringLiteral("LIN001=Obrigado Volte Sempre"),
-        QStringLiteral("[Formato]"),
-        QStringLiteral("Colunas=48"),
-        QStringLiteral("HTML=1"),
-        QStringLiteral("HTML_Title_Size=2"),
-        QStringLiteral("HTML_Font=<font size=\"2\" face=\"Lucida Console\">"),
+    QStringList layout {QStringLiteral("[Cabecalho]")};
+    int n = 0;
+    const auto linha = [&](const QString &texto) {
+        layout.append(QStringLiteral("LIN%1=").arg(n++, 3, 10, QLatin1Char('0')) + texto);
     };
+    for (QString texto : empresa) {
+        // One heading line each: a line break inside a field would start
+        // a key of its own.
+        texto.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (!texto.trimmed().isEmpty())
+            linha(texto.trimmed());
+    }
+    linha(QStringLiteral("{linha}"));
+    linha(QStringLiteral("{data} {hora}{>}COO: {coo}"));
+    layout << QStringLiteral("[Cabecalho_Item]")
+           << QStringLiteral("LIN000=ITEM CÓDIGO DESCRIÇÃO")
+           << QStringLiteral("LIN001=     QTD UN x VL UNIT ALÍQ{>}VL ITEM")
+           << QStringLiteral("LIN002={linha}")
+           << QStringLiteral("[Rodape]")
+           << QStringLiteral("LIN000={data} {hora}")
+           << QStringLiteral("LIN001=Obrigado Volte Sempre")
+           << QStringLiteral("[Formato]")
+           << QStringLiteral("Colunas=48")
+           << QStringLiteral("HTML=1")
+           << QStringLiteral("HTML_Title_Size=2")
+           << QStringLiteral("HTML_Font=<font size=\"2\" face=\"Lucida Console\">");
+    return layout;
 }
 
 QString TTextDriver::ArquivoEstadoPadrao()
@@ -608,9 +615,11 @@ void TTextDriver::imprime(const QStringList &linhas)
     QString texto;
     for (const QString &l : linhas)
         texto += l + QLatin1Char('\n');
-    // A printer device gets plain ASCII (no code page is set); a file
-    // keeps the text as written.
-    m_porta->Escreve(m_porta->Dispositivo() ? semAcentos(texto).toLatin1() : texto.toUtf8());
+    // A printer device gets plain ASCII (no code page is set); a file gets
+    // the system's 8-bit code page, Windows-1252, which is what a counter
+    // printer fed from a spool file expects.
+    m_porta->Escreve(m_porta->Dispositivo() ? semAcentos(texto).toLatin1()
+                                            : sys::ToWindows1252(texto));
 }
 
 TACBrECFEstado TTextDriver::Estado()

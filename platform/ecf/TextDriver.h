@@ -26,8 +26,9 @@ public:
     TTextDriver();
     ~TTextDriver() override;
 
-    // The page layout used when the component is given none.
-    static QStringList LayoutPadrao();
+    // The page layout, headed by the owner's lines (name, address, CNPJ);
+    // with none the heading is only the date, time and coupon number.
+    static QStringList LayoutPadrao(const QStringList &empresa = {});
     // Where the printer's memory is kept: "ECFNaoFiscal.json" in the
     // program's folder.
     static QString ArquivoEstadoPadrao();

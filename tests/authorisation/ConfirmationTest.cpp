@@ -2,6 +2,7 @@
 // window against the fake service and the text printer writing into a file:
 // the coupon and the receipt as printed, the requests the service received,
 // the stored rows, and every way the road can end.
+#include "platform/sys/Windows1252.h"
 #include "tests/authorisation/CounterFixture.h"
 #include "tests/ecf/EcfTestSupport.h"
 #include "tests/fakes/FakeECF.h"
@@ -122,7 +123,9 @@ protected:
         ProcessEvents(1);
     }
 
-    QString Impresso() const { return QString::fromUtf8(ecf_test::LeArquivo(porta)); }
+    // The printer file holds Windows-1252 text.
+    QString Impresso() const { return sys::FromWindows1252(ecf_test::LeArquivo(porta)); }
+    QByteArray Bytes() const { return ecf_test::LeArquivo(porta); }
 
     // The stored rows of an authorisation, one text per row, in item order.
     QStringList Linhas(const QString &nro)
@@ -174,16 +177,17 @@ QString Golden(const QString &nome)
     return QStringLiteral(TRAMELA_SOURCE_DIR "/tests/authorisation/golden/") + nome;
 }
 
-void ComparaGolden(const QString &nome, const QString &impresso)
+// Byte for byte: the golden file is in the printer's code page.
+void ComparaGolden(const QString &nome, const QByteArray &impresso)
 {
     if (qEnvironmentVariableIsSet("TRAMELA_UPDATE_GOLDEN")) {
         QFile f(Golden(nome));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(impresso.toUtf8());
+        f.write(impresso);
     }
     const QByteArray golden = ecf_test::LeArquivo(Golden(nome));
     ASSERT_FALSE(golden.isEmpty()) << "golden file missing";
-    EXPECT_EQ(impresso.toUtf8().toStdString(), golden.toStdString());
+    EXPECT_EQ(impresso.toStdString(), golden.toStdString());
 }
 
 } // namespace
@@ -214,7 +218,7 @@ TEST_F(Confirmation, WholeSaleIsDocumentedConfirmedStoredAndItsReceiptPrinted)
 
     // Coupon (the zero-value item not sold), then the receipt as a linked
     // coupon: two copies with the partial cut between them.
-    ComparaGolden(QStringLiteral("venda_confirmada.txt"), Impresso());
+    ComparaGolden(QStringLiteral("venda_confirmada.txt"), Bytes());
 
     // The two calls, each once, in order.
     const QList<FakeRequest> pedidos = svc.Requests();

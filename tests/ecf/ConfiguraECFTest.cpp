@@ -1,8 +1,10 @@
 // Setting the printer up from the settings record, and the state names.
 #include "tests/ecf/DmTestSupport.h"
+#include "tests/ecf/EcfTestSupport.h"
 #include "tests/fakes/FakeECF.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace ecf_test;
 using testing_support::FakeECF;
@@ -152,4 +154,51 @@ TEST(EstadoECF, ReadsTheTextPrinter)
     f.dm->ECF->Desativar();
     EXPECT_TRUE(QFile::exists(f.pasta.File(QStringLiteral("CUPOM.TXT"))));
     EXPECT_TRUE(QFile::exists(f.pasta.File(QStringLiteral("ECFNaoFiscal.json"))));
+}
+
+// The documents are headed by the pharmacy of the settings record, read
+// anew at every set-up, and the file holds them in Windows-1252.
+TEST(ConfiguraECF, HeadsTheDocumentsWithThePharmacyOfTheSettings)
+{
+    DmFixture f;
+    f.Config(QStringLiteral("Não Fiscal"), QStringLiteral("CUPOM.TXT"), 0);
+    const auto farmacia = [&](const std::map<QString, QString> &campos) {
+        f.dm->TbConfig->Edit();
+        for (const auto &[campo, valor] : campos)
+            f.dm->TbConfig->FieldByName(campo)->SetAsString(valor);
+        f.dm->TbConfig->Post();
+    };
+    const auto leituraX = [&] {
+        const QString cupom = f.pasta.File(QStringLiteral("CUPOM.TXT"));
+        QFile::remove(cupom);
+        f.dm->ConfiguraECF();
+        f.dm->ECF->Ativar();
+        f.dm->ECF->LeituraX();
+        f.dm->ECF->Desativar();
+        return sys::FromWindows1252(LeArquivo(cupom)).split(QLatin1Char('\n'));
+    };
+
+    farmacia({{"Razao_Social_Farmacia", "Drogaria São Bento Ltda"}, {"Nome_Fantasia", "Farmácia Bento"},
+        {"Endereco", "Av. Brasil, 1500"}, {"Bairro", "Centro"}, {"Cidade", "Maringá"},
+        {"UF", "PR"}, {"CEP", "87013000"}, {"CNPJ_Farmacia", "12345678000195"},
+        {"IE", "9012345678"}});
+    QStringList papel = leituraX();
+    ASSERT_GE(papel.size(), 6);
+    EXPECT_EQ(papel.mid(0, 5),
+        QStringList({QStringLiteral("Drogaria São Bento Ltda"), QStringLiteral("Farmácia Bento"),
+            QStringLiteral("Av. Brasil, 1500  -  Centro"),
+            QStringLiteral("Maringá  -  PR  -  87013-000"),
+            QStringLiteral("CNPJ: 12.345.678/0001-95  IE: 9012345678")}));
+    EXPECT_EQ(papel[5], QString(48, QLatin1Char('-')));
+    EXPECT_FALSE(papel.join(QLatin1Char('\n')).contains(QStringLiteral("Nome da Empresa")));
+
+    // Changed data heads the next document; blank parts leave no gaps.
+    farmacia({{"Razao_Social_Farmacia", "Drogaria Nova"}, {"Nome_Fantasia", ""},
+        {"Endereco", "Rua Um, 2"}, {"Bairro", ""}, {"Cidade", ""}, {"UF", ""}, {"CEP", ""},
+        {"CNPJ_Farmacia", "98765432000110"}, {"IE", ""}});
+    papel = leituraX();
+    ASSERT_GE(papel.size(), 4);
+    EXPECT_EQ(papel.mid(0, 4),
+        QStringList({QStringLiteral("Drogaria Nova"), QStringLiteral("Rua Um, 2"),
+            QStringLiteral("CNPJ: 98.765.432/0001-10"), QString(48, QLatin1Char('-'))}));
 }

@@ -3,6 +3,7 @@
 // clock, printing into a file of a temporary program folder.
 #include "platform/ecf/ECF.h"
 #include "platform/ecf/TextDriver.h"
+#include "platform/sys/Windows1252.h"
 #include "tests/support/Fixtures.h"
 
 #include <QDateTime>

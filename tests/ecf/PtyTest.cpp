@@ -69,9 +69,9 @@ public:
     QString slave;
 };
 
-QByteArray SemAcentos(const QByteArray &utf8)
+QByteArray SemAcentos(const QByteArray &cp1252)
 {
-    const QString d = QString::fromUtf8(utf8).normalized(QString::NormalizationForm_D);
+    const QString d = sys::FromWindows1252(cp1252).normalized(QString::NormalizationForm_D);
     QString r;
     for (QChar c : d)
         if (c.category() != QChar::Mark_NonSpacing)

@@ -79,8 +79,24 @@ TEST_F(TextDriver, WholeSalePrintsTheGoldenCoupon)
         f.write(Impresso());
     }
     ASSERT_FALSE(golden.isEmpty()) << "golden file missing";
-    EXPECT_EQ(QString::fromUtf8(Impresso()).toStdString(), QString::fromUtf8(golden).toStdString());
+    // Byte for byte: the golden file is in the printer's code page.
+    EXPECT_EQ(Impresso().toStdString(), golden.toStdString());
     EXPECT_TRUE(PortaLivre(porta));
+}
+
+TEST_F(TextDriver, AFileReceivesTheTextInWindows1252)
+{
+    ecf.Ativar();
+    ecf.ProgramaRelatoriosGerenciais(QStringLiteral("GERAL"));
+    ecf.AbreRelatorioGerencial(1);
+    ecf.LinhaRelatorioGerencial(QStringLiteral("Reduções: 2 — São João"));
+    ecf.FechaRelatorio();
+    ecf.Desativar();
+    const QByteArray papel = Impresso();
+    // ç õ ã in Windows-1252, the dash as 0x97; UTF-8 would give c3 a7 ...
+    EXPECT_TRUE(papel.contains(QByteArray("Redu\xe7\xf5" "es: 2 \x97 S\xe3o Jo\xe3o\n")))
+        << papel.toHex(' ').toStdString();
+    EXPECT_FALSE(papel.contains(QByteArray("\xc3\xa7")));
 }
 
 TEST_F(TextDriver, MemorySurvivesReactivationAndANewComponent)
@@ -215,7 +231,7 @@ TEST_F(TextDriver, CancellationOfTheLastCouponGoesIntoTheDayTotals)
     EXPECT_THROW(ecf.CancelaCupom(), ecf::EECFEstado); // nothing left to cancel
     const qint64 antes = Impresso().size();
     ecf.LeituraX();
-    const QString x = QString::fromUtf8(Impresso().mid(antes));
+    const QString x = sys::FromWindows1252(Impresso().mid(antes));
     EXPECT_TRUE(x.contains(Linha48(QStringLiteral("VENDA BRUTA"), QStringLiteral("12,50"))))
         << x.toStdString();
     EXPECT_TRUE(x.contains(Linha48(QStringLiteral("CANCELAMENTOS"), QStringLiteral("-2,50"))));
@@ -259,7 +275,7 @@ TEST_F(TextDriver, ZReductionCancelsACouponLeftOpen)
     ecf.AbreCupom();
     ecf.VendeItem(QStringLiteral("1"), QStringLiteral("ITEM"), QStringLiteral("FF"), 2, 1.5);
     ecf.ReducaoZ();
-    const QString papel = QString::fromUtf8(Impresso());
+    const QString papel = sys::FromWindows1252(Impresso());
     EXPECT_TRUE(papel.contains(QStringLiteral("*** CUPOM CANCELADO ***")));
     EXPECT_TRUE(papel.contains(Linha48(QStringLiteral("CANCELAMENTOS"), QStringLiteral("-3,00"))));
     EXPECT_EQ(ecf.Estado(), ecf::estBloqueada);
@@ -403,7 +419,7 @@ TEST_F(TextDriver, MoneyIsRoundedToCentsOnce)
     ecf.VendeItem(QStringLiteral("2"), QStringLiteral("B"), QStringLiteral("FF"), 1, 1234.5, 10,
         QStringLiteral("UN"), QStringLiteral("%"), QStringLiteral("D"));
     ecf.SubtotalizaCupom(-0.01);
-    const QString papel = QString::fromUtf8(Impresso());
+    const QString papel = sys::FromWindows1252(Impresso());
     EXPECT_TRUE(
         papel.contains(Linha48(QStringLiteral("     3,000 UN x 0,34 FF"), QStringLiteral("1,01"))))
         << papel.toStdString();
@@ -415,7 +431,7 @@ TEST_F(TextDriver, MoneyIsRoundedToCentsOnce)
     EXPECT_THROW(ecf.EfetuaPagamento(QStringLiteral("1"), 0), ecf::EECFParametro);
     ecf.EfetuaPagamento(QStringLiteral("1"), 1200); // "1" is slot 01
     ecf.FechaCupom();
-    EXPECT_TRUE(QString::fromUtf8(Impresso())
+    EXPECT_TRUE(sys::FromWindows1252(Impresso())
                     .contains(Linha48(QStringLiteral("TROCO R$"), QStringLiteral("87,95"))));
 }
 
@@ -440,13 +456,13 @@ TEST_F(TextDriver, CancellingAfterAFailedReceiptClosesItAndCancelsTheSale)
     EXPECT_EQ(ecf.Estado(), ecf::estRelatorio);
     ecf.CancelaCupom();
     EXPECT_EQ(ecf.Estado(), ecf::estLivre);
-    const QString papel = QString::fromUtf8(Impresso());
+    const QString papel = sys::FromWindows1252(Impresso());
     EXPECT_TRUE(papel.contains(Linha48(QStringLiteral("COO do cupom cancelado:"), coo)));
     EXPECT_TRUE(
         papel.contains(Linha48(QStringLiteral("VALOR CANCELADO R$"), QStringLiteral("7,00"))));
     const qint64 antes = Impresso().size();
     ecf.LeituraX();
-    const QString x = QString::fromUtf8(Impresso().mid(antes));
+    const QString x = sys::FromWindows1252(Impresso().mid(antes));
     EXPECT_TRUE(x.contains(Linha48(QStringLiteral("VENDA LÍQUIDA"), QStringLiteral("0,00"))))
         << x.toStdString();
     EXPECT_TRUE(x.contains(Linha48(QStringLiteral("02 DINHEIRO FP"), QStringLiteral("0,00"))));

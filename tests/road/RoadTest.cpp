@@ -4,6 +4,7 @@
 // started again where a window says so. The programme's service, the tax
 // authority and the printers are fakes on this machine. Every step checks
 // the texts shown and the rows stored.
+#include "platform/sys/Windows1252.h"
 #include "tests/authorisation/CounterFixture.h"
 #include "tests/authorisation/NFCeFixture.h"
 #include "tests/ecf/EcfTestSupport.h"
@@ -389,7 +390,7 @@ protected:
 
     QString Impresso() const
     {
-        return QString::fromUtf8(ecf_test::LeArquivo(pasta.File(QStringLiteral("CUPOM.TXT"))));
+        return sys::FromWindows1252(ecf_test::LeArquivo(pasta.File(QStringLiteral("CUPOM.TXT"))));
     }
 
     // ---- the steps ----
@@ -766,13 +767,15 @@ void Road::VendaCupomFiscal()
     EXPECT_EQ(pedidos[2].operation, QStringLiteral("confirmarRecebimento"));
     svc.ClearRequests();
 
-    // The coupon and the receipt as the text printer wrote them (its own
-    // heading: the pharmacy's data are not programmed into it).
+    // The coupon and the receipt as the text printer wrote them, headed by
+    // the pharmacy the data window stored.
     const QString linha(48, QLatin1Char('-'));
-    const QStringList cabecalho
-        = {QStringLiteral("Nome da Empresa"), QStringLiteral("Nome da Rua , 1234  -  Bairro"),
-            QStringLiteral("Cidade  -  UF  -  99999-999"),
-            QStringLiteral("CNPJ: 01.234.567/0001-22  IE: 012.345.678.90"), linha};
+    const QStringList cabecalho = {kRazao, kFantasia,
+        QStringLiteral("RUA DOS ANDRADAS 1234  -  CENTRO HISTÓRICO"),
+        QStringLiteral("PORTO ALEGRE  -  RS  -  90020-000"),
+        QStringLiteral("CNPJ: %1.%2.%3/%4-%5  IE: 0960123456")
+            .arg(kCnpj.left(2), kCnpj.mid(2, 3), kCnpj.mid(5, 3), kCnpj.mid(8, 4), kCnpj.mid(12)),
+        linha};
     const QString hora = QStringLiteral("15/03/2024 10:30:00");
     const QString comprovante
         = QStringLiteral("FARMACIA POPULAR DO BRASIL\nAUTORIZACAO: ") + kNuEcf;

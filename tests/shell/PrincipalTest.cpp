@@ -4,6 +4,7 @@
 #include "platform/soap/HTTPRIO.h"
 #include "platform/sys/Shell.h"
 #include "platform/sys/Version.h"
+#include "platform/sys/Windows1252.h"
 #include "shell/Aguarde.h"
 #include "shell/Principal.h"
 #include "shell/Startup.h"
@@ -402,7 +403,7 @@ TEST_F(MainWindowTest, XReadingZReductionAndStateOnTheTextPrinter)
     setConfig({{"Modelo_ECF", "Não Fiscal"}, {"Porta_ECF", "impressora.txt"}});
     const auto printed = [&] {
         QFile f(port);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        return f.open(QIODevice::ReadOnly) ? sys::FromWindows1252(f.readAll()) : QString();
     };
     DialogScript script;
     script.Yes().Ok();
