@@ -20,6 +20,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -72,6 +73,17 @@ static long g_serial;
 static char g_root[PATH_MAX];
 static int g_ready;
 static int g_inside;
+// The account and the cut are one thread's at a time: a table restore
+// writes from several. A write to a watched file holds it until the bytes
+// are written, so a cut never sees a write half done.
+static pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
+#define LOCKED(expr)                                                                               \
+    ({                                                                                             \
+        pthread_mutex_lock(&g_lock);                                                               \
+        __typeof__(expr) result_ = (expr);                                                         \
+        pthread_mutex_unlock(&g_lock);                                                             \
+        result_;                                                                                   \
+    })
 
 static int (*real_open)(const char *, int, ...);
 static int (*real_open64)(const char *, int, ...);
@@ -229,8 +241,10 @@ __attribute__((destructor)) static void report(void)
         return;
     // A cut past the last event comes as the process ends: what it left
     // unsynced is lost all the same.
-    if (g_cutAt > 0)
+    if (g_cutAt > 0) {
+        pthread_mutex_lock(&g_lock);
         powerCut();
+    }
     fprintf(stderr, "eventos=%ld\n", g_events);
 }
 
@@ -288,7 +302,7 @@ static int opened(int fd, const char *path, int flags, int existed)
     }                                                                                              \
     const int existed = underRoot(path) && access(path, F_OK) == 0;                                \
     const int fd = call;                                                                           \
-    return opened(fd, path, flags, existed);
+    return fd < 0 || !underRoot(path) ? fd : LOCKED(opened(fd, path, flags, existed));
 
 int open(const char *path, int flags, ...) { OPEN_BODY(real_open(path, flags, mode)) }
 int open64(const char *path, int flags, ...) { OPEN_BODY(real_open64(path, flags, mode)) }
@@ -304,9 +318,11 @@ int openat64(int dir, const char *path, int flags, ...)
 int close(int fd)
 {
     setup();
-    if (fd >= 0 && fd < MAX_FDS) {
+    if (fd >= 0 && fd < MAX_FDS && (g_fd[fd] || g_isDirFd[fd])) {
+        pthread_mutex_lock(&g_lock);
         g_fd[fd] = NULL;
         g_isDirFd[fd] = 0;
+        pthread_mutex_unlock(&g_lock);
     }
     return real_close(fd);
 }
@@ -337,28 +353,33 @@ static void remember(int fd, off_t off, size_t len)
     t->undo = u;
 }
 
+static int isTracked(int fd)
+{
+    return fd >= 0 && fd < MAX_FDS && g_fd[fd];
+}
+
 ssize_t write(int fd, const void *buf, size_t n)
 {
     setup();
-    if (fd >= 0 && fd < MAX_FDS && g_fd[fd])
-        remember(fd, lseek(fd, 0, SEEK_CUR), n);
-    return real_write(fd, buf, n);
+    if (!isTracked(fd))
+        return real_write(fd, buf, n);
+    return LOCKED((remember(fd, lseek(fd, 0, SEEK_CUR), n), real_write(fd, buf, n)));
 }
 
 ssize_t pwrite(int fd, const void *buf, size_t n, off_t off)
 {
     setup();
-    if (fd >= 0 && fd < MAX_FDS && g_fd[fd])
-        remember(fd, off, n);
-    return real_pwrite(fd, buf, n, off);
+    if (!isTracked(fd))
+        return real_pwrite(fd, buf, n, off);
+    return LOCKED((remember(fd, off, n), real_pwrite(fd, buf, n, off)));
 }
 
 ssize_t pwrite64(int fd, const void *buf, size_t n, off64_t off)
 {
     setup();
-    if (fd >= 0 && fd < MAX_FDS && g_fd[fd])
-        remember(fd, off, n);
-    return real_pwrite64(fd, buf, n, off);
+    if (!isTracked(fd))
+        return real_pwrite64(fd, buf, n, off);
+    return LOCKED((remember(fd, off, n), real_pwrite64(fd, buf, n, off)));
 }
 
 static void truncating(int fd, off_t length)
@@ -377,17 +398,17 @@ static void truncating(int fd, off_t length)
 int ftruncate(int fd, off_t length)
 {
     setup();
-    if (fd >= 0 && fd < MAX_FDS && g_fd[fd])
-        truncating(fd, length);
-    return real_ftruncate(fd, length);
+    if (!isTracked(fd))
+        return real_ftruncate(fd, length);
+    return LOCKED((truncating(fd, length), real_ftruncate(fd, length)));
 }
 
 int ftruncate64(int fd, off64_t length)
 {
     setup();
-    if (fd >= 0 && fd < MAX_FDS && g_fd[fd])
-        truncating(fd, length);
-    return real_ftruncate64(fd, length);
+    if (!isTracked(fd))
+        return real_ftruncate64(fd, length);
+    return LOCKED((truncating(fd, length), real_ftruncate64(fd, length)));
 }
 
 static void synced(int fd)
@@ -450,8 +471,7 @@ int fsync(int fd)
     setup();
     if (!watched(fd))
         return real_fsync(fd);
-    synced(fd);
-    return 0;
+    return LOCKED((synced(fd), 0));
 }
 
 int fdatasync(int fd)
@@ -459,8 +479,7 @@ int fdatasync(int fd)
     setup();
     if (!watched(fd))
         return real_fdatasync(fd);
-    synced(fd);
-    return 0;
+    return LOCKED((synced(fd), 0));
 }
 
 // Before a rename: the replaced file is kept aside (a link) so the rename
@@ -508,31 +527,47 @@ static int afterRename(Renamed *r, int rc)
 int rename(const char *from, const char *to)
 {
     setup();
+    pthread_mutex_lock(&g_lock);
     Renamed *r = beforeRename(from, to);
-    return afterRename(r, real_rename(from, to));
+    const int rc = afterRename(r, real_rename(from, to));
+    pthread_mutex_unlock(&g_lock);
+    return rc;
 }
 
 int renameat(int fd1, const char *from, int fd2, const char *to)
 {
     setup();
+    pthread_mutex_lock(&g_lock);
     Renamed *r = fd1 == AT_FDCWD && fd2 == AT_FDCWD ? beforeRename(from, to) : NULL;
-    return afterRename(r, real_renameat(fd1, from, fd2, to));
+    const int rc = afterRename(r, real_renameat(fd1, from, fd2, to));
+    pthread_mutex_unlock(&g_lock);
+    return rc;
 }
 
 int renameat2(int fd1, const char *from, int fd2, const char *to, unsigned int flags)
 {
     setup();
+    pthread_mutex_lock(&g_lock);
     Renamed *r = fd1 == AT_FDCWD && fd2 == AT_FDCWD ? beforeRename(from, to) : NULL;
-    return afterRename(r, real_renameat2(fd1, from, fd2, to, flags));
+    const int rc = afterRename(r, real_renameat2(fd1, from, fd2, to, flags));
+    pthread_mutex_unlock(&g_lock);
+    return rc;
 }
 
 // A name given to a file: a new folder entry, lost unless the folder is
 // synced. A file made with O_TMPFILE gets its name here (through
 // /proc/self/fd/N or AT_EMPTY_PATH), and from then on is undone like any
 // other new file.
+static int linkedAt(int fd1, const char *from, int fd2, const char *to, int flags);
+
 int linkat(int fd1, const char *from, int fd2, const char *to, int flags)
 {
     setup();
+    return LOCKED(linkedAt(fd1, from, fd2, to, flags));
+}
+
+static int linkedAt(int fd1, const char *from, int fd2, const char *to, int flags)
+{
     static int (*real_linkat)(int, const char *, int, const char *, int);
     if (!real_linkat)
         real_linkat = dlsym(RTLD_NEXT, "linkat");
