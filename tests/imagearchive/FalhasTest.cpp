@@ -5,6 +5,9 @@
 #include "platform/report/Report.h"
 #include "tests/imagearchive/ImagensFixture.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+
 using namespace imagens_teste;
 
 namespace {
@@ -304,4 +307,120 @@ TEST_F(FalhasTest, FailedDeleteMessage)
         EXPECT_EQ(Linhas(), antes);
         EXPECT_TRUE(QFileInfo::exists(imagens::CaminhoLocal(rel)));
     }
+}
+
+// The disk fills up while a scanned page replaces a filed image: run as a
+// child of the test below, over a file layer that refuses every write into
+// the image folders once TRAMELA_DISCO_CHEIO_EM is set.
+TEST_F(FalhasTest, ChildFullDiskWhileReplacing)
+{
+    if (qEnvironmentVariableIsEmpty("TRAMELA_FILHO_DISCO_CHEIO"))
+        GTEST_SKIP() << "run as a child by FalhasDeDisco.FullDiskWhileReplacingKeepsTheFiledImage";
+    for (const bool doc : {false, true}) {
+        SCOPED_TRACE(doc ? "document" : "prescription");
+        SoAutorizacao(kAut);
+        const QString chave = doc ? kCpf : kAut;
+        const QString guardado = Imagem(chave, 1);
+        const QString arquivo = imagens::CaminhoLocal(guardado);
+        const QByteArray antes = conteudo(arquivo);
+        const QStringList linhasAntes = Linhas();
+        const QStringList pastaAntes = arquivosEm(pasta.File(QString()));
+        DialogScript script;
+        script.No().Yes().Ok(); // not added: replaced; the failure
+        ModalScript modal;
+        HooksDeEscaneamento(modal);
+        TScannerImagens *s = doc ? static_cast<TScannerImagens *>(frmPrincipalScannerDoc)
+                                 : frmPrincipalScanner;
+        Mostra(s, chave, 1, modal, [&](TScannerImagens &j) {
+            qputenv("TRAMELA_DISCO_CHEIO_EM", "Imagens_");
+            Entrega(j, paginaBoa());
+            qunsetenv("TRAMELA_DISCO_CHEIO_EM");
+        });
+        qunsetenv("TRAMELA_DISCO_CHEIO_EM");
+        const QString texto = QStringLiteral("Erro no Salvamento da Última Imagem Escaneada!");
+        EXPECT_EQ(script.Texts().value(2),
+            doc ? texto + QStringLiteral(" Erro: Não foi possível gravar o arquivo \"")
+                    + QDir::toNativeSeparators(arquivo) + QStringLiteral("\": disco cheio.")
+                : texto);
+        EXPECT_EQ(conteudo(arquivo), antes);
+        EXPECT_EQ(Linhas(), linhasAntes);
+        EXPECT_EQ(arquivosEm(pasta.File(QString())), pastaAntes); // nothing half-written
+        EXPECT_TRUE(alertas.isEmpty());
+    }
+}
+
+// The image table's disk fills up as a new image's row is written: run as
+// a child of the test below, over the same file layer.
+TEST_F(FalhasTest, ChildFullDiskUnderTheImageTable)
+{
+    if (qEnvironmentVariableIsEmpty("TRAMELA_FILHO_DISCO_CHEIO"))
+        GTEST_SKIP() << "run as a child by FalhasDeDisco.FullDiskUnderTheImageTableIsReported";
+    for (const bool doc : {false, true}) {
+        SCOPED_TRACE(doc ? "document" : "prescription");
+        SoAutorizacao(kAut);
+        const QString chave = doc ? kCpf : kAut;
+        DialogScript script;
+        script.Ok(); // the failure
+        ModalScript modal;
+        HooksDeEscaneamento(modal);
+        TScannerImagens *s = doc ? static_cast<TScannerImagens *>(frmPrincipalScannerDoc)
+                                 : frmPrincipalScanner;
+        Mostra(s, chave, 1, modal, [&](TScannerImagens &j) {
+            // The image's file takes the last free space.
+            qputenv("TRAMELA_DISCO_CHEIO_APOS", ".jpg");
+            qputenv("TRAMELA_DISCO_CHEIO_EM", "Imagens.tdb");
+            Entrega(j, paginaBoa());
+            qunsetenv("TRAMELA_DISCO_CHEIO_EM");
+            qunsetenv("TRAMELA_DISCO_CHEIO_APOS");
+        });
+        const QString texto = QStringLiteral(
+            "Erro durante processo de salvamento do Caminho da Imagem na \"Tabela de Nomes das "
+            "Imagens\"! Consulte o Analista da QuorVel, Obrigado.");
+        ASSERT_EQ(script.Texts().size(), 1);
+        EXPECT_EQ(script.Texts().at(0),
+            doc ? texto + QStringLiteral(" Erro: Gravação na tabela Imagens: disco cheio.")
+                : texto);
+        if (Dm->TbImagens->State() != db::dsBrowse)
+            Dm->TbImagens->Cancel();
+        EXPECT_TRUE(Linhas().isEmpty());
+        EXPECT_TRUE(alertas.isEmpty());
+    }
+}
+
+TEST(FalhasDeDisco, FullDiskUnderTheImageTableIsReported)
+{
+    QProcess filho;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(DISCO_CHEIO_SHIM));
+    env.insert(QStringLiteral("TRAMELA_FILHO_DISCO_CHEIO"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    filho.setProcessEnvironment(env);
+    filho.setProcessChannelMode(QProcess::MergedChannels);
+    filho.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=FalhasTest.ChildFullDiskUnderTheImageTable")});
+    ASSERT_TRUE(filho.waitForFinished(120000));
+    const QString saida = QString::fromUtf8(filho.readAll());
+    EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit) << saida.toStdString();
+    EXPECT_EQ(filho.exitCode(), 0) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("[  PASSED  ] 1 test"))) << saida.toStdString();
+    EXPECT_FALSE(saida.contains(QStringLiteral("SKIPPED"))) << saida.toStdString();
+}
+
+TEST(FalhasDeDisco, FullDiskWhileReplacingKeepsTheFiledImage)
+{
+    QProcess filho;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(DISCO_CHEIO_SHIM));
+    env.insert(QStringLiteral("TRAMELA_FILHO_DISCO_CHEIO"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    filho.setProcessEnvironment(env);
+    filho.setProcessChannelMode(QProcess::MergedChannels);
+    filho.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=FalhasTest.ChildFullDiskWhileReplacing")});
+    ASSERT_TRUE(filho.waitForFinished(120000));
+    const QString saida = QString::fromUtf8(filho.readAll());
+    EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit) << saida.toStdString();
+    EXPECT_EQ(filho.exitCode(), 0) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("[  PASSED  ] 1 test"))) << saida.toStdString();
+    EXPECT_FALSE(saida.contains(QStringLiteral("SKIPPED"))) << saida.toStdString();
 }
