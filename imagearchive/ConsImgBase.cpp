@@ -11,11 +11,11 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QStyleOptionHeader>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QVBoxLayout>
 
 namespace {

@@ -354,8 +354,7 @@ void TScannerImagens::FormShow()
             // A file that is there but cannot be shown is damaged, not
             // deleted: the operator is told so, and the file and its row
             // are kept for a new scan to replace.
-            const bool danificada
-                = QFileInfo(imagens::CaminhoLocal(xPathImagemMontada)).isFile();
+            const bool danificada = QFileInfo(imagens::CaminhoLocal(xPathImagemMontada)).isFile();
             if (danificada)
                 ui::MessageDlg(sys::MessageOf(e)
                         + QStringLiteral("\rO arquivo e o seu endereço na Tabela de Imagens "

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 // jpeglib.h needs size_t and FILE declared first.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace scan {
 
@@ -22,8 +22,8 @@ struct ErrorManager
     jpeg_error_mgr pub;
     jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
-    int code = 0;      // libjpeg's code of the fatal message
-    bool cut = false;  // the data ended before the picture did
+    int code = 0; // libjpeg's code of the fatal message
+    bool cut = false; // the data ended before the picture did
 };
 
 void errorExit(j_common_ptr cinfo)

@@ -87,7 +87,8 @@ std::vector<Caso> casos()
             danificada(QStringLiteral("o arquivo está incompleto (termina antes do fim da "
                                       "imagem)."))},
         {"corrupt", corrompido(),
-            danificada(QStringLiteral("os dados da imagem estão corrompidos (Bogus DHT index 111)."))},
+            danificada(
+                QStringLiteral("os dados da imagem estão corrompidos (Bogus DHT index 111)."))},
         {"65000 x 65000 colour", comDimensoes(cor, 65000, 65000),
             QStringLiteral(" é grande demais para ser exibida: 65000 x 65000 pixels ocupariam "
                            "12675 MB de memória, e o limite é de 128 MB.")},
@@ -118,8 +119,8 @@ TEST(ArquivosDanificados, ReaderRefusesEachWithItsCause)
             ADD_FAILURE() << "read as " << lida.width() << " x " << lida.height();
         } catch (const scan::EImagemInvalida &e) {
             EXPECT_EQ(e.Message(),
-                QStringLiteral("A imagem \"") + QDir::toNativeSeparators(arquivo)
-                    + QLatin1Char('"') + c.causa);
+                QStringLiteral("A imagem \"") + QDir::toNativeSeparators(arquivo) + QLatin1Char('"')
+                    + c.causa);
         }
     }
 }
@@ -142,7 +143,8 @@ TEST(ArquivosDanificados, PagesWithinTheLimitStillOpen)
 namespace {
 
 class DanificadasTest : public ImagensTest
-{ };
+{
+};
 
 } // namespace
 

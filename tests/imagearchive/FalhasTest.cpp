@@ -12,12 +12,12 @@ using namespace imagens_teste;
 
 namespace {
 
-const QString kJaExisteReceita = QStringLiteral(
-    "Atenção: Já Existe Imagem(ens) de Receita(s) para esta \"Autorização\"!\n\r"
-    "Acrescentar esta Imagem?");
-const QString kJaExisteDocumento = QStringLiteral(
-    "Atenção: Já Existe Imagem de Documento Cadastrada para este CPF!\n\r"
-    "Acrescentar esta Imagem?");
+const QString kJaExisteReceita
+    = QStringLiteral("Atenção: Já Existe Imagem(ens) de Receita(s) para esta \"Autorização\"!\n\r"
+                     "Acrescentar esta Imagem?");
+const QString kJaExisteDocumento
+    = QStringLiteral("Atenção: Já Existe Imagem de Documento Cadastrada para este CPF!\n\r"
+                     "Acrescentar esta Imagem?");
 const QString kSubstituir = QStringLiteral("Você deseja Substituir a Imagem Existente?");
 
 // A page wider than any JPEG can be: the encoder refuses it.
@@ -104,7 +104,8 @@ TEST_F(FalhasTest, AFailedReplaceKeepsTheFiledImageAndItsRow)
         QString pergunta;
         QString mensagem;
     };
-    const QString rel = QStringLiteral(".\\Imagens_Receitas\\2024_05\\Receita_123456789012345_1.jpg");
+    const QString rel
+        = QStringLiteral(".\\Imagens_Receitas\\2024_05\\Receita_123456789012345_1.jpg");
     const QString relDoc = QStringLiteral(".\\Imagens_Documentos\\Documento_12345678901_1.jpg");
     const QString motivo = QStringLiteral(
         ": a página tem 65501 x 2 pixels, mais do que os 65500 por lado que um arquivo JPEG "
@@ -133,8 +134,8 @@ TEST_F(FalhasTest, AFailedReplaceKeepsTheFiledImageAndItsRow)
         script.No().Yes().Ok(); // not added: replaced; the failure
         ModalScript modal;
         HooksDeEscaneamento(modal);
-        TScannerImagens *s = doc ? static_cast<TScannerImagens *>(frmPrincipalScannerDoc)
-                                 : frmPrincipalScanner;
+        TScannerImagens *s
+            = doc ? static_cast<TScannerImagens *>(frmPrincipalScannerDoc) : frmPrincipalScanner;
         bool paginaFica = false;
         Mostra(s, c.chave, 1, modal, [&](TScannerImagens &j) {
             Entrega(j, paginaLargaDemais());
@@ -170,7 +171,8 @@ TEST_F(FalhasTest, AFailedAddWritesNoRow)
     Mostra(frmPrincipalScanner, kAut, 1, modal,
         [&](TScannerImagens &j) { Entrega(j, paginaLargaDemais()); });
     EXPECT_EQ(script.Texts(),
-        (QStringList {kJaExisteReceita, QStringLiteral("Erro no Salvamento da Última Imagem Escaneada!")}));
+        (QStringList {
+            kJaExisteReceita, QStringLiteral("Erro no Salvamento da Última Imagem Escaneada!")}));
     EXPECT_EQ(Linhas().size(), 1);
     EXPECT_EQ(arquivosEm(pasta.File(QString())), pastaAntes);
 }
@@ -183,9 +185,9 @@ TEST_F(FalhasTest, FilingFromADamagedTemporaryCopy)
         SCOPED_TRACE(doc ? "document" : "prescription");
         SoAutorizacao(kAut);
         const QString chave = doc ? kCpf : kAut;
-        const QString temp = temporaria.filePath(doc
-                ? QStringLiteral("Documento_12345678901_1.jpg")
-                : QStringLiteral("Receita_123456789012345_1.jpg"));
+        const QString temp
+            = temporaria.filePath(doc ? QStringLiteral("Documento_12345678901_1.jpg")
+                                      : QStringLiteral("Receita_123456789012345_1.jpg"));
         DialogScript script;
         script.No().Ok(); // not filed after printing; the failure
         ModalScript modal;
@@ -195,8 +197,8 @@ TEST_F(FalhasTest, FilingFromADamagedTemporaryCopy)
             d.btnCancelar->click();
             return int(ui::mrNone);
         });
-        TScannerImagens *s = doc ? static_cast<TScannerImagens *>(frmPrincipalScannerDoc)
-                                 : frmPrincipalScanner;
+        TScannerImagens *s
+            = doc ? static_cast<TScannerImagens *>(frmPrincipalScannerDoc) : frmPrincipalScanner;
         Mostra(s, chave, 1, modal, [&](TScannerImagens &j) {
             Entrega(j, paginaBoa()); // naming cancelled: the page waits in the view
             j.btnImprimir->click();
@@ -236,9 +238,9 @@ TEST_F(FalhasTest, TemporaryCopyThatCannotBeWritten)
         SCOPED_TRACE(doc ? "document" : "prescription");
         SoAutorizacao(kAut);
         const QString chave = doc ? kCpf : kAut;
-        const QString temp = temporaria.filePath(doc
-                ? QStringLiteral("Documento_12345678901_1.jpg")
-                : QStringLiteral("Receita_123456789012345_1.jpg"));
+        const QString temp
+            = temporaria.filePath(doc ? QStringLiteral("Documento_12345678901_1.jpg")
+                                      : QStringLiteral("Receita_123456789012345_1.jpg"));
         DialogScript script;
         script.Ok().Ok(); // the copy's failure; the print's
         ModalScript modal;
@@ -250,8 +252,8 @@ TEST_F(FalhasTest, TemporaryCopyThatCannotBeWritten)
             d.btnCancelar->click();
             return int(ui::mrNone);
         });
-        TScannerImagens *s = doc ? static_cast<TScannerImagens *>(frmPrincipalScannerDoc)
-                                 : frmPrincipalScanner;
+        TScannerImagens *s
+            = doc ? static_cast<TScannerImagens *>(frmPrincipalScannerDoc) : frmPrincipalScanner;
         Mostra(s, chave, 1, modal, [&](TScannerImagens &j) {
             Entrega(j, paginaLargaDemais());
             j.btnImprimir->click();
@@ -287,8 +289,8 @@ TEST_F(FalhasTest, FailedDeleteMessage)
         DialogScript script;
         script.Yes().Ok();
         ModalScript modal;
-        TScannerImagens *s = doc ? static_cast<TScannerImagens *>(frmPrincipalScannerDoc)
-                                 : frmPrincipalScanner;
+        TScannerImagens *s
+            = doc ? static_cast<TScannerImagens *>(frmPrincipalScannerDoc) : frmPrincipalScanner;
         bool fechou = false;
         Mostra(s, chave, 2, modal, [&](TScannerImagens &j) {
             j.edt2->SetText(QStringLiteral("2a"));
@@ -329,8 +331,8 @@ TEST_F(FalhasTest, ChildFullDiskWhileReplacing)
         script.No().Yes().Ok(); // not added: replaced; the failure
         ModalScript modal;
         HooksDeEscaneamento(modal);
-        TScannerImagens *s = doc ? static_cast<TScannerImagens *>(frmPrincipalScannerDoc)
-                                 : frmPrincipalScanner;
+        TScannerImagens *s
+            = doc ? static_cast<TScannerImagens *>(frmPrincipalScannerDoc) : frmPrincipalScanner;
         Mostra(s, chave, 1, modal, [&](TScannerImagens &j) {
             qputenv("TRAMELA_DISCO_CHEIO_EM", "Imagens_");
             Entrega(j, paginaBoa());
@@ -363,8 +365,8 @@ TEST_F(FalhasTest, ChildFullDiskUnderTheImageTable)
         script.Ok(); // the failure
         ModalScript modal;
         HooksDeEscaneamento(modal);
-        TScannerImagens *s = doc ? static_cast<TScannerImagens *>(frmPrincipalScannerDoc)
-                                 : frmPrincipalScanner;
+        TScannerImagens *s
+            = doc ? static_cast<TScannerImagens *>(frmPrincipalScannerDoc) : frmPrincipalScanner;
         Mostra(s, chave, 1, modal, [&](TScannerImagens &j) {
             // The image's file takes the last free space.
             qputenv("TRAMELA_DISCO_CHEIO_APOS", ".jpg");

@@ -5,10 +5,10 @@
 #include "tests/imagearchive/ImagensFixture.h"
 
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionHeader>
-#include <QGuiApplication>
 #include <QTest>
 
 using namespace imagens_teste;
@@ -327,8 +327,8 @@ TEST_F(ListasTest, ColumnTitlesShowWhole)
 {
     Autorizacao(kAut);
     Imagem(kAut, 1);
-    for (TConsImgBase *lista : {static_cast<TConsImgBase *>(FrmConsImg),
-             static_cast<TConsImgBase *>(FrmConsImgDoc)}) {
+    for (TConsImgBase *lista :
+        {static_cast<TConsImgBase *>(FrmConsImg), static_cast<TConsImgBase *>(FrmConsImgDoc)}) {
         SCOPED_TRACE(lista->objectName().toStdString());
         ModalScript modal;
         QStringList titulos;
@@ -349,8 +349,8 @@ TEST_F(ListasTest, ColumnTitlesShowWhole)
                 EXPECT_GE(cabecalho->sectionSize(c), precisa) << titulo.toStdString();
                 // What the header paints: the title, not cut.
                 EXPECT_EQ(cabecalho->fontMetrics().elidedText(titulo, Qt::ElideRight,
-                              cabecalho->sectionSize(c) - 2
-                                  * cabecalho->style()->pixelMetric(QStyle::PM_HeaderMargin)),
+                              cabecalho->sectionSize(c)
+                                  - 2 * cabecalho->style()->pixelMetric(QStyle::PM_HeaderMargin)),
                     titulo);
             }
             l.Close();
