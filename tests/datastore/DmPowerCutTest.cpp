@@ -188,7 +188,19 @@ TEST(DmPowerCut, EveryAuthorisationAndReceiptReportedAsPostedSurvivesALostDiskCa
         pastas.push_back(PastaDePrograma(i < instaladas ? modelo.path() : QString()));
         corridas.push_back(Corrida(pastas.back()->path(), cortes[i], rng()));
     }
+    // And one with every sync a no-op, the power lost as it ends: the check
+    // must find its rows lost, which shows it can fail.
+    pastas.push_back(PastaDePrograma(modelo.path()));
+    corridas.push_back(Corrida(pastas.back()->path(), total + 1, 1));
+    corridas.back().noSync = true;
     dbtest::RunCuts(corridas);
+    {
+        const Saida s = Le(corridas.back());
+        ASSERT_TRUE(s.fim) << corridas.back().error.toStdString();
+        EXPECT_FALSE(Problemas(pastas.back()->path(), s).isEmpty())
+            << "with the syncs switched off nothing was lost: is the file layer working?";
+        corridas.pop_back();
+    }
 
     int comLinhas = 0;
     for (size_t i = 0; i < corridas.size(); ++i) {

@@ -4,8 +4,9 @@
 // every one of those moments: a backup reported complete restores whole
 // (also when it replaced an older backup of the same name), the tables it
 // read keep every row; a restore reported finished leaves tables that open
-// with every row of the backup, one cut short leaves the old tables whole,
-// and another restore then goes through.
+// with every row of the backup; one cut short leaves the old tables whole,
+// up to the moment the new ones take their place, and the new ones whole
+// from then on; and another restore then goes through.
 #include "platform/db/Backup.h"
 #include "platform/db/Sql.h"
 #include "tests/db/DbTestUtil.h"
@@ -289,8 +290,10 @@ TEST_F(BackupPowerCut, ARestoreCutShortLeavesTheOldTablesAndOneReportedFinishedT
     }
     dbtest::RunCuts(corridas);
 
+    // The moment the new tables took the old ones' place: every cut before
+    // it leaves the old tables, every one after it the new.
+    long primeiraNova = -1;
     int antigas = 0;
-    int novasSemRelato = 0;
     for (size_t i = 0; i < corridas.size(); ++i) {
         ASSERT_TRUE(corridas[i].error.isEmpty()) << corridas[i].error.toStdString();
         const QString raiz = raizes[i]->path();
@@ -299,15 +302,17 @@ TEST_F(BackupPowerCut, ARestoreCutShortLeavesTheOldTablesAndOneReportedFinishedT
         QStringList problemas;
         const Conteudo achado = Le(raiz + "/Dados", problemas);
         EXPECT_TRUE(problemas.isEmpty()) << onde << ": " << problemas.join("; ").toStdString();
-        if (Relatada(corridas[i])) {
+        if (Relatada(corridas[i]) || primeiraNova >= 0) {
             EXPECT_EQ(achado, depois)
-                << onde << ": a restore reported finished left " << Descreve(achado).toStdString();
+                << onde << (Relatada(corridas[i]) ? ": a restore reported finished left "
+                                                  : ": a restore past its last sync left ")
+                << Descreve(achado).toStdString();
         } else if (achado == antes) {
             ++antigas;
         } else {
             EXPECT_EQ(achado, depois)
                 << onde << ": a restore cut short left " << Descreve(achado).toStdString();
-            ++novasSemRelato;
+            primeiraNova = long(i) + 1;
         }
         // Whatever the cut left behind, the next restore goes through.
         db::TDatabase database;
@@ -322,8 +327,46 @@ TEST_F(BackupPowerCut, ARestoreCutShortLeavesTheOldTablesAndOneReportedFinishedT
             ADD_FAILURE() << onde << ": the restore after the cut fails: " << e.what();
         }
     }
-    // Every cut before the end left the old tables: the new ones take
-    // their place at the folder's sync, the restore's last step.
-    EXPECT_EQ(antigas, eventos);
-    EXPECT_EQ(novasSemRelato, 0);
+    // The new tables take their place at the folder's sync, after all the
+    // writing and checking: most cuts come before it.
+    EXPECT_GT(antigas, eventos / 2);
+}
+
+TEST_F(BackupPowerCut, WithTheSyncsSwitchedOffTheLossIsSeen)
+{
+    // The same layer with every sync a no-op, the power lost as the child
+    // ends: the backup and the restore say they are done, and the checks
+    // above must find them undone, which shows they can fail.
+    const Conteudo antes = Esperado("antes");
+    QTemporaryDir novaCopia;
+    Copia(Modelo("depois"), novaCopia.filePath("Dados"));
+    QTemporaryDir sobreAnterior;
+    Copia(Modelo("depois"), sobreAnterior.filePath("Dados"));
+    ASSERT_TRUE(QFile::copy(Modelo("antes.bkp"), sobreAnterior.filePath("Tramela.bkp")));
+    QTemporaryDir restauracao;
+    Copia(Modelo("antes"), restauracao.filePath("Dados"));
+    ASSERT_TRUE(QFile::copy(Modelo("depois.bkp"), restauracao.filePath("Tramela.bkp")));
+    std::vector<dbtest::CutRun> corridas {Corrida(novaCopia.path(), "copia", 1000000),
+        Corrida(sobreAnterior.path(), "copia", 1000000),
+        Corrida(restauracao.path(), "restaura", 1000000)};
+    for (dbtest::CutRun &c : corridas)
+        c.noSync = true;
+    dbtest::RunCuts(corridas);
+    for (const dbtest::CutRun &c : corridas) {
+        ASSERT_TRUE(c.error.isEmpty()) << c.error.toStdString();
+        ASSERT_TRUE(Relatada(c));
+    }
+    // The new backup is gone, or the older one is back in its place.
+    EXPECT_FALSE(QFile::exists(novaCopia.filePath("Tramela.bkp")));
+    QTemporaryDir outra;
+    Copia(Modelo("depois"), outra.filePath("Dados"));
+    db::TDatabase database;
+    database.SetDirectory(outra.filePath("Dados"));
+    database.SetPassword(Password);
+    database.Restore(sobreAnterior.filePath("Tramela.bkp"), Tabelas);
+    QStringList problemas;
+    EXPECT_EQ(Le(outra.filePath("Dados"), problemas), antes);
+    // The restored tables are the old ones again.
+    EXPECT_EQ(Le(restauracao.filePath("Dados"), problemas), antes);
+    EXPECT_TRUE(problemas.isEmpty()) << problemas.join("; ").toStdString();
 }

@@ -19,6 +19,7 @@ struct CutRun
     QString folder;
     long cutAt = 0;
     unsigned seed = 1;
+    bool noSync = false; // every sync a no-op: the check must then see a loss
     // Out.
     QString error; // empty when the child ran and ended normally
     long events = -1; // counted runs only ("eventos=<n>")
@@ -67,6 +68,8 @@ inline void RunCuts(std::vector<CutRun> &runs, int atOnce = 4)
         if (c.cutAt > 0)
             env.insert("TRAMELA_POWERCUT_AFTER", QString::number(c.cutAt));
         env.insert("TRAMELA_POWERCUT_SEED", QString::number(c.seed));
+        if (c.noSync)
+            env.insert("TRAMELA_POWERCUT_NOSYNC", "1");
         r.process->setProcessEnvironment(env);
         r.process->start(c.program, c.arguments);
         if (!r.process->waitForStarted(30000)) {

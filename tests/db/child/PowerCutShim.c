@@ -3,12 +3,13 @@
 // written since the file's last fsync/fdatasync (the old bytes of each
 // write, newest first), and for the folder the entries made since its last
 // fsync (new files, names given by linkat, also to O_TMPFILE files,
-// renames). At the TRAMELA_POWERCUT_AFTER-th write, sync, truncation,
-// link or rename under the folder it throws all of that away, as a
-// disk that lost its cache would: unsynced writes are undone (the newest one
-// torn: a random number of its first 512-byte sectors is kept), files are
-// cut back to their synced size, unsynced renames are undone and unsynced
-// new files vanish; then the process ends at once (exit code 0). A cut
+// renames, removals). At the TRAMELA_POWERCUT_AFTER-th write, sync,
+// truncation, link, rename or removal under the folder it throws all of
+// that away, as a disk that lost its cache would: unsynced writes are
+// undone (the newest one torn: a random number of its first 512-byte
+// sectors is kept), files are cut back to their synced size, unsynced
+// renames and removals are undone (the latest first) and unsynced new
+// files vanish; then the process ends at once (exit code 0). A cut
 // later than the last event comes when the process ends.
 // TRAMELA_POWERCUT_SEED chooses the tear. TRAMELA_POWERCUT_NOSYNC=1 makes
 // every sync a no-op that keeps nothing (a flush switched off), for the
@@ -48,11 +49,14 @@ typedef struct Tracked
     Undo *undo;
 } Tracked;
 
+// A change of the folder's entries: a rename, or a removal (`from` and
+// `to` the removed name, `saved` the file kept aside under another name).
 typedef struct Renamed
 {
     char from[PATH_MAX];
     char to[PATH_MAX];
     char saved[PATH_MAX]; // the replaced file, kept aside; "" when none
+    int removal;
 } Renamed;
 
 #define MAX_TRACKED 256
@@ -100,6 +104,8 @@ static int (*real_rename)(const char *, const char *);
 static int (*real_renameat)(int, const char *, int, const char *);
 static int (*real_renameat2)(int, const char *, int, const char *, unsigned int);
 static int (*real_close)(int);
+static int (*real_unlink)(const char *);
+static int (*real_unlinkat)(int, const char *, int);
 
 static void setup(void)
 {
@@ -120,6 +126,8 @@ static void setup(void)
     real_renameat = dlsym(RTLD_NEXT, "renameat");
     real_renameat2 = dlsym(RTLD_NEXT, "renameat2");
     real_close = dlsym(RTLD_NEXT, "close");
+    real_unlink = dlsym(RTLD_NEXT, "unlink");
+    real_unlinkat = dlsym(RTLD_NEXT, "unlinkat");
     const char *root = getenv("TRAMELA_POWERCUT_DIR");
     if (root)
         snprintf(g_root, sizeof g_root, "%s", root);
@@ -214,13 +222,14 @@ static void powerCut(void)
         real_close(fd);
     }
     for (int i = g_renameCount - 1; i >= 0; --i) {
-        real_rename(g_renames[i].to, g_renames[i].from);
+        if (!g_renames[i].removal)
+            real_rename(g_renames[i].to, g_renames[i].from);
         if (g_renames[i].saved[0])
             real_rename(g_renames[i].saved, g_renames[i].to);
     }
     for (int i = 0; i < g_fileCount; ++i)
         if (g_files[i].createdUnsynced)
-            unlink(g_files[i].createdPath);
+            real_unlink(g_files[i].createdPath);
     _exit(0);
 }
 
@@ -442,7 +451,7 @@ static void synced(int fd)
             if (strcmp(parent, target) != 0)
                 g_renames[kept++] = g_renames[i];
             else if (g_renames[i].saved[0])
-                unlink(g_renames[i].saved);
+                real_unlink(g_renames[i].saved);
         }
         g_renameCount = kept;
         return;
@@ -495,6 +504,7 @@ static Renamed *beforeRename(const char *from, const char *to)
     snprintf(r->from, sizeof r->from, "%s", from);
     snprintf(r->to, sizeof r->to, "%s", to);
     r->saved[0] = '\0';
+    r->removal = 0;
     if (access(to, F_OK) == 0) {
         snprintf(r->saved, sizeof r->saved, "%s.corte-%ld", to, g_events);
         if (link(to, r->saved) != 0)
@@ -510,7 +520,7 @@ static int afterRename(Renamed *r, int rc)
     if (rc != 0) {
         const int error = errno;
         if (r->saved[0])
-            unlink(r->saved);
+            real_unlink(r->saved);
         errno = error;
         return rc;
     }
@@ -595,5 +605,64 @@ static int linkedAt(int fd1, const char *from, int fd2, const char *to, int flag
             n->syncedSize = stat(to, &st) == 0 ? st.st_size : 0;
         }
     }
+    return rc;
+}
+
+// A removed name: the file is kept aside (a link) until the folder is
+// synced, and comes back at a cut before that.
+static int removed(int dirFd, const char *path, int flags, int (*call)(void))
+{
+    if (g_inside || dirFd != AT_FDCWD || (flags & AT_REMOVEDIR) || !underRoot(path))
+        return call();
+    event();
+    Renamed *r = g_renameCount < MAX_RENAMES ? &g_renames[g_renameCount] : NULL;
+    if (r) {
+        snprintf(r->from, sizeof r->from, "%s", path);
+        snprintf(r->to, sizeof r->to, "%s", path);
+        snprintf(r->saved, sizeof r->saved, "%s.corte-%ld", path, g_events);
+        r->removal = 1;
+        if (link(path, r->saved) != 0)
+            r = NULL;
+    }
+    const int rc = call();
+    const int error = errno;
+    if (r && rc == 0) {
+        ++g_renameCount;
+        // Its unsynced writes are undone where it lives on.
+        Tracked *t = findPath(path);
+        if (t)
+            snprintf(t->path, sizeof t->path, "%s", r->saved);
+    }
+    else if (r)
+        real_unlink(r->saved);
+    errno = error;
+    return rc;
+}
+
+static const char *g_unlinkPath;
+static int g_unlinkDir;
+static int g_unlinkFlags;
+static int callUnlink(void) { return real_unlink(g_unlinkPath); }
+static int callUnlinkat(void) { return real_unlinkat(g_unlinkDir, g_unlinkPath, g_unlinkFlags); }
+
+int unlink(const char *path)
+{
+    setup();
+    pthread_mutex_lock(&g_lock);
+    g_unlinkPath = path;
+    const int rc = removed(AT_FDCWD, path, 0, callUnlink);
+    pthread_mutex_unlock(&g_lock);
+    return rc;
+}
+
+int unlinkat(int dirFd, const char *path, int flags)
+{
+    setup();
+    pthread_mutex_lock(&g_lock);
+    g_unlinkPath = path;
+    g_unlinkDir = dirFd;
+    g_unlinkFlags = flags;
+    const int rc = removed(dirFd, path, flags, callUnlinkat);
+    pthread_mutex_unlock(&g_lock);
     return rc;
 }
