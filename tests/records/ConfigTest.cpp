@@ -496,6 +496,7 @@ TEST_F(ConfigTest, WindowPng)
             EXPECT_TRUE(aoLado || acimaDele) << r.texto;
             const QRect tinta = ControlInk(image, &f, rotulo, QPoint(rotulo->width() - 1, 1), 0);
             EXPECT_NEAR(tinta.width(), TextWidth(rotulo, texto), 3) << r.texto;
+            EXPECT_LE(tinta.left() - lr.left(), 3) << r.texto << ": from the label's left edge";
         }
 
         // Stored values shown as the operator reads them.

@@ -683,6 +683,7 @@ TEST_F(SmsTest, Png)
     const QRect titulo = inWindow(janela->Label2, janela->Label2->rect());
     EXPECT_LE(titulo.bottom(), areaLista.top());
     const QRect tituloTinta = InkBox(image, titulo, image.pixel(titulo.right() - 1, titulo.top() + 1));
+    EXPECT_LE(tituloTinta.left() - titulo.left(), 3) << "from the label's left edge";
     EXPECT_NEAR(tituloTinta.width(),
                 QFontMetrics(janela->Label2->font()).horizontalAdvance(QStringLiteral("Lista de Telefones para o Envio")), 4);
 
