@@ -16,6 +16,7 @@
 #include "platform/ui/GridPack.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/LocateDialog.h"
+#include "platform/ui/ThemeColors.h"
 #include "shell/Aguarde.h"
 #include "shell/VekEnterTab.h"
 
@@ -45,7 +46,7 @@ ui::TDBEdit *dbEdit(QWidget *pai, const char *nome, const char *campo)
     e->SetDataSource(Dm->DsAutorizacoes);
     e->SetDataField(QLatin1String(campo));
     e->setReadOnly(true);
-    e->SetColor(QColor(0xC0, 0xC0, 0xC0));
+    ui::SetReadOnlyLook(e);
     e->SetTabStop(false);
     return e;
 }

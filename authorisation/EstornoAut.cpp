@@ -13,6 +13,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/LocateDialog.h"
 #include "platform/ui/Placement.h"
+#include "platform/ui/ThemeColors.h"
 #include "shell/Aguarde.h"
 #include "shell/VekEnterTab.h"
 
@@ -102,7 +103,7 @@ void TFrmEstornoAut::montaTela()
         QStringLiteral("BtnLocVendedor"), QStringLiteral("Clique aqui para localizar um Vendedor"));
     EdNomeVendedor = Nomeado(new ui::TEdit, "EdNomeVendedor");
     EdNomeVendedor->setReadOnly(true);
-    EdNomeVendedor->SetColor(QColor(0xC0, 0xC0, 0xC0));
+    ui::SetReadOnlyLook(EdNomeVendedor);
     EdNomeVendedor->SetTabStop(false);
     EdSenhaVendedor = Nomeado(new ui::TEdit, "EdSenhaVendedor");
     EdSenhaVendedor->SetPasswordChar(QLatin1Char('#'));

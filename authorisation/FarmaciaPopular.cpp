@@ -25,6 +25,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/NumEdit.h"
 #include "platform/ui/Placement.h"
+#include "platform/ui/ThemeColors.h"
 #include "platform/ui/Validador.h"
 #include "records/Config.h"
 #include "records/LocalizarMedicamentos.h"
@@ -50,7 +51,6 @@ TFrmFarmaciaPopular *FrmFarmaciaPopular = nullptr;
 
 namespace {
 
-const QColor kSilver(0xC0, 0xC0, 0xC0);
 
 const QString kMascaraCPF = QStringLiteral("999\\.999\\.999\\-99;0;_");
 
@@ -68,7 +68,7 @@ const QString kErroComunicacao = QStringLiteral(
 void somenteLeitura(ui::TEdit *edit, bool negrito = false)
 {
     edit->setReadOnly(true);
-    edit->SetColor(kSilver);
+    ui::SetReadOnlyLook(edit);
     edit->SetTabStop(false);
     if (negrito) {
         QFont f = edit->font();
@@ -80,7 +80,7 @@ void somenteLeitura(ui::TEdit *edit, bool negrito = false)
 void somenteLeitura(ui::TNumEdit *edit)
 {
     edit->setReadOnly(true);
-    edit->SetColor(kSilver);
+    ui::SetReadOnlyLook(edit);
     edit->SetTabStop(false);
     QFont f = edit->font();
     f.setBold(true);
@@ -442,12 +442,12 @@ void TFrmFarmaciaPopular::LimpaTela()
         LblEmissaoAut->setText(QStringLiteral("Emissão da Autorização em NFC-e"));
         EdNCM->setEnabled(true);
         EdNCM->SetTabStop(true);
-        EdNCM->SetColor(palette().color(QPalette::Base));
+        ui::SetReadOnlyLook(EdNCM, false);
     } else {
         LblEmissaoAut->setText(QStringLiteral("Emissão da Autorização em ECF"));
         EdNCM->setEnabled(false);
         EdNCM->SetTabStop(false);
-        EdNCM->SetColor(kSilver);
+        ui::SetReadOnlyLook(EdNCM);
     }
 
     if (ambiente == QStringLiteral("Homologação")) {

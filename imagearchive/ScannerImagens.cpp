@@ -176,6 +176,7 @@ TScannerImagens::TScannerImagens(const imagens::Familia &familia, QWidget *paren
     ppRImagem = new report::TppReport(this);
     ppRImagem->DeviceType = report::dtScreen;
     ppRImagem->PreviewMaximized = true;
+    ppRImagem->PreviewZoomSetting = report::zsPercentage; // the image at its real size
     ppRImagem->PrinterSetup.DocumentName = QStringLiteral("Imagem");
     if (doc) {
         ppRImagem->PrinterSetup.PaperName = QStringLiteral("Custom");

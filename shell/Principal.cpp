@@ -19,6 +19,7 @@
 #include "platform/sys/Version.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Intl.h"
+#include "platform/ui/ThemeColors.h"
 #include "records/CadFarmacia.h"
 #include "records/Config.h"
 #include "records/ConsFormaPgtoECF.h"
@@ -43,6 +44,8 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QEvent>
+#include <QApplication>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -278,6 +281,7 @@ QToolButton *TFrmPrincipal::addButton(const QString &name, const QString &hint, 
     button->setToolTip(hint);
     button->setFixedSize(65, 57);
     button->setIconSize(QSize(40, 40));
+    button->setProperty("tramela_picture", picture);
     button->setIcon(Imagem(picture));
     ToolBar1->addWidget(button);
     ui::On(button, &QToolButton::clicked, this, handler);
@@ -319,7 +323,29 @@ QIcon TFrmPrincipal::Imagem(const QString &name)
         return true;
     }();
     Q_UNUSED(registered)
-    return QIcon(QStringLiteral(":/imagens/") + name + QStringLiteral(".png"));
+    // Drawn in the theme's text colour: the one-colour pictures would vanish
+    // on a dark tool bar.
+    return ui::PictureInTextColour(
+        QStringLiteral(":/imagens/") + name + QStringLiteral(".png"), QApplication::palette());
+}
+
+void TFrmPrincipal::aplicaImagensBarra()
+{
+    for (QToolButton *button : ToolBar1->findChildren<QToolButton *>()) {
+        const QString picture = button->property("tramela_picture").toString();
+        if (!picture.isEmpty())
+            button->setIcon(Imagem(picture));
+    }
+}
+
+void TFrmPrincipal::changeEvent(QEvent *event)
+{
+    ui::TForm::changeEvent(event);
+    // The desktop theme changed: pictures follow its text colour.
+    if (event->type() == QEvent::PaletteChange && ToolBar1) {
+        aplicaImagensBarra();
+        aplicaImagensMenu();
+    }
 }
 
 void TFrmPrincipal::aplicaImagensMenu()

@@ -116,6 +116,9 @@ public:
     void ToolButton6Click();
     void ToolButton8Click();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void buildMenu();
     void buildToolBar();
@@ -124,6 +127,8 @@ private:
     QToolButton *addButton(const QString &name, const QString &hint, const QString &picture,
                            void (TFrmPrincipal::*handler)());
     void aplicaImagensMenu();
+    // The tool bar's pictures again, in the colours of the palette in force.
+    void aplicaImagensBarra();
     static QIcon Imagem(const QString &name);
     void leituraOuReducao(bool reducao);
     void openPage(const QString &address);

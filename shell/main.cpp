@@ -2,6 +2,7 @@
 #include "platform/sys/Exception.h"
 #include "platform/sys/Version.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/QtTexts.h"
 #include "shell/Principal.h"
 #include "shell/Splash.h"
 #include "shell/Startup.h"
@@ -25,6 +26,8 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // Qt's own dialogs and menus speak Portuguese from the first window on.
+    ui::LoadQtTranslations();
 
     auto *splash = new TFrmSplash;
     splash->ShowAndPaint();

@@ -40,6 +40,9 @@ enum TppOrientation { poPortrait, poLandscape };
 // M" can be printed. With one pass the count is not printed.
 enum TppPassSetting { psOnePass, psTwoPass };
 
+// How the screen preview sizes its pages when it opens.
+enum TppZoomSetting { zsWholePage, zsPageWidth, zsPercentage };
+
 // Paper, margins and printer of a report. Measures are kept in thousandths
 // of a millimetre (`mm...`) and read or written in the report's units.
 class TppPrinterSetup
@@ -128,8 +131,11 @@ public:
     // Printer device: let the operator choose the printer and the number
     // of copies first (cancelling prints nothing).
     bool ShowPrintDialog = true;
-    // Screen device: the preview window opens maximised.
-    bool PreviewMaximized = false;
+    // Screen device: the preview window opens maximised (on the screen's
+    // available area), showing whole pages unless told otherwise.
+    bool PreviewMaximized = true;
+    TppZoomSetting PreviewZoomSetting = zsWholePage;
+    int PreviewZoomPercentage = 100; // with zsPercentage
     // PDF device: the file written.
     QString PdfFileName;
     // Sends the next Print to this PDF file.

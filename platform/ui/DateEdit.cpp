@@ -167,7 +167,45 @@ void TDateEdit::keyPressEvent(QKeyEvent *event)
         DropDown();
         return;
     }
+    if (overwrite(event))
+        return;
     QLineEdit::keyPressEvent(event);
+}
+
+bool TDateEdit::overwrite(QKeyEvent *event)
+{
+    // A filled date has no room for another character: a digit typed into
+    // it replaces the one at the cursor and the separators are stepped
+    // over, as a date picker does, so the operator types a new date over
+    // the old one without selecting it first.
+    const QString typed = event->text();
+    if (isReadOnly() || hasSelectedText() || typed.size() != 1
+        || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const QChar c = typed.at(0);
+    const QString shown = text();
+    if ((!c.isDigit() && c != QLatin1Char('/')) || shown.size() < maxLength())
+        return false;
+    const QChar separator = QLatin1Char('/');
+    int pos = cursorPosition();
+    if (pos >= shown.size())
+        pos = 0; // past the end: start over at the day
+    if (c == separator) {
+        // A typed separator only moves on to the next part; right after a
+        // digit that already stepped over one, it does nothing.
+        if (shown.at(pos) == separator)
+            setCursorPosition(pos + 1);
+        return true;
+    }
+    if (shown.at(pos) == separator)
+        ++pos;
+    if (pos >= shown.size())
+        return true;
+    setSelection(pos, 1);
+    insert(QString(c)); // one step of the edit's undo
+    if (pos + 1 < shown.size() && text().at(pos + 1) == separator)
+        setCursorPosition(pos + 2);
+    return true;
 }
 
 void TDateEdit::DropDown()

@@ -3,7 +3,8 @@
 // It may be empty. Typed dates may use one or two digits for day and month
 // and two or four for the year ("5/3/24", "050324", "05/03/2024"); a
 // two-digit year falls in the hundred years starting at Epoch() (1950:
-// 50-99 are 1950-1999, 00-49 are 2000-2049).
+// 50-99 are 1950-1999, 00-49 are 2000-2049). Digits typed into a filled
+// date replace it digit by digit, the separators stepped over.
 #include <QDate>
 #include <QDateTime>
 #include <QLineEdit>
@@ -55,6 +56,8 @@ protected:
 
 private:
     void normalise(bool complain);
+    // Typing over a filled date; true when the key was taken.
+    bool overwrite(QKeyEvent *event);
     void applyTexts();
 
     int m_epoch = 1950;

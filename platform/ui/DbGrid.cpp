@@ -2,10 +2,12 @@
 
 #include "platform/ui/Form.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/ThemeColors.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 
 namespace ui {
 
@@ -161,6 +163,15 @@ public:
             if (background.isValid())
                 return background;
             return {};
+        case Qt::ForegroundRole: {
+            // Rows on a colour of the window's own: text that reads on it,
+            // whatever the desktop theme's text colour.
+            const QColor fundo
+                = index.row() % 2 == 1 && alternate.isValid() ? alternate : background;
+            if (fundo.isValid())
+                return ContrastingText(fundo);
+            return {};
+        }
         default:
             return {};
         }
@@ -283,6 +294,21 @@ int TDBGrid::RowCount() const
 int TDBGrid::CurrentRow() const
 {
     return m_model->currentRow;
+}
+
+void TDBGrid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    // The current cell goes back to the first column too, or the grid would
+    // scroll to it again as soon as it follows its data set.
+    m_lastColumn = 0;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.column() != 0) {
+        m_following = true;
+        setCurrentIndex(m_model->index(current.row(), 0));
+        m_following = false;
+    }
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
 }
 
 void TDBGrid::SetColor(const QColor &color)

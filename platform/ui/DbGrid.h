@@ -82,6 +82,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Each showing starts at the first column, whatever was scrolled to the
+    // last time the window was open.
+    void showEvent(QShowEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 

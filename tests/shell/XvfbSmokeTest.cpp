@@ -1,7 +1,10 @@
 // The built program on a real X server: the title bars a user sees.
 // Offscreen rendering never shows what the X11 platform adds to a title,
 // so this starts the program file itself under Xvfb and reads the titles
-// back from the server.
+// back from the server. On a 1024 x 768 screen with a window manager and
+// a dark desktop theme, a print preview opens maximised with its whole
+// page in view and the tool bar's pictures stand out: read from pictures
+// of the screen, pixel by pixel.
 #include "datastore/Dados.h"
 #include "platform/sys/ProgramFolder.h"
 #include "shell/Principal.h"
@@ -9,8 +12,12 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/RegistroUnico.h"
 
+#include "tests/support/Contraste.h"
+
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -39,11 +46,11 @@ QString run(const QString &program, const QStringList &args, const QProcessEnvir
 class Xvfb
 {
 public:
-    Xvfb()
+    explicit Xvfb(const QString &screen = QStringLiteral("1280x1024x24"))
     {
         m_server.setProgram(QStringLiteral("Xvfb"));
         m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                               QStringLiteral("0"), screen, QStringLiteral("-nolisten"),
                                QStringLiteral("tcp")});
         m_server.start();
         if (!m_server.waitForStarted(10000))
@@ -181,3 +188,192 @@ TEST_F(XvfbSmoke, MainWindowAndCounterWindowShowTheirExactTitles)
 }
 
 } // namespace
+
+namespace {
+
+// Openbox on the display: it frames, maximises and focuses windows as a
+// desktop's window manager does.
+class Openbox
+{
+public:
+    Openbox(const QProcessEnvironment &env, const QString &configHome)
+    {
+        QDir().mkpath(configHome + QStringLiteral("/openbox"));
+        m_wm.setProcessEnvironment(env);
+        m_wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!m_wm.waitForStarted(10000))
+            return;
+        // Running once it has claimed the screen.
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired() && m_wm.state() == QProcess::Running) {
+            if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, env)
+                    .contains(QStringLiteral("window id"))) {
+                m_running = true;
+                return;
+            }
+            QThread::msleep(100);
+        }
+    }
+    ~Openbox()
+    {
+        m_wm.terminate();
+        if (!m_wm.waitForFinished(5000)) {
+            m_wm.kill();
+            m_wm.waitForFinished();
+        }
+    }
+    bool Running() const { return m_running; }
+
+private:
+    QProcess m_wm;
+    bool m_running = false;
+};
+
+// Where a window is on the screen and how big, as the server says.
+QRect geometria(const QString &id, const QProcessEnvironment &env)
+{
+    const QString out = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}, env);
+    const auto valor = [&](const char *nome) {
+        const QRegularExpression re(QLatin1String(nome) + QStringLiteral(":\\s+(-?\\d+)"));
+        return re.match(out).captured(1).toInt();
+    };
+    return QRect(valor("Absolute upper-left X"), valor("Absolute upper-left Y"), valor("Width"), valor("Height"));
+}
+
+// The bounding box of the long white runs inside `area`: a sheet of paper
+// (captions and icons never run a hundred white pixels in a row).
+QRect folhaBranca(const QImage &tela, const QRect &area)
+{
+    QRect folha;
+    const QRect r = area.intersected(tela.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        int inicio = -1;
+        for (int x = r.left(); x <= r.right() + 1; ++x) {
+            const bool branco = x <= r.right() && (tela.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+            if (branco && inicio < 0)
+                inicio = x;
+            if (!branco && inicio >= 0) {
+                if (x - inicio >= 100)
+                    folha |= QRect(inicio, y, x - inicio, 1);
+                inicio = -1;
+            }
+        }
+    }
+    return folha;
+}
+
+} // namespace
+
+TEST_F(XvfbSmoke, PreviewOpensMaximisedAndTheDarkThemeReadsOnA1024x768Screen)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        FAIL() << "openbox is needed (tools/setup.sh installs it)";
+    const QString tema = QStringLiteral("/usr/share/qt6ct/colors/darker.conf");
+    if (!QFile::exists(tema))
+        FAIL() << "qt6ct is needed (tools/setup.sh installs it)";
+
+    // Where the patients and the doctors buttons sit in the main window.
+    QPoint botao, medicos;
+    {
+        TDm::SetArguments({});
+        CriaJanelas();
+        auto *button = FrmPrincipal->findChild<QToolButton *>(QStringLiteral("ToolButton1"));
+        auto *button2 = FrmPrincipal->findChild<QToolButton *>(QStringLiteral("ToolButton2"));
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(button2, nullptr);
+        FrmPrincipal->show();
+        ProcessEvents();
+        botao = button->mapTo(FrmPrincipal, button->rect().center());
+        medicos = button2->mapTo(FrmPrincipal, button2->rect().center());
+        FrmPrincipal->hide();
+        DestroiJanelas();
+        TDm::ResetArguments();
+    }
+    const QString exe = folder.File(QStringLiteral("tramela"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TRAMELA_BINARY_DIR "/tramela"), exe));
+    QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // A dark desktop theme, as qt6ct gives Qt programs on a desktop
+    // without one of its own.
+    const QString config = folder.File(QStringLiteral("config"));
+    QDir().mkpath(config + QStringLiteral("/qt6ct"));
+    {
+        QFile f(config + QStringLiteral("/qt6ct/qt6ct.conf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Appearance]\ncustom_palette=true\ncolor_scheme_path=" + tema.toUtf8()
+            + "\nstyle=Fusion\nicon_theme=\nstandard_dialogs=default\n");
+    }
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("qt6ct"));
+
+    Xvfb x(QStringLiteral("1024x768x24"));
+    ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
+    env.insert(QStringLiteral("DISPLAY"), x.Display());
+    Openbox wm(env, config);
+    ASSERT_TRUE(wm.Running()) << "openbox did not start";
+
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(folder.Path());
+    program.start(exe, {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const QString principal = waitForWindow(QStringLiteral("^Tramela - Software Autorizador"));
+    ASSERT_FALSE(principal.isEmpty()) << "the main window never appeared";
+    QThread::msleep(500); // painted
+
+    const auto fotografa = [&](const QString &nome) {
+        const QString png = folder.File(nome);
+        QProcess foto;
+        foto.setProcessEnvironment(env);
+        foto.start(QStringLiteral(TRAMELA_BINARY_DIR "/tests/shell/tramela_tela_x11"), {png});
+        foto.waitForFinished(20000);
+        return QImage(png).convertToFormat(QImage::Format_RGB32);
+    };
+
+    // The tool bar under the dark theme: a dark bar, light pictures on it.
+    const QImage inicio = fotografa(QStringLiteral("escuro-principal.png"));
+    ASSERT_EQ(inicio.size(), QSize(1024, 768));
+    const QRect janela = geometria(principal, env);
+    const QPoint centro = janela.topLeft() + medicos;
+    const QRect figura(centro.x() - 20, centro.y() - 20, 40, 40);
+    const QColor barra = inicio.pixelColor(centro.x() - 30, centro.y() - 26);
+    EXPECT_LT(Luminancia(barra), 0.1) << "the theme's dark bar: " << barra.name().toStdString();
+    EXPECT_GE(PixelsQueSobressaem(inicio, figura, barra, 4.5), 40)
+        << "the doctors' picture is lost on the dark bar";
+
+    // The patients list, its printed list in the preview.
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QStringLiteral("--window"), principal, QString::number(botao.x()),
+            QString::number(botao.y()), QStringLiteral("click"), QStringLiteral("1")},
+        env);
+    const QString lista = waitForWindow(QStringLiteral("^Cadastro de Pacientes$"));
+    ASSERT_FALSE(lista.isEmpty()) << "the patients list never appeared";
+    QThread::msleep(300);
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), lista, QStringLiteral("alt+m")}, env);
+    const QString previa = waitForWindow(QStringLiteral("^Visualizar Impressão$"));
+    ASSERT_FALSE(previa.isEmpty()) << "the preview never appeared";
+    QThread::msleep(800); // maximised by the window manager and painted
+
+    const QString estado = run(QStringLiteral("xprop"), {QStringLiteral("-id"), previa, QStringLiteral("_NET_WM_STATE")}, env);
+    EXPECT_TRUE(estado.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT"))
+        && estado.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ")))
+        << estado.toStdString();
+    const QRect area = geometria(previa, env);
+    const auto texto = [](const QRect &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(area)) << "off the screen: " << texto(area);
+    EXPECT_GE(area.width(), 1000);
+    EXPECT_GE(area.height(), 680);
+
+    // The whole A4 page in view: a white sheet of A4's shape inside the
+    // window, with the theme's dark desk around it.
+    const QImage tela = fotografa(QStringLiteral("escuro-previa.png"));
+    const QRect folha = folhaBranca(tela, area);
+    ASSERT_TRUE(folha.isValid()) << "no page in view";
+    EXPECT_TRUE(area.adjusted(1, 1, -1, -1).contains(folha))
+        << "the page is cut by the window's edge: " << texto(folha) << " in " << texto(area);
+    EXPECT_NEAR(double(folha.width()) / folha.height(), 210.0 / 297.0, 0.02);
+    EXPECT_GE(folha.height(), area.height() / 2) << "the page is shown too small";
+    EXPECT_LT(Luminancia(tela.pixelColor(area.left() + 4, folha.center().y())), 0.1)
+        << "the desk beside the page follows the dark theme";
+}

@@ -2,6 +2,7 @@
 // object for the whole run, Portuguese locale, and modal windows that no
 // test expected fail instead of blocking.
 #include "platform/ui/Form.h"
+#include "platform/ui/QtTexts.h"
 #include "tests/support/DialogScript.h"
 
 #include <QApplication>
@@ -17,7 +18,10 @@ int main(int argc, char **argv)
     // As in the program: a peer that closes a connection is an error of the
     // call, never a signal that kills the process.
     signal(SIGPIPE, SIG_IGN);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A test may start its own program again on an offscreen screen of a
+    // given size ("offscreen:configfile=..."); anything else is offscreen.
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen:"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR"))
         qputenv("QT_QPA_FONTDIR", "/usr/share/fonts/truetype/dejavu");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
@@ -30,6 +34,8 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // As the program does at start: Qt's own words in Portuguese.
+    ui::LoadQtTranslations();
     ui::SetUnhookedModal([](ui::TForm &form) {
         ADD_FAILURE() << "window shown modally with no hook: " << form.metaObject()->className()
                       << " [" << form.windowTitle().toStdString() << "]";

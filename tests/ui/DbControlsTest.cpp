@@ -120,6 +120,17 @@ TEST_F(DbControlsTest, GridAlternatesRowColours)
     EXPECT_EQ(fundo(1), prata);
     EXPECT_EQ(fundo(2), verde);
     EXPECT_EQ(fundo(3), prata);
+
+    // Text on the window's own colours reads whatever the desktop theme's
+    // text colour is: dark on these light rows, light on dark ones.
+    auto texto = [&](int row) {
+        return grid.model()->index(row, 0).data(Qt::ForegroundRole).value<QColor>();
+    };
+    EXPECT_EQ(texto(0), QColor(Qt::black));
+    EXPECT_EQ(texto(1), QColor(Qt::black));
+    grid.SetColor(QColor(0x20, 0x30, 0x20));
+    EXPECT_EQ(texto(0), QColor(Qt::white));
+    EXPECT_EQ(texto(1), QColor(Qt::black));
 }
 
 TEST_F(DbControlsTest, GridAndDataSetFollowEachOther)

@@ -1,0 +1,246 @@
+// The screen preview as the operator meets it: maximised on the screen's
+// available area, whole pages with zoom (page width, 100 %, in and out),
+// the page count, and a PDF saved with no printer installed.
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Currency.h"
+#include "platform/report/DBPipeline.h"
+#include "platform/report/PrintPreview.h"
+#include "platform/report/Report.h"
+#include "platform/report/Texts.h"
+#include "platform/ui/DbDataSource.h"
+#include "tests/fakes/FakePrinters.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/Fixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace report;
+using testing_support::ProcessEvents;
+
+namespace {
+
+// Rows "ITEM 001".."ITEM n" on A4 landscape sheets, the page number with
+// the page count in the header.
+struct Lista
+{
+    db::TClientDataSet dados;
+    ui::TDataSource fonte {&dados};
+    TppDBPipeline pipeline;
+    TppReport report;
+
+    explicit Lista(int linhas)
+    {
+        dados.FieldDefs().Add(QStringLiteral("Nome"), db::ftString, 20);
+        dados.CreateDataSet();
+        for (int i = 1; i <= linhas; ++i) {
+            dados.Append();
+            dados.FieldByName(QStringLiteral("Nome"))
+                ->SetAsString(QStringLiteral("ITEM %1").arg(i, 3, 10, QLatin1Char('0')));
+            dados.Post();
+        }
+        pipeline.SetDataSource(&fonte);
+        report.DataPipeline = &pipeline;
+        report.PassSetting = psTwoPass;
+        report.PrinterSetup.Orientation = poLandscape;
+        report.PrinterSetup.DocumentName = QStringLiteral("Relatório de Itens");
+        report.HeaderBand()->SetHeight(10);
+        auto *pagina = new TppSystemVariable(report.HeaderBand());
+        pagina->VarType = vtPageNoDesc;
+        pagina->SetWidth(60);
+        pagina->SetHeight(5);
+        report.DetailBand()->SetHeight(5);
+        auto *nome = new TppDBText(report.DetailBand());
+        nome->DataField = QStringLiteral("Nome");
+        nome->SetWidth(40);
+        nome->SetHeight(5);
+        report.DeviceType = dtScreen;
+    }
+};
+
+// What every preview shows when it opens and as the zoom buttons are
+// pressed, checked against the screen it opens on.
+void checkPreviewLayout(TppPrintPreview &p)
+{
+    ProcessEvents();
+    const QRect area = p.screen()->availableGeometry();
+    EXPECT_TRUE(p.isMaximized());
+    EXPECT_TRUE(area.contains(p.frameGeometry())) << "the window goes off the screen";
+    EXPECT_GE(p.width(), area.width() - 10);
+    EXPECT_GE(p.height(), area.height() - 40);
+
+    const int gap = TppPreviewPages::Gap();
+    const QSize view = p.sbPaginas->viewport()->size();
+    const int paginas = p.PageCount();
+    ASSERT_GT(paginas, 2);
+
+    // Whole page: one page fits in the view, both ways, and fills one of them.
+    EXPECT_EQ(p.ZoomSetting(), zsWholePage);
+    QSize page = p.Paginas->PageSize();
+    EXPECT_LE(page.width() + 2 * gap, view.width());
+    EXPECT_LE(page.height() + 2 * gap, view.height());
+    EXPECT_TRUE(view.width() - (page.width() + 2 * gap) <= 2 || view.height() - (page.height() + 2 * gap) <= 2);
+    EXPECT_FALSE(p.sbPaginas->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(p.lbZoom->text(), QStringLiteral("%1 %").arg(p.ZoomPercent()));
+    EXPECT_EQ(p.lbPaginas->text(), QStringLiteral("Página 1 de %1").arg(paginas));
+    EXPECT_EQ(p.Paginas->PageImage(0).size(), page) << "pages are drawn at the size shown";
+
+    // Page width: the page as wide as the view.
+    p.BtnLarguraPagina->click();
+    ProcessEvents();
+    page = p.Paginas->PageSize();
+    EXPECT_LE(page.width() + 2 * gap, view.width());
+    EXPECT_GE(page.width() + 2 * gap, view.width() - 2);
+    EXPECT_FALSE(p.sbPaginas->horizontalScrollBar()->isVisible());
+
+    // 100 %: A4 landscape at 96 dots per inch.
+    p.Btn100->click();
+    ProcessEvents();
+    EXPECT_EQ(p.Paginas->PageSize(), QSize(1123, 794));
+    EXPECT_EQ(p.lbZoom->text(), QStringLiteral("100 %"));
+    p.BtnAmpliar->click();
+    EXPECT_EQ(p.lbZoom->text(), QStringLiteral("125 %"));
+    EXPECT_EQ(p.Paginas->PageSize(), QSize(1403, 992));
+    p.BtnReduzir->click();
+    p.BtnReduzir->click();
+    EXPECT_EQ(p.lbZoom->text(), QStringLiteral("75 %"));
+    EXPECT_EQ(p.Paginas->PageSize(), QSize(842, 595));
+    for (int i = 0; i < 12; ++i)
+        p.BtnReduzir->click();
+    EXPECT_EQ(p.lbZoom->text(), QStringLiteral("10 %"));
+    EXPECT_FALSE(p.BtnReduzir->isEnabled());
+
+    // The page count follows the scrolling.
+    p.BtnPaginaInteira->click();
+    ProcessEvents();
+    QScrollBar *bar = p.sbPaginas->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(p.lbPaginas->text(), QStringLiteral("Página %1 de %1").arg(paginas));
+    bar->setValue(p.Paginas->PageTop(1) - gap);
+    EXPECT_EQ(p.lbPaginas->text(), QStringLiteral("Página 2 de %1").arg(paginas));
+}
+
+TEST(PreviewTest, OpensMaximisedWithWholePagesZoomAndThePageCount)
+{
+    Lista l(200);
+    testing_support::ModalScript modal;
+    bool shown = false;
+    modal.When(QStringLiteral("report::TppPrintPreview"), [&](ui::TForm &form) {
+        shown = true;
+        checkPreviewLayout(static_cast<TppPrintPreview &>(form));
+        return int(ui::mrClose);
+    });
+    EXPECT_TRUE(l.report.Print());
+    EXPECT_TRUE(shown);
+}
+
+// The same on the screen of a small counter PC: this program again, on an
+// offscreen screen of 1024 x 768.
+TEST(PreviewTest, FitsA1024x768Screen)
+{
+    if (qEnvironmentVariableIsSet("TRAMELA_PREVIEW_1024")) {
+        const QRect tela = QGuiApplication::primaryScreen()->geometry();
+        ASSERT_EQ(tela.size(), QSize(1024, 768));
+        Lista l(200);
+        testing_support::ModalScript modal;
+        bool shown = false;
+        modal.When(QStringLiteral("report::TppPrintPreview"), [&](ui::TForm &form) {
+            shown = true;
+            auto &p = static_cast<TppPrintPreview &>(form);
+            checkPreviewLayout(p);
+            EXPECT_EQ(p.frameGeometry(), tela);
+            return int(ui::mrClose);
+        });
+        EXPECT_TRUE(l.report.Print());
+        EXPECT_TRUE(shown);
+        return;
+    }
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("tela.json"));
+    QFile f(config);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"screens": [{"name": "tela", "x": 0, "y": 0, "width": 1024, "height": 768,
+                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    f.close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    env.insert(QStringLiteral("TRAMELA_PREVIEW_1024"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=PreviewTest.FitsA1024x768Screen")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+}
+
+TEST(PreviewTest, SavesAPdfWithNoPrinterInstalled)
+{
+    testing_support::FakePrinters semImpressora; // none installed
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("itens.pdf"));
+    Lista l(200);
+    testing_support::DialogScript script;
+    script.File(pdf).Ok();
+    testing_support::ModalScript modal;
+    int paginas = 0;
+    modal.When(QStringLiteral("report::TppPrintPreview"), [&](ui::TForm &form) {
+        auto &p = static_cast<TppPrintPreview &>(form);
+        paginas = p.PageCount();
+        p.BtnSalvarPDF->click();
+        return int(ui::mrClose);
+    });
+    EXPECT_TRUE(l.report.Print());
+
+    ASSERT_EQ(script.Shown().size(), 2u);
+    const ui::FileRequest &pedido = script.Shown().at(0).file;
+    EXPECT_TRUE(script.Shown().at(0).isFile);
+    EXPECT_EQ(pedido.kind, ui::FileDialogKind::Save);
+    EXPECT_EQ(pedido.caption, QStringLiteral("Salvar em PDF"));
+    EXPECT_EQ(pedido.fileName, QStringLiteral("Relatório de Itens.pdf"));
+    EXPECT_EQ(pedido.filter, QStringLiteral("Arquivo PDF (*.pdf)"));
+    EXPECT_EQ(pedido.defaultExt, QStringLiteral("pdf"));
+    EXPECT_EQ(script.Texts(), QStringList({QStringLiteral("Arquivo PDF gravado em ") + pdf}));
+
+    // The text of the PDF, read back by poppler's pdftotext.
+    QProcess texto;
+    texto.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(texto.waitForFinished(30000));
+    const QString lido = QString::fromUtf8(texto.readAllStandardOutput());
+    EXPECT_TRUE(lido.contains(QStringLiteral("ITEM 001"))) << lido.left(400).toStdString();
+    EXPECT_TRUE(lido.contains(QStringLiteral("ITEM 200")));
+    EXPECT_TRUE(lido.contains(QStringLiteral("Página %1 de %1").arg(paginas)));
+    EXPECT_EQ(lido.count(QLatin1Char('\f')), paginas) << "one form feed per page";
+}
+
+TEST(PreviewTest, CancellingThePdfDialogWritesNothing)
+{
+    testing_support::FakePrinters semImpressora;
+    Lista l(10);
+    testing_support::DialogScript script;
+    script.File(QString());
+    testing_support::ModalScript modal;
+    modal.When(QStringLiteral("report::TppPrintPreview"), [&](ui::TForm &form) {
+        static_cast<TppPrintPreview &>(form).BtnSalvarPDF->click();
+        return int(ui::mrClose);
+    });
+    EXPECT_TRUE(l.report.Print());
+    EXPECT_EQ(script.Texts(), QStringList()) << "nothing reported written";
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown().at(0).file.initialDir, QDir::currentPath());
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("Relatório de Itens.pdf"))));
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+// Typing over a filled date edit: the digits replace the date's digits one
+// by one and the separators are stepped over, with no selection first.
+#include "platform/ui/DateEdit.h"
+#include "tests/support/Fixtures.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::ProcessEvents;
+
+TEST(DateEditTypingTest, DigitsTypedIntoAFilledDateReplaceItDigitByDigit)
+{
+    const struct
+    {
+        int cursor; // -1: where the edit leaves it (the end)
+        const char *typed;
+        const char *shown;
+        int cursorAfter;
+    } cases[] = {
+        {-1, "01122025", "01/12/2025", 10},
+        {-1, "01/12/2025", "01/12/2025", 10},
+        {0, "2", "25/03/2024", 1},
+        {1, "8", "18/03/2024", 3},
+        {3, "07", "15/07/2024", 6},
+        {2, "1", "15/13/2024", 4},
+        {6, "2023", "15/03/2023", 10},
+        {6, "/", "15/03/2024", 6},
+        {5, "/", "15/03/2024", 6},
+    };
+    QWidget host;
+    auto *e = new ui::TDateEdit(&host);
+    auto *other = new QLineEdit(&host);
+    auto *layout = new QVBoxLayout(&host);
+    layout->addWidget(e);
+    layout->addWidget(other);
+    host.show();
+    host.activateWindow();
+    ProcessEvents();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " at " + std::to_string(c.cursor));
+        e->SetDate(QDate(2024, 3, 15));
+        // A click puts the cursor in the text and selects nothing.
+        e->setFocus(Qt::MouseFocusReason);
+        ProcessEvents();
+        if (c.cursor >= 0)
+            e->setCursorPosition(c.cursor);
+        ASSERT_FALSE(e->hasSelectedText());
+        QTest::keyClicks(e, c.typed);
+        EXPECT_EQ(e->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(e->cursorPosition(), c.cursorAfter);
+    }
+
+    // The date typed over the old one is the edit's date once it is left.
+    e->SetDate(QDate(2024, 3, 15));
+    e->setFocus(Qt::MouseFocusReason);
+    ProcessEvents();
+    QTest::keyClicks(e, "01122025");
+    other->setFocus(Qt::TabFocusReason);
+    ProcessEvents();
+    EXPECT_EQ(e->Text(), QStringLiteral("01/12/2025"));
+    EXPECT_EQ(e->Date(), QDate(2025, 12, 1));
+
+    // Letters are still refused, and a read-only date takes nothing.
+    e->setFocus(Qt::MouseFocusReason);
+    ProcessEvents();
+    e->setCursorPosition(0);
+    QTest::keyClicks(e, "ab");
+    EXPECT_EQ(e->text(), QStringLiteral("01/12/2025"));
+    e->setReadOnly(true);
+    e->setCursorPosition(0);
+    QTest::keyClicks(e, "09");
+    EXPECT_EQ(e->text(), QStringLiteral("01/12/2025"));
+}
+
+TEST(DateEditTypingTest, EmptyOrPartlyTypedDatesAndSelectionsTakeTypingAsBefore)
+{
+    QWidget host;
+    auto *e = new ui::TDateEdit(&host);
+    (new QVBoxLayout(&host))->addWidget(e);
+    host.show();
+    ProcessEvents();
+    e->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(e, "7/9/25");
+    EXPECT_EQ(e->text(), QStringLiteral("7/9/25"));
+
+    // Tabbing in selects the whole date: typing replaces it at once.
+    e->SetDate(QDate(2024, 3, 15));
+    e->selectAll();
+    QTest::keyClicks(e, "0105");
+    EXPECT_EQ(e->text(), QStringLiteral("0105"));
+}
+
+} // namespace
