@@ -69,7 +69,13 @@ private:
 
 QColor ReadOnlyBackground(const QPalette &palette)
 {
-    return mix(palette.color(QPalette::Window), palette.color(QPalette::Mid));
+    // A light theme keeps the classic silver of display fields, under its
+    // dark text; a dark theme gets a grey of its own tones under its light
+    // text.
+    const QColor window = palette.color(QPalette::Window);
+    if (window.lightness() >= 128)
+        return QColor(0xC0, 0xC0, 0xC0);
+    return mix(window, palette.color(QPalette::Mid));
 }
 
 void SetReadOnlyLook(QWidget *field, bool grey)

@@ -10,8 +10,8 @@ class QWidget;
 
 namespace ui {
 
-// The grey behind read-only display fields: halfway between the window's
-// colour and its mid tone (grey on a light theme, dark grey on a dark one).
+// The grey behind read-only display fields: silver on a light theme,
+// halfway between the window's colour and its mid tone on a dark one.
 QColor ReadOnlyBackground(const QPalette &palette);
 
 // Gives `field` the read-only grey (`grey` true) or the palette's usual
