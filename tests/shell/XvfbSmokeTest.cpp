@@ -330,15 +330,25 @@ TEST_F(XvfbSmoke, PreviewOpensMaximisedAndTheDarkThemeReadsOnA1024x768Screen)
     };
 
     // The tool bar under the dark theme: a dark bar, light pictures on it.
-    const QImage inicio = fotografa(QStringLiteral("escuro-principal.png"));
-    ASSERT_EQ(inicio.size(), QSize(1024, 768));
+    // Pictures are taken until the window is painted (a loaded machine is slow).
+    QImage inicio;
+    QColor barra;
+    int figuraClara = 0;
     const QRect janela = geometria(principal, env);
     const QPoint centro = janela.topLeft() + medicos;
     const QRect figura(centro.x() - 20, centro.y() - 20, 40, 40);
-    const QColor barra = inicio.pixelColor(centro.x() - 30, centro.y() - 26);
+    for (QDeadlineTimer prazo(30000); !prazo.hasExpired(); QThread::msleep(300)) {
+        inicio = fotografa(QStringLiteral("escuro-principal.png"));
+        if (inicio.size() != QSize(1024, 768))
+            continue;
+        barra = inicio.pixelColor(centro.x() - 30, centro.y() - 26);
+        figuraClara = PixelsQueSobressaem(inicio, figura, barra, 4.5);
+        if (Luminancia(barra) < 0.1 && figuraClara >= 40)
+            break;
+    }
+    ASSERT_EQ(inicio.size(), QSize(1024, 768));
     EXPECT_LT(Luminancia(barra), 0.1) << "the theme's dark bar: " << barra.name().toStdString();
-    EXPECT_GE(PixelsQueSobressaem(inicio, figura, barra, 4.5), 40)
-        << "the doctors' picture is lost on the dark bar";
+    EXPECT_GE(figuraClara, 40) << "the doctors' picture is lost on the dark bar";
 
     // The patients list, its printed list in the preview.
     run(QStringLiteral("xdotool"),
@@ -347,17 +357,34 @@ TEST_F(XvfbSmoke, PreviewOpensMaximisedAndTheDarkThemeReadsOnA1024x768Screen)
         env);
     const QString lista = waitForWindow(QStringLiteral("^Cadastro de Pacientes$"));
     ASSERT_FALSE(lista.isEmpty()) << "the patients list never appeared";
-    QThread::msleep(300);
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), lista, QStringLiteral("alt+m")}, env);
-    const QString previa = waitForWindow(QStringLiteral("^Visualizar Impressão$"));
+    QString previa;
+    for (int tentativa = 0; tentativa < 5 && previa.isEmpty(); ++tentativa) {
+        // The key goes to the list once it has the focus; again if it came too early.
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), lista, QStringLiteral("alt+m")}, env);
+        for (QDeadlineTimer prazo(6000); previa.isEmpty() && !prazo.hasExpired(); QThread::msleep(200)) {
+            const QStringList ids = windows(QStringLiteral("^Visualizar Impressão$"));
+            if (!ids.isEmpty())
+                previa = ids.first();
+        }
+    }
     ASSERT_FALSE(previa.isEmpty()) << "the preview never appeared";
-    QThread::msleep(800); // maximised by the window manager and painted
 
-    const QString estado = run(QStringLiteral("xprop"), {QStringLiteral("-id"), previa, QStringLiteral("_NET_WM_STATE")}, env);
+    // Maximised by the window manager and painted: waited for.
+    QString estado;
+    QImage tela;
+    QRect area, folha;
+    for (QDeadlineTimer prazo(30000); !prazo.hasExpired(); QThread::msleep(300)) {
+        estado = run(QStringLiteral("xprop"), {QStringLiteral("-id"), previa, QStringLiteral("_NET_WM_STATE")}, env);
+        area = geometria(previa, env);
+        tela = fotografa(QStringLiteral("escuro-previa.png"));
+        folha = folhaBranca(tela, area);
+        if (estado.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT")) && folha.isValid()
+            && std::abs(double(folha.width()) / folha.height() - 210.0 / 297.0) < 0.02)
+            break;
+    }
     EXPECT_TRUE(estado.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT"))
         && estado.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ")))
         << estado.toStdString();
-    const QRect area = geometria(previa, env);
     const auto texto = [](const QRect &r) {
         return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
     };
@@ -367,8 +394,6 @@ TEST_F(XvfbSmoke, PreviewOpensMaximisedAndTheDarkThemeReadsOnA1024x768Screen)
 
     // The whole A4 page in view: a white sheet of A4's shape inside the
     // window, with the theme's dark desk around it.
-    const QImage tela = fotografa(QStringLiteral("escuro-previa.png"));
-    const QRect folha = folhaBranca(tela, area);
     ASSERT_TRUE(folha.isValid()) << "no page in view";
     EXPECT_TRUE(area.adjusted(1, 1, -1, -1).contains(folha))
         << "the page is cut by the window's edge: " << texto(folha) << " in " << texto(area);
