@@ -356,6 +356,7 @@ TEST_F(NFCeSale, RejectedNoteShowsItsStatusAndKeepsItsNumberUsed)
     Confirma();
     EXPECT_EQ(again.Texts(), (QStringList {kPergunta, kSucesso}));
     EXPECT_EQ(NotaNFCe(), 43);
+    ASSERT_FALSE(sefaz->Requests().isEmpty()) << "the authority received nothing";
     EXPECT_EQ(sefaz->Requests().last().idLote, QStringLiteral("43"));
 }
 
@@ -468,6 +469,7 @@ TEST_F(NFCeSale, PrintingFailureAfterAuthorisationStillConfirmsTheSale)
                            "será confirmada normalmente. O XML da NFC-e está guardado na pasta "
                            "Xml."),
             kSucesso}));
+    ASSERT_FALSE(sefaz->Requests().isEmpty()) << "the authority received nothing";
     const QString chave = sefaz->Requests().first().chaves.value(0);
     // XML and PDF kept; the programme told of the sale; rows stored.
     EXPECT_EQ(Arquivos(),
@@ -492,6 +494,7 @@ TEST_F(NFCeSale, ConfirmationCallsThatFailLeaveTheNoteAuthorisedAndOnlyClose)
         (QStringList {kPergunta,
             QStringLiteral("Ocorreu um Erro na Confirmação da Autorização.\r\nAUTORIZAÇÃO NÃO SERÁ "
                            "CONFIRMADA.\r\nDescrição do Erro: Falha simulada 3")}));
+    ASSERT_FALSE(sefaz->Requests().isEmpty()) << "the authority received nothing";
     const QString chave = sefaz->Requests().first().chaves.value(0);
     EXPECT_EQ(Arquivos(),
         (QStringList {QStringLiteral("PDF/%1/%2-nfe.pdf").arg(AnoMes(), chave),
@@ -568,6 +571,7 @@ TEST_F(NFCeSale, LayoutAndEnvironmentFollowTheExactSettingTexts)
         const nfe::TConfiguracoes &conf = Dm->ACBrNFe1->Configuracoes;
         EXPECT_EQ(conf.Geral.VersaoDF, c.versao) << caso;
         EXPECT_EQ(conf.WebServices.Ambiente, c.servico) << caso;
+        ASSERT_FALSE(sefaz->Requests().isEmpty()) << "the authority received nothing";
         const auto envio = sefaz->Requests().last();
         EXPECT_EQ(envio.idLote, QString::number(numero)) << caso;
         EXPECT_TRUE(envio.body.contains("<tpAmb>" + c.tpAmb.toUtf8() + "</tpAmb>")) << caso;
