@@ -38,8 +38,9 @@ public:
 
     void Apply()
     {
-        if (!m_field)
+        if (!m_field || m_applying)
             return;
+        m_applying = true;
         const QPalette theme = QApplication::palette(m_field);
         QPalette p = m_field->palette();
         for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -49,13 +50,18 @@ public:
                 m_grey ? ReadOnlyBackground(themeGroup) : theme.color(g, QPalette::Base));
             p.setColor(g, QPalette::Text, theme.color(g, QPalette::Text));
         }
-        m_field->setPalette(p);
+        if (p != m_field->palette())
+            m_field->setPalette(p);
+        m_applying = false;
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_field && event->type() == QEvent::ApplicationPaletteChange)
+        // The theme's new colours reach the field as a change of its own
+        // palette (the roles it does not set itself follow the theme).
+        if (watched == m_field
+            && (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange))
             Apply();
         return false;
     }
@@ -63,6 +69,7 @@ protected:
 private:
     QPointer<QWidget> m_field;
     bool m_grey;
+    bool m_applying = false;
 };
 
 } // namespace
