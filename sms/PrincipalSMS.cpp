@@ -16,15 +16,20 @@
 #include "platform/ui/Memo.h"
 #include "platform/ui/RadioGroup.h"
 #include "records/CadBase.h"
+#include "shell/Aguarde.h"
 #include "sms/AvisoCadastroSMS.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <exception>
+#include <thread>
 
 TfrmPrincipalSMS *frmPrincipalSMS = nullptr;
 
@@ -45,6 +50,12 @@ const QString kMascara9 = QStringLiteral("!\\(99\\)00000-0000;1;_");
 
 // Installation settings of the gateway (tramela.ini).
 const QString kSecaoInstalacao = QStringLiteral("SMS");
+
+TfrmPrincipalSMS::Requisicao &requisicao()
+{
+    static TfrmPrincipalSMS::Requisicao r;
+    return r;
+}
 
 QString arquivoPrograma(const QString &nome)
 {
@@ -456,7 +467,27 @@ QString TfrmPrincipalSMS::GetURLAsString(const QString &url)
         opcoes.caFile = QDir(sys::ProgramFolder()).absoluteFilePath(ca);
     net::HttpResponse resposta;
     try {
-        resposta = net::Get(url, {}, opcoes);
+        // The request runs on a thread of its own; this one keeps painting
+        // (timers and paint events, not the operator's input, so no second
+        // request starts) until it ends, which the time-outs guarantee.
+        const TfrmPrincipalSMS::Requisicao pede = requisicao()
+            ? requisicao()
+            : [](const QString &u, const net::PostOptions &o) { return net::Get(u, {}, o); };
+        TAguardeScope espera(QStringLiteral("Comunicando com o serviço de SMS..."));
+        std::exception_ptr falha;
+        QEventLoop espera_fim;
+        std::thread trabalho([&] {
+            try {
+                resposta = pede(url, opcoes);
+            } catch (...) {
+                falha = std::current_exception();
+            }
+            QMetaObject::invokeMethod(&espera_fim, "quit", Qt::QueuedConnection);
+        });
+        espera_fim.exec(QEventLoop::ExcludeUserInputEvents);
+        trabalho.join();
+        if (falha)
+            std::rethrow_exception(falha);
     } catch (const net::ENetError &e) {
         // The transport names the address it failed on; the query carries
         // the gateway user and password, which have no place in RET.INI.
@@ -469,6 +500,11 @@ QString TfrmPrincipalSMS::GetURLAsString(const QString &url)
                                  .arg(QString::fromLatin1(resposta.reasonPhrase))
                                  .trimmed());
     return sys::FromWindows1252(resposta.body);
+}
+
+void TfrmPrincipalSMS::SetRequisicao(Requisicao r)
+{
+    requisicao() = std::move(r);
 }
 
 void TfrmPrincipalSMS::novoRetorno()
@@ -484,8 +520,11 @@ bool TfrmPrincipalSMS::pedido(const QString &secao, const QString &caminho)
     try {
         resposta = GetURLAsString(EnderecoGateway(caminho));
     } catch (const std::exception &e) {
+        m_erroPedido = sys::MessageOf(e);
         IniRet->WriteString(secao, kRetorno, QStringLiteral("-999"));
-        IniRet->WriteString(secao, kRetornoMsg, sys::MessageOf(e));
+        // An INI value holds one line.
+        IniRet->WriteString(secao, kRetornoMsg,
+            QString(m_erroPedido).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
         return false;
     }
     mRet = resposta;
@@ -563,7 +602,7 @@ void TfrmPrincipalSMS::ProcessaArquivo()
         }
 
         if (falhou || mRet.left(2) != QLatin1String("OK")) {
-            informacao(QStringLiteral("Não Foi Possível enviar o SMS!"));
+            informacao(QStringLiteral("Não Foi Possível enviar o SMS!\r\n") + motivoFalha(falhou));
             continue;
         }
         lb_Saldo->setText(kSaldo);
@@ -573,9 +612,18 @@ void TfrmPrincipalSMS::ProcessaArquivo()
     }
 }
 
+QString TfrmPrincipalSMS::motivoFalha(bool falhou) const
+{
+    if (falhou)
+        return m_erroPedido;
+    if (const QString msg = significado(mRet); !msg.isEmpty())
+        return msg;
+    return QStringLiteral("O serviço de SMS respondeu \"%1\".").arg(mRet.trimmed());
+}
+
 void TfrmPrincipalSMS::ConsultaSaldo()
 {
     novoRetorno();
     if (!pedeSaldo())
-        informacao(QStringLiteral("Não Foi Possível Consultar o Saldo!"));
+        informacao(QStringLiteral("Não Foi Possível Consultar o Saldo!\r\n") + m_erroPedido);
 }

@@ -11,10 +11,12 @@
 //
 // The gateway's host, its extra CA file and the time-outs are installation
 // settings: tramela.ini, section "SMS".
+#include "platform/net/Http.h"
 #include "platform/ui/Form.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <functional>
 #include <memory>
 
 namespace sys {
@@ -81,7 +83,14 @@ public:
     // Body of the answer to a GET of `url` (read as Windows-1252). Raises an
     // exception with a Portuguese message when the request fails: no
     // connection, TLS failure, time-out, or an HTTP status other than 2xx.
+    // The request runs off the window's thread while the window keeps
+    // painting behind the wait window.
     static QString GetURLAsString(const QString &url);
+    // How a GET reaches the gateway; tests see the address and settings
+    // through it. Empty: net::Get.
+    using Requisicao
+        = std::function<net::HttpResponse(const QString &url, const net::PostOptions &opcoes)>;
+    static void SetRequisicao(Requisicao requisicao);
     // "https://" + the gateway host of tramela.ini + `caminho`; raises an
     // exception when the host is not configured.
     static QString EnderecoGateway(const QString &caminho);
@@ -111,6 +120,10 @@ private:
     // One request: true with mRet and the section's "Retorno" set to the
     // reply, or false with "Retorno" "-999" and "RetornoMsg" the error.
     bool pedido(const QString &secao, const QString &caminho);
+    // Why the number's outcome is a failure, for the operator: the failed
+    // request's error, or the meaning of the gateway's reply.
+    QString motivoFalha(bool falhou) const;
+    QString m_erroPedido; // the last failed request's message
     QString enderecoEnvio() const;
     // The balance request; its reply appended to lb_Saldo. False when it
     // failed.

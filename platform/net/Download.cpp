@@ -1,4 +1,5 @@
 #include "platform/net/Download.h"
+#include "platform/net/Http.h"
 
 #include "platform/sys/Windows1252.h"
 
@@ -61,9 +62,11 @@ QString describe(CURLcode code, const char *detail, long status)
 {
     if (code == CURLE_HTTP_RETURNED_ERROR)
         return QStringLiteral("o servidor respondeu com o código HTTP %1").arg(status);
-    if (code == CURLE_OPERATION_TIMEDOUT)
-        return QStringLiteral("tempo de espera esgotado");
-    return QString::fromUtf8(detail && *detail ? detail : curl_easy_strerror(code));
+    // The cause in Portuguese first, libcurl's words on the last line.
+    const QString tecnico = QString::fromUtf8(detail && *detail ? detail : curl_easy_strerror(code));
+    QString frase = SentenceFor(code);
+    frase[0] = frase[0].toLower(); // it follows "Não foi possível baixar ...: "
+    return frase + QStringLiteral(".\r\n") + TechnicalLine(tecnico.trimmed());
 }
 
 Outcome transfer(const QString &url, Sink &sink, const DownloadOptions &options)

@@ -74,8 +74,11 @@ size_t onHeader(char *data, size_t size, size_t count, void *userData)
     return n;
 }
 
-QString sentenceFor(CURLcode code)
+} // namespace
+
+QString SentenceFor(int curlCode)
 {
+    const auto code = CURLcode(curlCode);
     switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
@@ -105,6 +108,13 @@ QString sentenceFor(CURLcode code)
         return QStringLiteral("Falha na comunicação com o servidor");
     }
 }
+
+QString TechnicalLine(const QString &detail)
+{
+    return QStringLiteral("Detalhe técnico: ") + detail;
+}
+
+namespace {
 
 struct CurlDeleter
 {
@@ -206,8 +216,11 @@ HttpResponse perform(const QString &url, const QByteArray *body, const HeaderLis
         detail = QString::fromUtf8(errorText).trimmed();
         if (detail.isEmpty())
             detail = QString::fromUtf8(curl_easy_strerror(result));
-        throw ENetError(
-            QStringLiteral("%1 (%2): %3").arg(sentenceFor(result), url, detail), result);
+        // The operator reads the cause in Portuguese; libcurl's own words
+        // stay on the last line for support.
+        throw ENetError(QStringLiteral("%1 (%2).\r\n%3")
+                            .arg(SentenceFor(result), url, TechnicalLine(detail)),
+            result);
     }
 
     long status = 0;

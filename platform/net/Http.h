@@ -57,6 +57,14 @@ private:
     int m_code;
 };
 
+// The Portuguese sentence for a transport failure (libcurl's CURLcode):
+// "Não foi possível localizar o servidor", "... conectar ao servidor", "O
+// servidor não respondeu no tempo limite", "O certificado do servidor não é
+// confiável", ...
+QString SentenceFor(int curlCode);
+// The last line of a failure message: the transport's own (English) words.
+QString TechnicalLine(const QString &detail);
+
 // POSTs `body` to `url` (http or https only) with the given headers and
 // returns the answer whatever its HTTP status: callers decide what a 500 with
 // a SOAP fault means. Redirects are not followed. Throws ENetError on a

@@ -115,18 +115,29 @@ TEST_F(DownloadTest, FailuresLeaveNoFileAndKeepAnOldOne)
     {
         const char *what;
         QString url;
+        QString cause; // the Portuguese cause after the address
+        bool technical; // libcurl's words follow on a last line
     } cases[] = {
-        {"HTTP 404", server->url("/nao-existe")},
-        {"closed port", QStringLiteral("http://127.0.0.1:1/arquivo.bin")},
-        {"unsupported scheme", QStringLiteral("ftp://127.0.0.1/arquivo.bin")},
-        {"malformed address", QStringLiteral("http://")},
+        {"HTTP 404", server->url("/nao-existe"), QStringLiteral("o servidor respondeu com o código HTTP 404"), false},
+        {"closed port", QStringLiteral("http://127.0.0.1:1/arquivo.bin"),
+            QStringLiteral("não foi possível conectar ao servidor."), true},
+        {"unsupported scheme", QStringLiteral("ftp://127.0.0.1/arquivo.bin"),
+            QStringLiteral("endereço do servidor inválido."), true},
+        {"malformed address", QStringLiteral("http://"),
+            QStringLiteral("endereço do servidor inválido."), true},
     };
     for (const auto &c : cases) {
         const QString fresh = dir.filePath("novo.bin");
         QString error;
         EXPECT_FALSE(net::DownloadToFile(c.url, fresh, &error)) << c.what;
         EXPECT_FALSE(QFile::exists(fresh)) << c.what;
-        EXPECT_TRUE(error.startsWith(QStringLiteral("Não foi possível baixar"))) << c.what;
+        const QStringList lines = error.split(QStringLiteral("\r\n"));
+        EXPECT_EQ(lines[0], QStringLiteral("Não foi possível baixar \"%1\": %2").arg(c.url, c.cause))
+            << c.what;
+        if (c.technical) {
+            ASSERT_EQ(lines.size(), 2) << c.what;
+            EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Detalhe técnico: "))) << c.what;
+        }
 
         const QString old = dir.filePath("antigo.bin");
         QFile f(old);

@@ -194,6 +194,25 @@ TEST(HttpPost, TransportFailuresAreErrorsWithPortugueseSentences)
         const QString message = messageOf([&] { c.call(); });
         EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.sentence))) << message.toStdString();
     }
+    // libcurl's English words never lead: the Portuguese cause is the first
+    // line, the transport's detail the last one.
+    const struct
+    {
+        const char *name;
+        int index;
+        const char *detail;
+    } transport[] = {{"never answers", 0, "Operation timed out"}, {"refused", 1, "onnect"},
+        {"dropped", 2, ""}, {"not http", 4, "Protocol"}};
+    for (const auto &t : transport) {
+        SCOPED_TRACE(t.name);
+        const QString message = messageOf([&] { cases[t.index].call(); });
+        const QStringList lines = message.split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 2) << message.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8(cases[t.index].sentence)));
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Detalhe técnico: ")))
+            << message.toStdString();
+        EXPECT_TRUE(lines[1].contains(QString::fromUtf8(t.detail))) << message.toStdString();
+    }
 }
 
 namespace {

@@ -25,7 +25,9 @@
 #include "sms/PrincipalSMS.h"
 #include "tests/records/RecordsFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
@@ -687,8 +689,10 @@ TEST_F(RegistrosTest, SmsNeedsBothCredentialsThenOpensANewWindowForThePatientsMo
     ModalScript modal;
     QList<QStringList> listas;
     QList<bool> marcados;
+    QList<QPointer<TfrmPrincipalSMS>> janelas;
     modal.When(QStringLiteral("TfrmPrincipalSMS"), [&](ui::TForm &f) {
         auto &sms = static_cast<TfrmPrincipalSMS &>(f);
+        janelas << QPointer<TfrmPrincipalSMS>(&sms);
         listas << sms.clbTelefones->Items();
         marcados << (sms.clbTelefones->Count() == 1 && sms.clbTelefones->Checked(0));
         return int(ui::mrCancel);
@@ -718,6 +722,13 @@ TEST_F(RegistrosTest, SmsNeedsBothCredentialsThenOpensANewWindowForThePatientsMo
     FrmMntPacientes->BitBtn9Click();
     EXPECT_EQ(listas, (QList<QStringList> {{"21987654321"}, {""}}));
     EXPECT_EQ(marcados, (QList<bool> {true, true}));
+    // Each window opened from the list is freed once it closed.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(janelas.size(), 2);
+    EXPECT_TRUE(janelas[0].isNull());
+    EXPECT_TRUE(janelas[1].isNull());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TfrmPrincipalSMS *>(w), nullptr);
 }
 
 TEST_F(RegistrosTest, ScanNeedsAPatientWithCpfAndOpensItsDocumentList)

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -36,6 +37,12 @@ namespace {
 
 const QString kEnviado = QStringLiteral("SMS Enviado com Sucesso!");
 const QString kFalhou = QStringLiteral("Não Foi Possível enviar o SMS!");
+
+// The failure as the operator reads it: the fixed sentence, then why.
+QString falhou(const QString &motivo)
+{
+    return kFalhou + QStringLiteral("\r\n") + motivo;
+}
 
 void writeFile(const QString &path, const QByteArray &text)
 {
@@ -171,14 +178,19 @@ TEST_F(SmsTest, TwoNumbersWithDifferentRepliesEachGetTheirOwnOutcome)
     pronta();
     janela->edTextoSMS->SetText(QStringLiteral("Olá, João!\nSegunda linha"));
     numeros({{QStringLiteral("11987654321"), true}, {QStringLiteral("21912345678"), false},
-        {QStringLiteral("3199887766     X"), true}});
+        {QStringLiteral("4199887766554433"), true}, {QStringLiteral("3199887766     X"), true}});
     gateway.Then(QStringLiteral("enviasms"), FakeSmsReply::Text("OK 4711 enviado"));
+    gateway.Then(QStringLiteral("enviasms"), FakeSmsReply::Text("OK 4712 enviado"));
     gateway.Then(QStringLiteral("enviasms"), FakeSmsReply::Text("-8"));
 
-    EXPECT_EQ(envia(2), QStringList({kEnviado, kFalhou}));
+    EXPECT_EQ(envia(3),
+        QStringList({kEnviado, kEnviado, falhou(QStringLiteral("Usuario ou senha invalidos."))}));
 
-    const auto pedidos = gateway.Requests();
-    ASSERT_EQ(pedidos.size(), 2); // the unchecked number is skipped
+    auto pedidos = gateway.Requests();
+    ASSERT_EQ(pedidos.size(), 3); // the unchecked number is skipped
+    // Sixteen digits: the first fifteen are sent, the sixteenth is cut away.
+    EXPECT_EQ(pedidos[1].Param("para"), QByteArray("419988776655443"));
+    pedidos.removeAt(1);
     EXPECT_EQ(pedidos[0].path, QStringLiteral("/api/enviasms/"));
     EXPECT_EQ(pedidos[0].query, consultaEnvio("11987654321", "Ola%2C+Joao%21%0D%0ASegunda+linha"));
     // A 16-character entry is cut to 15 and then trimmed.
@@ -215,7 +227,10 @@ TEST_P(SmsReplyCodes, ReplyGoesIntoRetIniAndDecidesTheMessage)
     pronta();
     numeros({{QStringLiteral("11987654321"), true}});
     gateway.On(QStringLiteral("enviasms"), FakeSmsReply::Text(c.reply));
-    EXPECT_EQ(envia(1), QStringList({c.sent ? kEnviado : kFalhou}));
+    const QString motivo = c.retornoMsg
+        ? QString::fromUtf8(c.retornoMsg)
+        : QStringLiteral("O serviço de SMS respondeu \"%1\".").arg(QString::fromUtf8(c.reply));
+    EXPECT_EQ(envia(1), QStringList({c.sent ? kEnviado : falhou(motivo)}));
     const sys::TIniFile r = ret();
     EXPECT_EQ(r.ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("Retorno")),
         QString::fromUtf8(c.reply));
@@ -288,7 +303,9 @@ TEST_F(SmsTest, TheStatusQueryDecidesTheOutcome)
     gateway.On(QStringLiteral("enviasms"), FakeSmsReply::Text("OK 1"));
     gateway.Then(QStringLiteral("ConsultaEnvio"), FakeSmsReply::Text("-5"));
     gateway.Then(QStringLiteral("ConsultaEnvio"), FakeSmsReply::Text("OK entregue"));
-    EXPECT_EQ(envia(2), QStringList({kFalhou, kEnviado}));
+    EXPECT_EQ(envia(2),
+        QStringList(
+            {falhou(QStringLiteral("Sistema indisponivel tente novamente mais tarde.")), kEnviado}));
     // The balance request is not switched on.
     EXPECT_TRUE(gateway.Requests(QStringLiteral("consultarsaldo")).isEmpty());
     EXPECT_EQ(janela->lb_Saldo->text(), QStringLiteral("Saldo em Créditos :"));
@@ -304,7 +321,13 @@ TEST_F(SmsTest, AFailedRequestIsRecordedAndItsNumberToldOfTheFailure)
     gateway.Then(QStringLiteral("enviasms"), FakeSmsReply::Text("OK 3"));
     // The second number's request fails while mRet still holds the first
     // number's "OK": it must not be told its message went.
-    EXPECT_EQ(envia(3), QStringList({kEnviado, kFalhou, kEnviado}));
+    const QStringList ditas = envia(3);
+    ASSERT_EQ(ditas.size(), 3);
+    EXPECT_EQ(ditas[0], kEnviado);
+    EXPECT_TRUE(ditas[1].startsWith(
+        falhou(QStringLiteral("A conexão com o servidor foi interrompida"))))
+        << ditas[1].toStdString();
+    EXPECT_EQ(ditas[2], kEnviado);
     EXPECT_EQ(gateway.Requests().size(), 3); // the run went on
     // A RetornoMsg stays until a later reply writes one.
     EXPECT_EQ(ret().ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("Retorno")),
@@ -342,12 +365,18 @@ TEST_F(SmsTest, RequestFailuresWriteMinus999AndTheErrorMessage)
         else
             instalacao(c.ini);
         gateway.Then(QStringLiteral("enviasms"), c.reply);
-        EXPECT_EQ(envia(1), QStringList({kFalhou}));
+        const QStringList ditas = envia(1);
         const sys::TIniFile r = ret();
         EXPECT_EQ(r.ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("Retorno")),
             QStringLiteral("-999"));
         const QString msg = r.ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("RetornoMsg"));
         EXPECT_TRUE(msg.contains(c.mensagem)) << msg.toStdString();
+        // The screen says why, in the words RET.INI keeps on one line.
+        ASSERT_EQ(ditas.size(), 1);
+        ASSERT_TRUE(ditas[0].startsWith(kFalhou + QStringLiteral("\r\n")));
+        EXPECT_EQ(ditas[0].mid(kFalhou.size() + 2).replace(QStringLiteral("\r\n"), QStringLiteral(" ")),
+            msg);
+        EXPECT_TRUE(ditas[0].section(QStringLiteral("\r\n"), 1, 1).contains(c.mensagem));
         // The message names no credential: the query stays out of RET.INI.
         EXPECT_FALSE(msg.contains(QStringLiteral("senha"))) << msg.toStdString();
         EXPECT_FALSE(msg.contains(QStringLiteral("loja"))) << msg.toStdString();
@@ -407,8 +436,11 @@ TEST_F(SmsTest, BalanceButtonShowsTheReplyOrTheFailure)
         DialogScript script;
         script.Ok();
         janela->btnConsultarSaldo->click();
-        EXPECT_EQ(
-            script.Texts(), QStringList({QStringLiteral("Não Foi Possível Consultar o Saldo!")}));
+        ASSERT_EQ(script.Texts().size(), 1);
+        EXPECT_TRUE(script.Texts()[0].startsWith(
+            QStringLiteral("Não Foi Possível Consultar o Saldo!\r\n"
+                           "A conexão com o servidor foi interrompida")))
+            << script.Texts()[0].toStdString();
         EXPECT_EQ(script.Last().caption, QStringLiteral("Informação"));
     }
     EXPECT_EQ(janela->lb_Saldo->text(), QStringLiteral("Saldo em Créditos :"));
@@ -709,4 +741,67 @@ TEST_F(SmsTest, Png)
         for (int x = 0; x < marcada.width(); ++x)
             diferentes += !SameColour(marcada.pixel(x, y), vazia.pixel(x, y), 48);
     EXPECT_GT(diferentes, 8) << "the check mark of the first line";
+}
+
+// --- The window while the gateway is slow ---------------------------------------------
+
+TEST_F(SmsTest, TheWindowKeepsPaintingWhileTheGatewayDoesNotAnswer)
+{
+    instalacao("TempoLimite=1\r\n");
+    pronta();
+    numeros({{QStringLiteral("11987654321"), true}});
+    gateway.On(QStringLiteral("enviasms"), FakeSmsReply::Hang());
+    int tiques = 0;
+    QTimer relogio;
+    relogio.setInterval(50);
+    QObject::connect(&relogio, &QTimer::timeout, [&] { ++tiques; });
+    relogio.start();
+    const QStringList ditas = envia(1);
+    relogio.stop();
+    gateway.ReleaseHung();
+    ASSERT_EQ(ditas.size(), 1);
+    EXPECT_TRUE(ditas[0].startsWith(falhou(QStringLiteral("O servidor não respondeu no tempo limite"))))
+        << ditas[0].toStdString();
+    // The timer ran while the request waited its second out: the event loop
+    // was never held.
+    EXPECT_GE(tiques, 5);
+}
+
+TEST_F(SmsTest, TimeOutsAreReadFromTheirOwnKeys)
+{
+    QList<QPair<int, int>> vistos;
+    TfrmPrincipalSMS::SetRequisicao([&](const QString &, const net::PostOptions &o) {
+        vistos << qMakePair(o.connectTimeoutMs, o.totalTimeoutMs);
+        net::HttpResponse r;
+        r.status = 200;
+        r.body = "OK 1";
+        return r;
+    });
+    struct Restaura
+    {
+        ~Restaura() { TfrmPrincipalSMS::SetRequisicao({}); }
+    } restaura;
+    const struct
+    {
+        const char *nome;
+        QByteArray ini;
+        int conexao;
+        int limite;
+    } casos[] = {
+        {"defaults", {}, 20000, 60000},
+        {"both set", "TempoConexao=7\r\nTempoLimite=9\r\n", 7000, 9000},
+        {"connect only", "TempoConexao=4\r\n", 4000, 60000},
+        {"limit only", "TempoLimite=3\r\n", 20000, 3000},
+        {"zero and negative", "TempoConexao=0\r\nTempoLimite=-5\r\n", 20000, 60000},
+        {"not a number", "TempoConexao=abc\r\nTempoLimite=\r\n", 20000, 60000},
+    };
+    pronta();
+    numeros({{QStringLiteral("11987654321"), true}});
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        instalacao(c.ini);
+        vistos.clear();
+        EXPECT_EQ(envia(1), QStringList({kEnviado}));
+        EXPECT_EQ(vistos, (QList<QPair<int, int>>({qMakePair(c.conexao, c.limite)})));
+    }
 }
