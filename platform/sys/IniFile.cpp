@@ -20,6 +20,7 @@ namespace {
 struct Document
 {
     QStringList lines;
+    bool byteOrderMark = false; // the file began with the UTF-8 mark
 
     struct Range
     {
@@ -86,22 +87,28 @@ struct Document
     }
 };
 
-// Files written by this program are Windows-1252, but earlier builds and
-// the installers wrote UTF-8: a file that is valid UTF-8 and holds a byte
-// above ASCII is read as UTF-8.
-QString decode(QByteArray data)
+// A file is read in one encoding, decided for the whole file: UTF-8 when it
+// begins with the UTF-8 mark, or when it is valid UTF-8 and holds a byte
+// above ASCII (earlier builds and the installers wrote UTF-8); otherwise
+// Windows-1252, the encoding this program writes.
+bool isUtf8(const QByteArray &data)
+{
+    if (data.startsWith("\xEF\xBB\xBF"))
+        return true;
+    const bool ascii
+        = std::all_of(data.cbegin(), data.cend(), [](char c) { return uchar(c) < 0x80; });
+    if (ascii)
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(data); // decodes only when made a text
+    return !utf8.hasError();
+}
+
+QString decode(const QByteArray &data)
 {
     if (data.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(data.mid(3));
-    const bool ascii
-        = std::all_of(data.cbegin(), data.cend(), [](char c) { return uchar(c) < 0x80; });
-    if (!ascii) {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString text = utf8.decode(data);
-        if (!utf8.hasError())
-            return text;
-    }
-    return FromWindows1252(data);
+    return isUtf8(data) ? QString::fromUtf8(data) : FromWindows1252(data);
 }
 
 // A missing or unreadable file reads as empty, as the profile functions of
@@ -112,7 +119,9 @@ Document load(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return doc;
-    const QString text = decode(file.readAll());
+    const QByteArray data = file.readAll();
+    doc.byteOrderMark = data.startsWith("\xEF\xBB\xBF");
+    const QString text = decode(data);
     if (text.isEmpty())
         return doc;
     doc.lines = text.split(QLatin1Char('\n'));
@@ -125,15 +134,31 @@ Document load(const QString &fileName)
 }
 
 // Written the way the Windows profile functions write: CR LF line ends,
-// Windows-1252 text. The whole file goes through a new file renamed into
-// place, so a crash never leaves half a file.
+// Windows-1252 text. Windows-1252 is kept only when the file reads back
+// as the very same text: a line holding a character Windows-1252 lacks (an
+// installer's UTF-8 file) or bytes that would read as UTF-8 ("Ã©") make the
+// whole file UTF-8 instead, so a write never changes another line and a
+// value always reads back as written. The whole file goes through a new
+// file renamed into place, so a crash never leaves half a file.
 void save(const QString &fileName, const Document &doc)
 {
     QString text;
     for (const QString &line : doc.lines)
         text += line + QLatin1String("\r\n");
+    QByteArray bytes = ToWindows1252(text);
+    if (decode(bytes) != text)
+        bytes = (doc.byteOrderMark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    WriteFileDurably(fileName, ToWindows1252(text));
+    WriteFileDurably(fileName, bytes);
+}
+
+// What a value becomes in the file: one line, and only characters
+// Windows-1252 holds (any other is "?", as Windows writes it), whatever
+// encoding the file ends up in.
+QString storedValue(const QString &value)
+{
+    const qsizetype end = value.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    return FromWindows1252(ToWindows1252(end < 0 ? value : value.left(end)));
 }
 
 // Windows drops one pair of matching quotes around a value.
@@ -145,14 +170,6 @@ QString stripQuotes(QString value)
             return value.mid(1, value.size() - 2);
     }
     return value;
-}
-
-// A value holds one line: the rest of a multi-line text would otherwise
-// land in the file as lines of their own (even as a section or a key).
-QString firstLine(const QString &value)
-{
-    const qsizetype end = value.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-    return end < 0 ? value : value.left(end);
 }
 
 } // namespace
@@ -197,7 +214,9 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     Document doc = load(m_fileName);
     const QString sectionName = section.trimmed();
     const QString keyName = key.trimmed();
-    const QString text = firstLine(value);
+    // A value holds one line: the rest of a multi-line text would otherwise
+    // land in the file as lines of their own (even as a section or a key).
+    const QString text = storedValue(value);
     const Document::Range r = doc.section(sectionName);
     if (r.header < 0) {
         doc.lines << QLatin1Char('[') + sectionName + QLatin1Char(']')

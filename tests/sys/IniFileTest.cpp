@@ -2,9 +2,11 @@
 // trimmed and unquoted values, one line per value, writes on disk at once.
 #include "platform/sys/IniFile.h"
 #include "platform/sys/Exception.h"
+#include "platform/sys/Windows1252.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -184,6 +186,64 @@ TEST_F(IniFileTest, ReadsUtf8AndWindows1252WithEitherLineEnd)
         EXPECT_EQ(ini.ReadSections(), QStringList({"A", "B"}));
         EXPECT_EQ(ini.ReadSection("A"), QStringList({"Nome"}));
     }
+}
+
+// Every character a byte from 0x20 to 0xFF stands for in Windows-1252,
+// alone and after the lead bytes of two-, three- and four-byte UTF-8
+// sequences ("Ã©" is C3 A9 in Windows-1252, which is also "é" in UTF-8),
+// written into a new file, a Windows-1252 file and an installer's UTF-8
+// file: the value reads back as written and the file's other keys keep
+// their values.
+TEST_F(IniFileTest, EveryByteWrittenReadsBackUnchangedAndOtherKeysStay)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray file; // before the write; empty: no file
+        QList<QPair<QString, QString>> others; // key of [A] and its value
+    } files[] = {
+        {"no file", QByteArray(), {}},
+        {"Windows-1252 file", "[A]\r\nNome=Jo\xE3o\r\n", {{"Nome", QStringLiteral("João")}}},
+        {"UTF-8 file with characters Windows-1252 lacks",
+            "[A]\nNome=Jo\xC3\xA3o\nMoeda=\xE2\x82\xAC \xE4\xB8\xAD \xC4\x81\n",
+            {{"Nome", QStringLiteral("João")}, {"Moeda", QStringLiteral("€ 中 ā")}}},
+    };
+    // Thousands of writes, each synced to the disk: in memory when the
+    // system has a memory folder, so the table takes a moment.
+    const QString memoria = QStringLiteral("/dev/shm");
+    QTemporaryDir rapida(QFileInfo(memoria).isWritable() ? memoria + QStringLiteral("/tramela-ini-XXXXXX")
+                                                         : QDir::tempPath() + QStringLiteral("/tramela-ini-XXXXXX"));
+    ASSERT_TRUE(rapida.isValid());
+    const auto path = [&] { return rapida.filePath(QStringLiteral("ENV.INI")); };
+    // The lead bytes as Windows-1252 characters: Ã (C3), â (E2), ð (F0).
+    const QString leads[] = {QString(), QStringLiteral("Ã"), QStringLiteral("â"), QStringLiteral("ð")};
+    int checked = 0;
+    for (const auto &f : files) {
+        for (int b = 0x20; b <= 0xFF; ++b) {
+            const QString c = sys::FromWindows1252(QByteArray(1, char(b)));
+            for (int lead = 0; lead < 4; ++lead) {
+                // The lead byte and as many continuation bytes as it asks for.
+                const QString value = QStringLiteral("x") + leads[lead] + QString(c).repeated(qMax(1, lead)) + QStringLiteral("y");
+                QFile::remove(path());
+                if (!f.file.isEmpty())
+                    writeAll(path(), f.file);
+                sys::TIniFile(path()).WriteString("S", "K", value);
+                const sys::TIniFile ini(path());
+                ASSERT_EQ(ini.ReadString("S", "K"), value)
+                    << f.what << ", byte " << std::hex << b << ", file " << readAll(path()).toHex().constData();
+                for (const auto &[key, other] : f.others)
+                    ASSERT_EQ(ini.ReadString("A", key), other)
+                        << f.what << ", byte " << std::hex << b << ", file " << readAll(path()).toHex().constData();
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 3 * 224 * 4);
+    // A file the write leaves in Windows-1252 is still written as Windows
+    // writes it.
+    QFile::remove(path());
+    sys::TIniFile(path()).WriteString("S", "K", QStringLiteral("Jo\u00E3o \u20AC"));
+    EXPECT_EQ(readAll(path()), QByteArray("[S]\r\nK=Jo\xE3o \x80\r\n"));
 }
 
 TEST_F(IniFileTest, AWriteKeepsOtherLinesAndRewritesTheFileInWindowsForm)
