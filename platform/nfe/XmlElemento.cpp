@@ -1,6 +1,56 @@
 #include "platform/nfe/XmlElemento.h"
 
+#include <cctype>
+
 namespace nfe {
+
+namespace {
+
+// A reference the parser left in the name as written ("&#38;" for an
+// ampersand, since the answers are read without replacing entities).
+bool referencia(const xmlChar *c)
+{
+    const xmlChar *p = c + 1;
+    if (*p == '#') {
+        ++p;
+        const bool hexa = *p == 'x';
+        if (hexa)
+            ++p;
+        const xmlChar *digitos = p;
+        while (hexa ? isxdigit(*p) : isdigit(*p))
+            ++p;
+        return p > digitos && *p == ';';
+    }
+    if (!(isalpha(*p) || *p == '_' || *p == ':'))
+        return false;
+    while (isalnum(*p) || *p == '_' || *p == ':' || *p == '.' || *p == '-')
+        ++p;
+    return *p == ';';
+}
+
+// A namespace name as the value of an attribute in double quotes: the
+// parsed name holds quotes, "<" and line breaks as themselves, and an
+// authority's answer may carry any of them.
+QByteArray valorAtributo(const xmlChar *texto)
+{
+    QByteArray out;
+    for (const xmlChar *c = texto; c && *c; ++c) {
+        switch (*c) {
+        case '&': out += referencia(c) ? "&" : "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        // Kept as themselves: a parser would turn them into blanks.
+        case '\t': out += "&#9;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        default: out += char(*c);
+        }
+    }
+    return out;
+}
+
+} // namespace
 
 QByteArray ElementoIsoladoXML(xmlNodePtr node)
 {
@@ -18,8 +68,8 @@ QByteArray ElementoIsoladoXML(xmlNodePtr node)
             const QByteArray prefix = node->ns->prefix
                 ? QByteArray(":") + reinterpret_cast<const char *>(node->ns->prefix)
                 : QByteArray();
-            const QByteArray decl = " xmlns" + prefix + "=\""
-                + QByteArray(reinterpret_cast<const char *>(node->ns->href)) + "\"";
+            const QByteArray decl
+                = " xmlns" + prefix + "=\"" + valorAtributo(node->ns->href) + "\"";
             int at = 1;
             while (at < out.size() && out.at(at) != ' ' && out.at(at) != '>' && out.at(at) != '/')
                 ++at;
