@@ -6,7 +6,9 @@
 #include "platform/report/Report.h"
 #include "platform/sys/Environment.h"
 #include "platform/sys/Exception.h"
+#include "platform/sys/Pausa.h"
 #include "platform/sys/ProgramFolder.h"
+#include "platform/sys/WriteError.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/Aguarde.h"
 
@@ -327,11 +329,16 @@ void percorreTabelas(TDm &dm, const JanelaProgresso &p, const QString &acao,
     }
 }
 
+int gEsperaManutencao = 15000;
+
 // Backup and restore: the file window, then the operation with the tables
-// closed and the wait window shown; the tables reopen whatever happens.
+// closed and the wait window shown; the tables reopen whatever happens. An
+// operation that replaces the tables first takes the program folder for
+// this copy alone (`exclusiva` names it); refused, it touches nothing.
 void copiaSeguranca(TDm &dm, ui::FileDialogKind tipo, const QString &titulo,
     const QString &desistencia, const QString &aguarde, const QString &erro,
-    const std::function<QString(const QString &arquivo, const QStringList &tabelas)> &operacao)
+    const std::function<QString(const QString &arquivo, const QStringList &tabelas)> &operacao,
+    const QString &exclusiva = QString())
 {
     ui::FileRequest pedido;
     pedido.kind = tipo;
@@ -349,6 +356,15 @@ void copiaSeguranca(TDm &dm, ui::FileDialogKind tipo, const QString &titulo,
         return;
     }
     const QString arquivo = QDir::toNativeSeparators(QFileInfo(escolhido).absoluteFilePath());
+    std::optional<TDm::PastaExclusiva> pasta;
+    if (!exclusiva.isEmpty()) {
+        try {
+            pasta.emplace(dm, exclusiva);
+        } catch (const std::exception &e) {
+            ui::ShowMessage(erro + sys::MessageOf(e));
+            return;
+        }
+    }
     try {
         mostraAguarde(aguarde);
         const QStringList tabelas = dm.TableNames();
@@ -707,8 +723,88 @@ void TDm::DataModuleCreate()
     AbreTabelas();
 }
 
+void TDm::SetEsperaManutencao(int milliseconds)
+{
+    gEsperaManutencao = qMax(0, milliseconds);
+}
+
+int TDm::EsperaManutencao()
+{
+    return gEsperaManutencao;
+}
+
+void TDm::TomaPastaExclusiva(const QString &operacao)
+{
+    if (m_exclusiva > 0) {
+        ++m_exclusiva;
+        return;
+    }
+    const QString pasta = QDir::toNativeSeparators(sys::ProgramFolder());
+    switch (m_trava.LockExclusive(sys::FolderLockFile(sys::ProgramFolder()))) {
+    case sys::TFolderLock::Result::Granted:
+        m_exclusiva = 1;
+        return;
+    case sys::TFolderLock::Result::Busy:
+        throw sys::Exception(
+            QStringLiteral("%1 não pode ser feita agora: outra cópia do programa está com as "
+                           "tabelas da pasta \"%2\" abertas. Feche as outras cópias do programa "
+                           "e tente novamente. Nenhuma tabela foi alterada.")
+                .arg(operacao, pasta));
+    case sys::TFolderLock::Result::Failed:
+        break;
+    }
+    // Without the lock file nobody can be sure to be alone.
+    throw sys::Exception(QStringLiteral("%1 não pode ser feita: não é possível verificar se outra "
+                                        "cópia do programa está aberta (%2). Nenhuma tabela foi "
+                                        "alterada.")
+                             .arg(operacao, m_trava.Error()));
+}
+
+void TDm::DevolvePastaExclusiva()
+{
+    if (m_exclusiva == 0 || --m_exclusiva > 0)
+        return;
+    // From exclusive to shared in one step: nobody else can slip in between.
+    m_trava.LockShared(sys::FolderLockFile(sys::ProgramFolder()));
+}
+
+// This copy's share of the program folder, taken when its tables first
+// open. While another copy restores, repairs or restructures, it waits a
+// while for the end of that work, then gives up with a message and leaves
+// everything untouched.
+void TDm::travaCompartilhada()
+{
+    if (m_trava.CurrentMode() != sys::TFolderLock::Mode::None)
+        return;
+    const QString arquivo = sys::FolderLockFile(sys::ProgramFolder());
+    constexpr int kPasso = 200;
+    for (int esperado = 0;; esperado += kPasso) {
+        const sys::TFolderLock::Result r = m_trava.LockShared(arquivo);
+        // A folder that takes no lock file (read-only) holds no utility's
+        // work either; the start goes on and meets its own errors.
+        if (r != sys::TFolderLock::Result::Busy)
+            return;
+        if (esperado >= gEsperaManutencao)
+            break;
+        sys::Pausa(kPasso);
+    }
+    throw sys::Exception(
+        QStringLiteral("Outra cópia do programa está fazendo a manutenção das tabelas da pasta "
+                       "\"%1\" (restauração da cópia de segurança, reorganização ou atualização "
+                       "do banco de dados). Aguarde o fim da manutenção e abra o programa "
+                       "novamente.")
+            .arg(QDir::toNativeSeparators(sys::ProgramFolder())));
+}
+
 void TDm::AbreTabelas()
 {
+    const bool atualiza = Arguments().value(0) == QLatin1String("/atualiza");
+    travaCompartilhada();
+    // Restructuring at start replaces the files like the menu's update.
+    std::optional<PastaExclusiva> exclusiva;
+    if (atualiza)
+        exclusiva.emplace(*this, QStringLiteral("A atualização do banco de dados"));
+
     // Leaving the session closes every table, also those left open by a
     // failed backup.
     Db->Close();
@@ -719,11 +815,8 @@ void TDm::AbreTabelas()
     if (!QDir(pasta).exists() && !QDir().mkpath(pasta)) {
         // The system's reason, asked once more of mkdir itself.
         const int erro = ::mkdir(QFile::encodeName(pasta).constData(), 0777) == 0 ? 0 : errno;
-        QString motivo;
-        if (erro == EACCES || erro == EPERM || erro == EROFS)
-            motivo = QStringLiteral(": sem permissão de gravação");
-        else if (erro == ENOSPC || erro == EDQUOT)
-            motivo = QStringLiteral(": disco cheio");
+        const QString razao = sys::WriteErrorReason(erro);
+        const QString motivo = razao.isEmpty() ? QString() : QStringLiteral(": ") + razao;
         if (erro != 0)
             throw sys::EInOutError(
                 QStringLiteral("Erro de entrada/saída: não foi possível criar a pasta %1%2.")
@@ -732,7 +825,6 @@ void TDm::AbreTabelas()
     Db->SetPassword(kSenhaSessao);
     Db->Open();
 
-    const bool atualiza = Arguments().value(0) == QLatin1String("/atualiza");
     for (db::TTable *t : Tables()) {
         if (!t->Exists())
             CriaTabela(t);
@@ -795,6 +887,7 @@ void TDm::TbComprovantes_FPAfterPost(db::TDataSet *DataSet)
 
 void TDm::Atualiza()
 {
+    const PastaExclusiva pasta(*this, QStringLiteral("A atualização do banco de dados"));
     JanelaProgresso p
         = criaJanelaProgresso(QStringLiteral("Aguarde - Atualizando arquivos de dados"),
             QRect(10, 25, 375, 50), ComponentCount());
@@ -812,6 +905,7 @@ void TDm::Atualiza()
 
 void TDm::Reorganiza()
 {
+    const PastaExclusiva pasta(*this, QStringLiteral("A reorganização do banco de dados"));
     JanelaProgresso p
         = criaJanelaProgresso(QStringLiteral("Aguarde - Reorganizando arquivos de dados"),
             QRect(10, 15, 375, 70), ComponentCount());
@@ -868,5 +962,6 @@ void TDm::RestCopiaSeg()
         [this](const QString &arquivo, const QStringList &tabelas) {
             Db->Restore(arquivo, tabelas);
             return QStringLiteral("Restauração da Copia de Segurança concluida.");
-        });
+        },
+        QStringLiteral("A restauração da cópia de segurança"));
 }

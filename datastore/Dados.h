@@ -7,6 +7,7 @@
 #include "platform/db/Table.h"
 #include "platform/ecf/ECF.h"
 #include "platform/remotedb/Firebird.h"
+#include "platform/sys/FolderLock.h"
 #include "platform/sys/IniFile.h"
 #include "platform/ui/DbDataSource.h"
 
@@ -210,6 +211,36 @@ public:
     void CopiaSeg();
     void RestCopiaSeg();
 
+    // ---- the program folder for this copy alone ----
+    // Every running copy holds the folder's lock shared from AbreTabelas on.
+    // Restore, repair and restructure hold it exclusive while they work, so
+    // they never replace files under another copy's open tables. Taking it
+    // never waits: while another copy has the tables open it raises, in
+    // Portuguese, that `operacao` (say "A restauração da cópia de
+    // segurança") cannot be done now; nothing has been touched then. Nested
+    // takes are counted; the last give goes back to shared.
+    void TomaPastaExclusiva(const QString &operacao);
+    void DevolvePastaExclusiva();
+    class PastaExclusiva
+    {
+    public:
+        PastaExclusiva(TDm &dm, const QString &operacao)
+            : m_dm(dm)
+        {
+            m_dm.TomaPastaExclusiva(operacao);
+        }
+        ~PastaExclusiva() { m_dm.DevolvePastaExclusiva(); }
+        PastaExclusiva(const PastaExclusiva &) = delete;
+        PastaExclusiva &operator=(const PastaExclusiva &) = delete;
+
+    private:
+        TDm &m_dm;
+    };
+    // How long a starting copy waits for another copy's maintenance to end
+    // before it gives up with a message (milliseconds; tests shorten it).
+    static void SetEsperaManutencao(int milliseconds);
+    static int EsperaManutencao();
+
     // ---- fiscal printer (defined with the fiscal-printer set-up) ----
     void ConfiguraECF();
     // The text printer's heading: the pharmacy's name, address and CNPJ
@@ -257,8 +288,12 @@ private:
     void registra(const QString &name, QObject *object);
     void destroiComponentes();
 
+    void travaCompartilhada();
+
     QList<Component> m_components;
     QString m_privateDir;
+    sys::TFolderLock m_trava;
+    int m_exclusiva = 0; // nested exclusive takes
     std::function<void(QWidget *)> m_maintenanceObserver;
 };
 

@@ -528,6 +528,8 @@ void TFrmPrincipal::ReorganizarBancodeDados1Click()
                                       "Programa.\r\nDeseja continuar?"),
                        ui::Icon::Question, ui::btYes | ui::btNo) == ui::mrNo)
         return;
+    // Refused while another copy has the tables open: they stay open here.
+    const TDm::PastaExclusiva pasta(*Dm, QStringLiteral("A reorganização do banco de dados"));
     Dm->FechaTabelas();
     Dm->Reorganiza();
     Dm->AbreTabelas();
@@ -539,6 +541,8 @@ void TFrmPrincipal::AtualizarBancodeDados1Click()
                                       "Programa.\r\nDeseja continuar?"),
                        ui::Icon::Question, ui::btYes | ui::btNo) == ui::mrNo)
         return;
+    // Refused while another copy has the tables open: they stay open here.
+    const TDm::PastaExclusiva pasta(*Dm, QStringLiteral("A atualização do banco de dados"));
     Dm->FechaTabelas();
     Dm->Atualiza();
     Dm->AbreTabelas();

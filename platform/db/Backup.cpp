@@ -5,6 +5,7 @@
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
 #include "platform/sys/DurableFile.h"
+#include "platform/sys/WriteError.h"
 
 #include <QDir>
 #include <QFile>
@@ -212,13 +213,18 @@ bool SyncFd(int fd)
     return ::fsync(fd) == 0;
 }
 
+// The system's reason, in the words the start-up checks use.
 QString ErrnoText(int error)
 {
-    if (error == ENOSPC)
-        return QStringLiteral("disco cheio");
-    if (error == EACCES || error == EPERM || error == EROFS)
-        return QStringLiteral("sem permissão de gravação");
-    return QString::fromLocal8Bit(strerror(error));
+    return sys::WriteErrorText(error);
+}
+
+// Why the backup file could not be made or written: the disk's state when
+// its folder takes no write, else what the file layer said.
+QString BackupWriteError(const QString &fileName, const QString &otherwise)
+{
+    const QString problem = WriteProblem(QFileInfo(fileName).absolutePath());
+    return problem.isEmpty() ? otherwise : problem;
 }
 
 void RequireClosed(const TDatabase &database, const QStringList &tables)
@@ -735,11 +741,13 @@ void BackupTables(const TDatabase &database, const QString &fileName, const QStr
     QSaveFile out(fileName);
     if (!out.open(QIODevice::WriteOnly))
         Fail(QStringLiteral("Não foi possível criar a cópia de segurança \"%1\": %2.")
-                 .arg(QDir::toNativeSeparators(fileName), out.errorString()));
+                 .arg(QDir::toNativeSeparators(fileName),
+                     BackupWriteError(fileName, out.errorString())));
     const auto write = [&](const QByteArray &b) {
         if (out.write(b) != b.size())
             Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
-                     .arg(QDir::toNativeSeparators(fileName), out.errorString()));
+                     .arg(QDir::toNativeSeparators(fileName),
+                         BackupWriteError(fileName, out.errorString())));
     };
     write(HeadingBytes(h));
 
@@ -803,10 +811,12 @@ void BackupTables(const TDatabase &database, const QString &fileName, const QStr
         = Seal(keys.backup, Nonce(0xffffffffu, blocks), ClosingAad(h.hash, blocks), nullptr, 0);
     write(Le32(quint32(closing.size())));
     write(closing);
-    if (!out.flush() || !SyncFd(out.handle()) || !out.commit())
+    if (!out.flush() || !SyncFd(out.handle()) || !out.commit()) {
+        const QString why
+            = out.error() == QFileDevice::NoError ? ErrnoText(errno) : out.errorString();
         Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
-                 .arg(QDir::toNativeSeparators(fileName),
-                     out.error() == QFileDevice::NoError ? ErrnoText(errno) : out.errorString()));
+                 .arg(QDir::toNativeSeparators(fileName), BackupWriteError(fileName, why)));
+    }
     // The file has its name on the disk only once its folder is synced: a
     // power cut before that loses the backup (or brings an older one back).
     // A folder that cannot be synced at all (EINVAL) is as good as it gets.
@@ -901,7 +911,22 @@ void RestoreTables(const TDatabase &database, const QString &fileName, const QSt
             try {
                 ApplyKey(hdb, database.Password(), t);
             } catch (const EDatabaseError &) {
+                const int code = sqlite3_extended_errcode(hdb);
+                const QString detail = detail::LastError(hdb);
                 sqlite3_close(hdb);
+                // Reading the file back needs room for the engine's own
+                // files: a full disk must not pass for a wrong password.
+                const QString problem = WriteProblem(database.Directory());
+                if (!problem.isEmpty())
+                    Fail(QStringLiteral("Não foi possível conferir a tabela %1 da cópia de "
+                                        "segurança: %2.")
+                             .arg(t, problem)
+                        + NoChange());
+                if ((code & 0xff) != SQLITE_NOTADB && (code & 0xff) != SQLITE_CORRUPT)
+                    Fail(QStringLiteral("Não foi possível conferir a tabela %1 da cópia de "
+                                        "segurança: erro de leitura ou gravação (%2).")
+                             .arg(t, detail)
+                        + NoChange());
                 Fail(QStringLiteral(
                     "A tabela %1 da cópia de segurança não pode ser lida com a senha deste "
                     "programa.")

@@ -3,6 +3,7 @@
 #include "platform/db/Backup.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
+#include "platform/sys/WriteError.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,27 +59,20 @@ QString TDatabase::TableFileName(const QString &tableName) const
     return m_directory + QLatin1Char('/') + tableName + FileExtension();
 }
 
-namespace {
-
-QString WriteErrorText(int error, const QString &folder)
-{
-    const QString f = QDir::toNativeSeparators(folder);
-    if (error == EACCES || error == EPERM || error == EROFS)
-        return QStringLiteral("sem permissão de gravação na pasta \"%1\"").arg(f);
-    if (error == ENOSPC || error == EDQUOT)
-        return QStringLiteral("disco cheio (pasta \"%1\")").arg(f);
-    return QString();
-}
-
-// Why the folder cannot take a write, found by writing a small probe file
-// there: no permission, disk full; empty when it can.
 QString WriteProblem(const QString &folder)
 {
     const QByteArray probe
         = QFile::encodeName(folder + QStringLiteral("/.tramela-verifica-%1").arg(::getpid()));
+    // The words every message about the disk uses, and the folder.
+    const auto text = [&](int error) {
+        const QString reason = sys::WriteErrorReason(error);
+        return reason.isEmpty()
+            ? QString()
+            : QStringLiteral("%1 (pasta \"%2\")").arg(reason, QDir::toNativeSeparators(folder));
+    };
     const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        return WriteErrorText(errno, folder);
+        return text(errno);
     char block[4096] = {};
     int error = 0;
     if (::write(fd, block, sizeof block) != ssize_t(sizeof block))
@@ -87,10 +81,8 @@ QString WriteProblem(const QString &folder)
         error = errno;
     ::close(fd);
     ::unlink(probe.constData());
-    return error ? WriteErrorText(error, folder) : QString();
+    return error ? text(error) : QString();
 }
-
-} // namespace
 
 sqlite3 *TDatabase::OpenFile(const QString &tableName, bool create) const
 {

@@ -76,4 +76,9 @@ void RegisterFunctions(sqlite3 *handle);
 // `tableName` otherwise.
 void ApplyKey(sqlite3 *handle, const QString &password, const QString &tableName);
 
+// Why the folder cannot take a write, found by writing a small probe file
+// there: "disco cheio" or "sem permissão de gravação" and the folder; empty
+// when it can.
+QString WriteProblem(const QString &folder);
+
 } // namespace db

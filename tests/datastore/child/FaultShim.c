@@ -2,8 +2,11 @@
 // TRAMELA_FAULT_DIR it behaves as a read-only folder
 // (TRAMELA_FAULT=somente-leitura: no file or folder can be made, renamed or
 // removed, no file opened for writing) or as a full disk
-// (TRAMELA_FAULT=disco-cheio: no write may make a file grow). Everything
-// else goes through untouched. It works for any user, root included, which
+// (TRAMELA_FAULT=disco-cheio: no write may make a file grow). A disk that
+// fills at a chosen moment: with TRAMELA_FAULT_LIVRE the full disk still
+// has that many bytes free, and with TRAMELA_FAULT_NOME only files whose
+// path holds that text take from them. Everything else goes through
+// untouched. It works for any user, root included, which
 // folder permissions do not.
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -22,7 +25,11 @@ static char g_root[4096];
 static int g_readOnly;
 static int g_full;
 static int g_ready;
+static char g_name[256];
+static long long g_free = -1; // bytes left on the full disk; -1: none
 static unsigned char g_under[MAX_FDS];
+static unsigned char g_named[MAX_FDS];
+static int g_exhausted; // the free bytes ran out: the disk is full for every file
 
 static void setup(void)
 {
@@ -34,6 +41,12 @@ static void setup(void)
         strncpy(g_root, root, sizeof g_root - 1);
     g_readOnly = mode && strcmp(mode, "somente-leitura") == 0;
     g_full = mode && strcmp(mode, "disco-cheio") == 0;
+    const char *name = getenv("TRAMELA_FAULT_NOME");
+    if (name)
+        strncpy(g_name, name, sizeof g_name - 1);
+    const char *free = getenv("TRAMELA_FAULT_LIVRE");
+    if (free)
+        g_free = atoll(free);
     g_ready = 1;
 }
 
@@ -55,8 +68,10 @@ static int refuseOpen(const char *path, int flags)
 
 static int track(int fd, const char *path)
 {
-    if (fd >= 0 && fd < MAX_FDS)
+    if (fd >= 0 && fd < MAX_FDS) {
         g_under[fd] = (unsigned char)under(path);
+        g_named[fd] = (unsigned char)(!g_name[0] || strstr(path, g_name));
+    }
     return fd;
 }
 
@@ -112,7 +127,16 @@ int unlink(const char *path)
     if (!real)
         real = dlsym(RTLD_NEXT, "unlink");
     REFUSE_NAME(path)
-    return real(path);
+    // A file that took from the free bytes gives its room back when removed.
+    struct stat st;
+    const int gives = g_full && g_free >= 0 && under(path) && (!g_name[0] || strstr(path, g_name))
+        && stat(path, &st) == 0;
+    const int rc = real(path);
+    if (rc == 0 && gives) {
+        g_free += (long long)st.st_size;
+        g_exhausted = 0;
+    }
+    return rc;
 }
 
 int rename(const char *from, const char *to)
@@ -142,7 +166,19 @@ static int grows(int fd, off_t off, size_t n)
     if (!g_full || fd < 0 || fd >= MAX_FDS || !g_under[fd])
         return 0;
     struct stat st;
-    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && off + (off_t)n > st.st_size;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || off + (off_t)n <= st.st_size)
+        return 0;
+    if (g_free < 0 || g_exhausted)
+        return 1;
+    if (!g_named[fd])
+        return 0;
+    const long long growth = (long long)(off + (off_t)n - st.st_size);
+    if (g_free >= growth) {
+        g_free -= growth;
+        return 0;
+    }
+    g_exhausted = 1;
+    return 1;
 }
 
 ssize_t write(int fd, const void *buf, size_t n)

@@ -1,0 +1,53 @@
+#pragma once
+// The program folder's lock: a lock file every running copy holds shared
+// while it has the tables open, and the table utilities (restore, repair,
+// restructure) hold exclusive while they replace files under the others.
+// The system drops the lock with the process, so a copy that crashed never
+// leaves it behind. The locks are the file's open-description record locks:
+// unlike flock, a shared lock turns exclusive in one step, so a refused
+// attempt keeps the shared lock it had.
+#include <QString>
+
+namespace sys {
+
+class TFolderLock
+{
+public:
+    enum class Mode { None, Shared, Exclusive };
+    enum class Result {
+        Granted,
+        Busy, // another copy holds a lock that conflicts
+        Failed, // the lock file could not be opened; see Error()
+    };
+
+    TFolderLock() = default;
+    ~TFolderLock();
+    TFolderLock(const TFolderLock &) = delete;
+    TFolderLock &operator=(const TFolderLock &) = delete;
+
+    // Never waits. Shared is refused only while another copy holds the lock
+    // exclusive; exclusive while any other copy holds it at all. A refused
+    // change leaves the lock as it was.
+    Result LockShared(const QString &file);
+    Result LockExclusive(const QString &file);
+    // Back to no lock; the lock file stays.
+    void Unlock();
+
+    Mode CurrentMode() const { return m_mode; }
+    const QString &FileName() const { return m_file; }
+    // Why the lock file could not be opened (after Failed), in Portuguese.
+    const QString &Error() const { return m_error; }
+
+private:
+    Result lock(const QString &file, Mode mode);
+
+    int m_fd = -1;
+    QString m_file;
+    Mode m_mode = Mode::None;
+    QString m_error;
+};
+
+// The lock file of a program folder.
+QString FolderLockFile(const QString &programFolder);
+
+} // namespace sys
