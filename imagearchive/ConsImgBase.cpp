@@ -88,7 +88,8 @@ TConsImgBase::TConsImgBase(const imagens::Familia &familia, QWidget *parent)
     layout->addWidget(pnl1);
     layout->addWidget(dbgImagens, 1);
     layout->addWidget(pnl2);
-    resize(734, 441);
+    resize(QSize(734, 441).expandedTo(sizeHint()));
+    SetFixedBorder();
 
     // FormCreate: the designed place moved 20 right and 25 up.
     move(206 + 20, 225 - 25);

@@ -95,7 +95,10 @@ TFrmMntBase::TFrmMntBase(TMembroMnt membro, QWidget *parent)
     layout->addWidget(Panel1);
     layout->addWidget(Panel2, 1);
     layout->addWidget(Panel3);
-    resize(900, 560);
+    // Fixed, as the edit windows, at least as wide as the buttons need (the
+    // patient list has two more).
+    resize(QSize(900, 560).expandedTo(sizeHint()));
+    SetFixedBorder();
 
     wwLocateDialog1 = new ui::TwwLocateDialog(this);
     wwLocateDialog1->setObjectName(QStringLiteral("wwLocateDialog1"));

@@ -688,6 +688,14 @@ void RestoreVersion1(const TDatabase &database, Reader &r, QFile &file, const QS
                      .arg(QDir::toNativeSeparators(fileName), t)
                 + NoChange());
 }
+// The mark a restore leaves while it swaps table files: one line per table,
+// "<table>\t1" when an old file was there to step aside, "<table>\t0" when
+// the table is new.
+QString RestoreMarkPath(const QString &directory)
+{
+    return QDir(directory).filePath(QStringLiteral("restauracao.pendente"));
+}
+
 } // namespace
 
 void BackupTables(const TDatabase &database, const QString &fileName, const QString &description,
@@ -941,6 +949,27 @@ void RestoreTables(const TDatabase &database, const QString &fileName, const QSt
         throw;
     }
     // Replace: the old files step aside first so a failure can put them back.
+    // Leftovers of an earlier restore go first, so that every ".anterior"
+    // file is this restore's; then a mark on the disk names the tables being
+    // swapped, so that a power cut in the middle is undone at the next start
+    // instead of leaving some tables missing or mixed.
+    for (const QString &t : tables)
+        QFile::remove(database.TableFileName(t) + QStringLiteral(".anterior"));
+    sys::SyncPath(database.Directory());
+    const QString mark = RestoreMarkPath(database.Directory());
+    {
+        QByteArray lines;
+        for (const QString &t : tables)
+            lines += t.toUtf8() + (QFileInfo::exists(database.TableFileName(t)) ? "\t1\n" : "\t0\n");
+        try {
+            sys::WriteFileDurably(mark, lines);
+        } catch (const std::exception &e) {
+            cleanup();
+            Fail(QStringLiteral("Não foi possível substituir as tabelas: %1")
+                     .arg(QString::fromUtf8(e.what()))
+                + NoChange());
+        }
+    }
     QStringList moved;
     QStringList placed;
     const auto rollback = [&] {
@@ -949,6 +978,9 @@ void RestoreTables(const TDatabase &database, const QString &fileName, const QSt
         for (const QString &t : moved)
             QFile::rename(
                 database.TableFileName(t) + QStringLiteral(".anterior"), database.TableFileName(t));
+        sys::SyncPath(database.Directory());
+        QFile::remove(mark);
+        sys::SyncPath(database.Directory());
         cleanup();
     };
     for (const QString &t : tables) {
@@ -972,13 +1004,69 @@ void RestoreTables(const TDatabase &database, const QString &fileName, const QSt
         }
         placed << t;
     }
-    // The new names are on the disk only once the folder is.
+    // The new names are on the disk only once the folder is; then the mark
+    // goes, and with it the way back.
+    sys::SyncPath(database.Directory());
+    if (!QFile::remove(mark)) {
+        rollback();
+        Fail(QStringLiteral("Não foi possível concluir a troca das tabelas.") + NoChange());
+    }
     sys::SyncPath(database.Directory());
     for (const QString &t : moved)
         QFile::remove(database.TableFileName(t) + QStringLiteral(".anterior"));
     cleanup();
     if (progress)
         progress(100);
+}
+
+void RecoverInterruptedRestore(const QString &directory)
+{
+    const QString mark = RestoreMarkPath(directory);
+    QFile file(mark);
+    if (!file.exists())
+        return;
+    const auto fail = [&](const QString &why) {
+        throw EDatabaseError(
+            QStringLiteral("Uma restauração de cópia de segurança foi interrompida e não pôde ser "
+                           "desfeita: %1. As tabelas antigas estão na pasta \"%2\" com o final "
+                           "\".anterior\".")
+                .arg(why, QDir::toNativeSeparators(directory)));
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        fail(file.errorString());
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> parts = line.split('\t');
+        if (parts.size() != 2 || parts[0].isEmpty())
+            continue;
+        const QString path
+            = QDir(directory).filePath(QString::fromUtf8(parts[0]) + TDatabase::FileExtension());
+        const QString old = path + QStringLiteral(".anterior");
+        const auto forgetJournal = [&] {
+            QFile::remove(path + QStringLiteral("-wal"));
+            QFile::remove(path + QStringLiteral("-shm"));
+        };
+        if (QFileInfo::exists(old)) {
+            // The old table stepped aside: it takes its name back, over the
+            // new one if that was already placed.
+            forgetJournal();
+            if (::rename(QFile::encodeName(old).constData(), QFile::encodeName(path).constData()) != 0)
+                fail(ErrnoText(errno));
+        } else if (parts[1] == "0" && QFileInfo::exists(path)) {
+            // A table that had no file before the restore has none again.
+            forgetJournal();
+            if (!QFile::remove(path))
+                fail(ErrnoText(errno));
+        }
+        const QString temp = path + QStringLiteral(".restaurando");
+        for (const QString &f : {temp, temp + QStringLiteral("-wal"), temp + QStringLiteral("-shm")})
+            QFile::remove(f);
+    }
+    sys::SyncPath(directory);
+    if (!QFile::remove(mark))
+        fail(ErrnoText(errno));
+    sys::SyncPath(directory);
 }
 
 } // namespace db

@@ -36,6 +36,12 @@ void BackupTables(const TDatabase &database, const QString &fileName, const QStr
 void RestoreTables(const TDatabase &database, const QString &fileName, const QStringList &tables,
     const std::function<void(int)> &progress = {});
 
+// Undoes a restore that a crash or a power cut stopped while it was putting
+// the new tables in place (the mark it leaves in the folder says which), so
+// that every table is the old one again. Nothing to do without the mark.
+// Throws EDatabaseError when it cannot be undone.
+void RecoverInterruptedRestore(const QString &directory);
+
 // Reads and checks a backup file's heading (not its contents).
 TBackupInfo ReadBackupInfo(const QString &fileName);
 

@@ -44,6 +44,8 @@ void TDatabase::Open()
     if (m_directory.isEmpty() || !QFileInfo(m_directory).isDir())
         throw EDatabaseError(QStringLiteral("A pasta de dados \"%1\" não existe.")
                                  .arg(QDir::toNativeSeparators(m_directory)));
+    // A restore cut short by a crash is undone before any table opens.
+    RecoverInterruptedRestore(m_directory);
     m_connected = true;
 }
 

@@ -332,6 +332,63 @@ TEST_F(BackupPowerCut, ARestoreCutShortLeavesTheOldTablesAndOneReportedFinishedT
     EXPECT_GT(antigas, eventos / 2);
 }
 
+// A crash (the process ends, the disk keeps everything done before it in
+// order, as a journalling file system does) at any moment of a restore:
+// once the tables are opened again, they are all the old ones or, past the
+// moment the restore is done, all the new ones; never one missing or a mix.
+TEST_F(BackupPowerCut, ARestoreStoppedByACrashIsUndoneWhenTheTablesOpenAgain)
+{
+    const Conteudo antes = Esperado("antes");
+    const Conteudo depois = Esperado("depois");
+    const auto prepara = [&](QTemporaryDir &raiz) {
+        Copia(Modelo("antes"), raiz.filePath("Dados"));
+        ASSERT_TRUE(QFile::copy(Modelo("depois.bkp"), raiz.filePath("Tramela.bkp")));
+    };
+    long eventos = 0;
+    {
+        QTemporaryDir raiz;
+        prepara(raiz);
+        std::vector<dbtest::CutRun> contagem {Corrida(raiz.path(), "restaura", 0)};
+        dbtest::RunCuts(contagem);
+        ASSERT_TRUE(contagem[0].error.isEmpty()) << contagem[0].error.toStdString();
+        eventos = contagem[0].events;
+    }
+    ASSERT_GT(eventos, 5) << "the file layer saw too little: is it loaded?";
+
+    std::vector<std::unique_ptr<QTemporaryDir>> raizes;
+    std::vector<dbtest::CutRun> corridas;
+    for (long corte = 1; corte <= eventos; ++corte) {
+        raizes.push_back(std::make_unique<QTemporaryDir>());
+        prepara(*raizes.back());
+        corridas.push_back(Corrida(raizes.back()->path(), "restaura", corte));
+        corridas.back().crash = true;
+    }
+    dbtest::RunCuts(corridas);
+
+    long primeiraNova = -1;
+    int antigas = 0;
+    for (size_t i = 0; i < corridas.size(); ++i) {
+        ASSERT_TRUE(corridas[i].error.isEmpty()) << corridas[i].error.toStdString();
+        const QString dados = raizes[i]->path() + "/Dados";
+        const std::string onde = "crash at event " + std::to_string(i + 1) + " of "
+            + std::to_string(eventos);
+        QStringList problemas;
+        const Conteudo achado = Le(dados, problemas);
+        EXPECT_TRUE(problemas.isEmpty()) << onde << ": " << problemas.join("; ").toStdString();
+        if (achado == antes && primeiraNova < 0) {
+            ++antigas;
+        } else {
+            EXPECT_EQ(achado, depois) << onde << ": the tables hold " << Descreve(achado).toStdString();
+            if (primeiraNova < 0)
+                primeiraNova = long(i) + 1;
+        }
+        EXPECT_FALSE(QFileInfo::exists(dados + "/restauracao.pendente")) << onde;
+    }
+    // Most of a restore is reading and checking, before any table moves.
+    EXPECT_GT(antigas, eventos / 2);
+    EXPECT_GT(primeiraNova, 0) << "no crash came after the restore was done";
+}
+
 TEST_F(BackupPowerCut, WithTheSyncsSwitchedOffTheLossIsSeen)
 {
     // The same layer with every sync a no-op, the power lost as the child

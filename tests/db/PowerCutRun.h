@@ -20,6 +20,7 @@ struct CutRun
     long cutAt = 0;
     unsigned seed = 1;
     bool noSync = false; // every sync a no-op: the check must then see a loss
+    bool crash = false; // the cut ends the process and the disk keeps all done before it
     // Out.
     QString error; // empty when the child ran and ended normally
     long events = -1; // counted runs only ("eventos=<n>")
@@ -70,6 +71,8 @@ inline void RunCuts(std::vector<CutRun> &runs, int atOnce = 4)
         env.insert("TRAMELA_POWERCUT_SEED", QString::number(c.seed));
         if (c.noSync)
             env.insert("TRAMELA_POWERCUT_NOSYNC", "1");
+        if (c.crash)
+            env.insert("TRAMELA_POWERCUT_CRASH", "1");
         r.process->setProcessEnvironment(env);
         r.process->start(c.program, c.arguments);
         if (!r.process->waitForStarted(30000)) {

@@ -1,6 +1,8 @@
 // The splash, wait, about, terms-of-use and alert windows: their look,
 // texts and contracts, and PNG pictures of each for review.
 #include "authorisation/FarmaciaPopular.h"
+#include "imagearchive/ConsImg.h"
+#include "imagearchive/ConsImgDoc.h"
 #include "datastore/Dados.h"
 #include "records/CadFarmacia.h"
 #include "records/CadMedicamentos.h"
@@ -8,6 +10,10 @@
 #include "records/CadPacientes.h"
 #include "records/CadVendedores.h"
 #include "records/Config.h"
+#include "records/MntMedicamentos.h"
+#include "records/MntMedicos.h"
+#include "records/MntPacientes.h"
+#include "records/MntVendedores.h"
 #include "shell/Aguarde.h"
 #include "shell/Startup.h"
 #include "shell/Alerta.h"
@@ -345,37 +351,58 @@ TEST_F(SmallWindowsPng, Alerta)
 
 } // namespace
 
-// Data-entry forms have a fixed border: a window manager draws no resize
-// handle under them and offers no maximise box, and a resize asked of them
-// leaves them as they are.
+namespace {
+
+// A window with a fixed border: a window manager draws no resize handle
+// under it and offers no maximise box, and a resize asked of it leaves it
+// as it is.
+void ExpectFixedBorder(ui::TForm *w)
+{
+    const std::string name = w->metaObject()->className();
+    const QSize size = w->size();
+    EXPECT_EQ(w->minimumSize(), size) << name;
+    EXPECT_EQ(w->maximumSize(), size) << name;
+    EXPECT_FALSE(w->isSizeGripEnabled()) << name;
+    EXPECT_GE(w->height(), w->sizeHint().height()) << name << ": the content fits";
+    EXPECT_GE(w->width(), w->sizeHint().width()) << name << ": the content fits";
+    w->winId(); // the native window, without running the show handler
+    // What the window manager is told: no size but this one, no maximise box.
+    ASSERT_NE(w->windowHandle(), nullptr) << name;
+    EXPECT_EQ(w->windowHandle()->minimumSize(), size) << name;
+    EXPECT_EQ(w->windowHandle()->maximumSize(), size) << name;
+    EXPECT_FALSE(w->windowHandle()->flags() & Qt::WindowMaximizeButtonHint) << name;
+    // Dragging a border: larger and smaller, the window keeps its size.
+    for (const QSize &asked : {size + QSize(120, 90), size - QSize(60, 40)}) {
+        w->resize(asked);
+        w->windowHandle()->resize(asked);
+        ProcessEvents(1);
+        EXPECT_EQ(w->size(), size) << name << " asked " << asked.width() << "x" << asked.height();
+    }
+}
+
+} // namespace
+
 TEST(FixedBorder, DataEntryFormsCannotBeResized)
 {
     testing_support::TempProgramFolder folder;
     TDm::SetArguments({});
     CriaJanelas();
     for (ui::TForm *w : std::initializer_list<ui::TForm *>{FrmConfig, FrmCadFarmacia, FrmFarmaciaPopular,
-             FrmCadPacientes, FrmCadMedicos, FrmCadMedicamentos, FrmCadVendedores}) {
-        const std::string name = w->metaObject()->className();
-        const QSize size = w->size();
-        EXPECT_EQ(w->minimumSize(), size) << name;
-        EXPECT_EQ(w->maximumSize(), size) << name;
-        EXPECT_FALSE(w->isSizeGripEnabled()) << name;
-        EXPECT_GE(w->height(), w->sizeHint().height()) << name << ": the content fits";
-        EXPECT_GE(w->width(), w->sizeHint().width()) << name << ": the content fits";
-        w->winId(); // the native window, without running the show handler
-        // What the window manager is told: no size but this one, no maximise box.
-        ASSERT_NE(w->windowHandle(), nullptr) << name;
-        EXPECT_EQ(w->windowHandle()->minimumSize(), size) << name;
-        EXPECT_EQ(w->windowHandle()->maximumSize(), size) << name;
-        EXPECT_FALSE(w->windowHandle()->flags() & Qt::WindowMaximizeButtonHint) << name;
-        // Dragging a border: larger and smaller, the window keeps its size.
-        for (const QSize &asked : {size + QSize(120, 90), size - QSize(60, 40)}) {
-            w->resize(asked);
-            w->windowHandle()->resize(asked);
-            ProcessEvents(1);
-            EXPECT_EQ(w->size(), size) << name << " asked " << asked.width() << "x" << asked.height();
-        }
-    }
+             FrmCadPacientes, FrmCadMedicos, FrmCadMedicamentos, FrmCadVendedores})
+        ExpectFixedBorder(w);
+    DestroiJanelas();
+    TDm::ResetArguments();
+}
+
+// The register and image lists keep the size they were laid out for too.
+TEST(FixedBorder, ListWindowsCannotBeResized)
+{
+    testing_support::TempProgramFolder folder;
+    TDm::SetArguments({});
+    CriaJanelas();
+    for (ui::TForm *w : std::initializer_list<ui::TForm *>{FrmMntPacientes, FrmMntMedicos,
+             FrmMntMedicamentos, FrmMntVendedores, FrmConsImg, FrmConsImgDoc})
+        ExpectFixedBorder(w);
     DestroiJanelas();
     TDm::ResetArguments();
 }

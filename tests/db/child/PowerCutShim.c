@@ -16,6 +16,9 @@
 // check that the test notices lost rows. Without TRAMELA_POWERCUT_AFTER it
 // only counts those events and prints "eventos=<n>" to standard error at
 // exit; tramela_powercut_events() gives the count so far.
+// TRAMELA_POWERCUT_CRASH=1 makes the cut a crash instead: the process ends
+// at that event and the disk keeps everything done before it, in order (as
+// a journalling file system keeps its metadata after a power cut).
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -72,6 +75,7 @@ static int g_renameCount;
 static long g_events;
 static long g_cutAt = -1;
 static int g_noSync;
+static int g_crash;
 static unsigned g_seed = 1;
 static long g_serial;
 static char g_root[PATH_MAX];
@@ -139,6 +143,8 @@ static void setup(void)
         g_seed = (unsigned)atol(seed);
     const char *nosync = getenv("TRAMELA_POWERCUT_NOSYNC");
     g_noSync = nosync && strcmp(nosync, "1") == 0;
+    const char *crash = getenv("TRAMELA_POWERCUT_CRASH");
+    g_crash = crash && strcmp(crash, "1") == 0;
     g_ready = 1;
 }
 
@@ -192,6 +198,8 @@ static void dropUndo(Tracked *t)
 static void powerCut(void)
 {
     g_inside = 1;
+    if (g_crash)
+        _exit(0);
     // The newest write overall is torn.
     Undo *newest = NULL;
     Tracked *newestFile = NULL;
