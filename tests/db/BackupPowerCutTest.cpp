@@ -175,6 +175,45 @@ protected:
         return c;
     }
 
+    // A folder with the old tables and a backup of the new ones beside them.
+    static void PreparaRestauracao(QTemporaryDir &raiz)
+    {
+        Copia(Modelo("antes"), raiz.filePath("Dados"));
+        ASSERT_TRUE(QFile::copy(Modelo("depois.bkp"), raiz.filePath("Tramela.bkp")));
+    }
+
+    // How many events a whole restore makes, run once with no cut; it must
+    // leave the new tables.
+    static long EventosDaRestauracao()
+    {
+        QTemporaryDir raiz;
+        PreparaRestauracao(raiz);
+        std::vector<dbtest::CutRun> contagem {Corrida(raiz.path(), "restaura", 0)};
+        dbtest::RunCuts(contagem);
+        EXPECT_TRUE(contagem[0].error.isEmpty()) << contagem[0].error.toStdString();
+        EXPECT_TRUE(Relatada(contagem[0]));
+        QStringList problemas;
+        EXPECT_EQ(Le(raiz.filePath("Dados"), problemas), Esperado("depois"));
+        EXPECT_GT(contagem[0].events, 5) << "the file layer saw too little: is it loaded?";
+        return contagem[0].events;
+    }
+
+    // One restore cut at each event from the first to `ultimo`, each in a
+    // folder of its own.
+    static std::vector<dbtest::CutRun> CortaRestauracoes(
+        long ultimo, bool crash, std::vector<std::unique_ptr<QTemporaryDir>> &raizes)
+    {
+        std::vector<dbtest::CutRun> corridas;
+        for (long corte = 1; corte <= ultimo; ++corte) {
+            raizes.push_back(std::make_unique<QTemporaryDir>());
+            PreparaRestauracao(*raizes.back());
+            corridas.push_back(Corrida(raizes.back()->path(), "restaura", corte));
+            corridas.back().crash = crash;
+        }
+        dbtest::RunCuts(corridas);
+        return corridas;
+    }
+
     static QTemporaryDir *modelo;
 };
 
@@ -263,32 +302,10 @@ TEST_F(BackupPowerCut, ARestoreCutShortLeavesTheOldTablesAndOneReportedFinishedT
     const Conteudo antes = Esperado("antes");
     const Conteudo depois = Esperado("depois");
     ASSERT_NE(antes, depois);
-    const auto prepara = [&](QTemporaryDir &raiz) {
-        Copia(Modelo("antes"), raiz.filePath("Dados"));
-        ASSERT_TRUE(QFile::copy(Modelo("depois.bkp"), raiz.filePath("Tramela.bkp")));
-    };
-    long eventos = 0;
-    {
-        QTemporaryDir raiz;
-        prepara(raiz);
-        std::vector<dbtest::CutRun> contagem {Corrida(raiz.path(), "restaura", 0)};
-        dbtest::RunCuts(contagem);
-        ASSERT_TRUE(contagem[0].error.isEmpty()) << contagem[0].error.toStdString();
-        ASSERT_TRUE(Relatada(contagem[0]));
-        QStringList problemas;
-        ASSERT_EQ(Le(raiz.filePath("Dados"), problemas), depois);
-        eventos = contagem[0].events;
-    }
-    ASSERT_GT(eventos, 5) << "the file layer saw too little: is it loaded?";
-
+    const long eventos = EventosDaRestauracao();
+    ASSERT_FALSE(HasFailure());
     std::vector<std::unique_ptr<QTemporaryDir>> raizes;
-    std::vector<dbtest::CutRun> corridas;
-    for (long corte = 1; corte <= eventos + 1; ++corte) {
-        raizes.push_back(std::make_unique<QTemporaryDir>());
-        prepara(*raizes.back());
-        corridas.push_back(Corrida(raizes.back()->path(), "restaura", corte));
-    }
-    dbtest::RunCuts(corridas);
+    const std::vector<dbtest::CutRun> corridas = CortaRestauracoes(eventos + 1, false, raizes);
 
     // The moment the new tables took the old ones' place: every cut before
     // it leaves the old tables, every one after it the new.
@@ -340,30 +357,10 @@ TEST_F(BackupPowerCut, ARestoreStoppedByACrashIsUndoneWhenTheTablesOpenAgain)
 {
     const Conteudo antes = Esperado("antes");
     const Conteudo depois = Esperado("depois");
-    const auto prepara = [&](QTemporaryDir &raiz) {
-        Copia(Modelo("antes"), raiz.filePath("Dados"));
-        ASSERT_TRUE(QFile::copy(Modelo("depois.bkp"), raiz.filePath("Tramela.bkp")));
-    };
-    long eventos = 0;
-    {
-        QTemporaryDir raiz;
-        prepara(raiz);
-        std::vector<dbtest::CutRun> contagem {Corrida(raiz.path(), "restaura", 0)};
-        dbtest::RunCuts(contagem);
-        ASSERT_TRUE(contagem[0].error.isEmpty()) << contagem[0].error.toStdString();
-        eventos = contagem[0].events;
-    }
-    ASSERT_GT(eventos, 5) << "the file layer saw too little: is it loaded?";
-
+    const long eventos = EventosDaRestauracao();
+    ASSERT_FALSE(HasFailure());
     std::vector<std::unique_ptr<QTemporaryDir>> raizes;
-    std::vector<dbtest::CutRun> corridas;
-    for (long corte = 1; corte <= eventos; ++corte) {
-        raizes.push_back(std::make_unique<QTemporaryDir>());
-        prepara(*raizes.back());
-        corridas.push_back(Corrida(raizes.back()->path(), "restaura", corte));
-        corridas.back().crash = true;
-    }
-    dbtest::RunCuts(corridas);
+    const std::vector<dbtest::CutRun> corridas = CortaRestauracoes(eventos, true, raizes);
 
     long primeiraNova = -1;
     int antigas = 0;
