@@ -144,6 +144,17 @@ namespace {
 
 class DanificadasTest : public ImagensTest
 {
+protected:
+    // The scanner is asked for the stored image of the first sequence of
+    // kAut, as a list opens it.
+    static void PedeImagemGuardada()
+    {
+        frmPrincipalScanner->xPathImagemMontada.clear();
+        frmPrincipalScanner->edtCaminhoImagem->Clear();
+        frmPrincipalScanner->xPar1 = kAut;
+        frmPrincipalScanner->xPar2 = 1;
+        frmPrincipalScanner->xPar3.clear();
+    }
 };
 
 } // namespace
@@ -164,11 +175,7 @@ TEST_F(DanificadasTest, ScannerReportsADamagedFileAndKeepsItWithItsRow)
         ModalScript modal;
         bool fechou = false;
         bool apagada = false;
-        frmPrincipalScanner->xPathImagemMontada.clear();
-        frmPrincipalScanner->edtCaminhoImagem->Clear();
-        frmPrincipalScanner->xPar1 = kAut;
-        frmPrincipalScanner->xPar2 = 1;
-        frmPrincipalScanner->xPar3.clear();
+        PedeImagemGuardada();
         modal.When(QStringLiteral("TfrmPrincipalScanner"), [&](ui::TForm &f) {
             auto &s = static_cast<TScannerImagens &>(f);
             if (s.isVisible()) {
@@ -206,11 +213,7 @@ TEST_F(DanificadasTest, ANewScanReplacesTheDamagedFile)
     script.Ok().Yes();
     ModalScript modal;
     HooksDeEscaneamento(modal);
-    frmPrincipalScanner->xPathImagemMontada.clear();
-    frmPrincipalScanner->edtCaminhoImagem->Clear();
-    frmPrincipalScanner->xPar1 = kAut;
-    frmPrincipalScanner->xPar2 = 1;
-    frmPrincipalScanner->xPar3.clear();
+    PedeImagemGuardada();
     modal.When(QStringLiteral("TfrmPrincipalScanner"), [&](ui::TForm &f) {
         auto &s = static_cast<TScannerImagens &>(f);
         if (s.isVisible()) {

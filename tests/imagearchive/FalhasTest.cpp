@@ -389,7 +389,11 @@ TEST_F(FalhasTest, ChildFullDiskUnderTheImageTable)
     }
 }
 
-TEST(FalhasDeDisco, FullDiskUnderTheImageTableIsReported)
+namespace {
+
+// Runs one test of this program again as a child, over the file layer that
+// fills the disk, and expects it to pass (not skipped).
+void RodaFilhoComDiscoCheio(const char *teste)
 {
     QProcess filho;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -399,7 +403,7 @@ TEST(FalhasDeDisco, FullDiskUnderTheImageTableIsReported)
     filho.setProcessEnvironment(env);
     filho.setProcessChannelMode(QProcess::MergedChannels);
     filho.start(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=FalhasTest.ChildFullDiskUnderTheImageTable")});
+        {QStringLiteral("--gtest_filter=FalhasTest.") + QLatin1String(teste)});
     ASSERT_TRUE(filho.waitForFinished(120000));
     const QString saida = QString::fromUtf8(filho.readAll());
     EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit) << saida.toStdString();
@@ -408,21 +412,14 @@ TEST(FalhasDeDisco, FullDiskUnderTheImageTableIsReported)
     EXPECT_FALSE(saida.contains(QStringLiteral("SKIPPED"))) << saida.toStdString();
 }
 
+} // namespace
+
+TEST(FalhasDeDisco, FullDiskUnderTheImageTableIsReported)
+{
+    RodaFilhoComDiscoCheio("ChildFullDiskUnderTheImageTable");
+}
+
 TEST(FalhasDeDisco, FullDiskWhileReplacingKeepsTheFiledImage)
 {
-    QProcess filho;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(DISCO_CHEIO_SHIM));
-    env.insert(QStringLiteral("TRAMELA_FILHO_DISCO_CHEIO"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    filho.setProcessEnvironment(env);
-    filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=FalhasTest.ChildFullDiskWhileReplacing")});
-    ASSERT_TRUE(filho.waitForFinished(120000));
-    const QString saida = QString::fromUtf8(filho.readAll());
-    EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit) << saida.toStdString();
-    EXPECT_EQ(filho.exitCode(), 0) << saida.toStdString();
-    EXPECT_TRUE(saida.contains(QStringLiteral("[  PASSED  ] 1 test"))) << saida.toStdString();
-    EXPECT_FALSE(saida.contains(QStringLiteral("SKIPPED"))) << saida.toStdString();
+    RodaFilhoComDiscoCheio("ChildFullDiskWhileReplacing");
 }

@@ -43,6 +43,16 @@ QString run(const QString &program, const QStringList &args, const QProcessEnvir
 }
 
 // An X server of its own on the first free display.
+// Asks a helper process to end, and ends it if it does not.
+void Encerra(QProcess &p)
+{
+    p.terminate();
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+}
+
 class Xvfb
 {
 public:
@@ -66,11 +76,7 @@ public:
     }
     ~Xvfb()
     {
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000)) {
-            m_server.kill();
-            m_server.waitForFinished();
-        }
+        Encerra(m_server);
     }
     QString Display() const { return m_display; }
 
@@ -216,11 +222,7 @@ public:
     }
     ~Openbox()
     {
-        m_wm.terminate();
-        if (!m_wm.waitForFinished(5000)) {
-            m_wm.kill();
-            m_wm.waitForFinished();
-        }
+        Encerra(m_wm);
     }
     bool Running() const { return m_running; }
 
