@@ -713,6 +713,13 @@ void TFrmFarmaciaPopular::BtnProcessaPreAutClick()
 
 void TFrmFarmaciaPopular::ProcessaPreAutorizacao()
 {
+    // Without a service address nothing can be sent: the operator is told
+    // which setting is missing, not to check the internet.
+    if (HR1->Endpoint().isEmpty()) {
+        ui::ShowMessage(MensagemServicoNaoConfigurado(
+            Dm->TbConfigAmbiente->AsString(), Dm->TbConfigVersao_WS->AsString()));
+        return;
+    }
     try {
         FrmAguarde->Mostra(kComunicandoServico);
 

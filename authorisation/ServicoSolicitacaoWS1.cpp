@@ -280,6 +280,32 @@ std::shared_ptr<ServicoSolicitacaoWS> GetServicoSolicitacaoWS(soap::THTTPRIO *HR
     return std::make_shared<ServicoSolicitacaoWSProxy>(HR1);
 }
 
+QString ChaveHostServico(const QString &ambiente, const QString &versaoWS)
+{
+    // Exact comparisons: accents, case and blanks count.
+    const bool teste = ambiente.isEmpty() || ambiente == QStringLiteral("Homologação");
+    const bool producao = ambiente == QStringLiteral("Produção");
+    const bool v40 = versaoWS.isEmpty() || versaoWS == QStringLiteral("4.0");
+    const bool v33 = versaoWS == QStringLiteral("3.3");
+    if ((!teste && !producao) || (!v40 && !v33))
+        return {};
+    return (teste ? QStringLiteral("HostHomologacao") : QStringLiteral("HostProducao"))
+        + (v40 ? QStringLiteral("40") : QStringLiteral("33"));
+}
+
+QString MensagemServicoNaoConfigurado(const QString &ambiente, const QString &versaoWS)
+{
+    const QString chave = ChaveHostServico(ambiente, versaoWS);
+    if (chave.isEmpty())
+        return QStringLiteral("O endereço do serviço de autorização não está configurado: o "
+                              "Ambiente \"%1\" ou a Versão do WebService \"%2\" das "
+                              "configurações não é reconhecido. Nada foi enviado.")
+            .arg(ambiente, versaoWS);
+    return QStringLiteral("O endereço do serviço de autorização não está configurado: falta a "
+                          "chave [%1] %2 no arquivo tramela.ini. Nada foi enviado.")
+        .arg(QLatin1String(kSecaoServicoAutorizacao), chave);
+}
+
 void ConfigureHR1(soap::THTTPRIO &HR1)
 {
     HR1.SetService(QLatin1String(kServicoSolicitacaoWSService));

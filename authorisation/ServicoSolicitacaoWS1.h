@@ -226,6 +226,16 @@ inline constexpr const char *kChaveTempoLimite = "TempoLimite"; // seconds per a
 inline constexpr const char *kChaveHostHomologacao33
     = "HostHomologacao33"; // test host, version 3.3
 
+// The key of [ServicoAutorizacao] holding the service's host for an
+// environment ("Homologação", "Produção"; empty is "Homologação") and a
+// service version ("4.0", "3.3"; empty is "4.0"): "HostProducao40", ...
+// Empty for an environment or version not known.
+QString ChaveHostServico(const QString &ambiente, const QString &versaoWS);
+
+// What to tell the operator when the client has no service address: the
+// missing key of tramela.ini, before anything is sent.
+QString MensagemServicoNaoConfigurado(const QString &ambiente, const QString &versaoWS);
+
 inline constexpr const char *kServicoSolicitacaoWSService = "ServicoSolicitacaoWSService";
 inline constexpr const char *kServicoSolicitacaoWSPort = "ServicoSolicitacaoWS";
 

@@ -37,6 +37,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
@@ -95,12 +96,10 @@ EscolhaEndpoint EscolheEndpoint(const QString &ambiente, const QString &versaoWS
     if (!teste && !producao)
         return out;
     out.ambiente = teste ? QStringLiteral("HOMOLOGAÇÃO") : QStringLiteral("PRODUÇÃO");
-    const bool v40 = versaoWS.isEmpty() || versaoWS == QStringLiteral("4.0");
-    const bool v33 = versaoWS == QStringLiteral("3.3");
-    if (!v40 && !v33)
+    const QString key = ChaveHostServico(ambiente, versaoWS);
+    if (key.isEmpty())
         return out;
-    const QString key = (teste ? QStringLiteral("HostHomologacao") : QStringLiteral("HostProducao"))
-        + (v40 ? QStringLiteral("40") : QStringLiteral("33"));
+    const bool v40 = key.endsWith(QLatin1String("40"));
     const QString host = installation(kSecaoServico, key);
     // An unconfigured host is an unknown endpoint: the client keeps its own.
     if (host.isEmpty())
@@ -420,36 +419,49 @@ void TFrmPrincipal::openPage(const QString &address)
 }
 
 namespace {
-QString pageAddress(const QString &key, const QString &scheme, const QString &path)
+// One line naming the key of tramela.ini an unconfigured command needs.
+void naoConfigurado(const QString &oQue, const QString &secao, const QString &chave)
+{
+    ui::ShowMessage(QStringLiteral("%1 não está configurado: falta a chave [%2] %3 no arquivo "
+                                   "tramela.ini.")
+                        .arg(oQue, secao, chave));
+}
+
+void abreSite(const QString &key, const QString &scheme, const QString &path)
 {
     const QString host = installation(kSecaoSites, key);
-    return host.isEmpty() ? QString() : scheme + QStringLiteral("://") + host + path;
+    if (host.isEmpty()) {
+        naoConfigurado(QStringLiteral("O endereço desta página"), kSecaoSites, key);
+        return;
+    }
+    sys::ShellOpen(scheme.isEmpty() ? host : scheme + QStringLiteral("://") + host + path);
 }
 } // namespace
 
+
 void TFrmPrincipal::AmbientedePRODUOFarmciaPopular1Click()
 {
-    openPage(pageAddress(QStringLiteral("PortalProducao"), QStringLiteral("https"), QStringLiteral("/farmaciapopular-portal")));
+    abreSite(QStringLiteral("PortalProducao"), QStringLiteral("https"), QStringLiteral("/farmaciapopular-portal"));
 }
 
 void TFrmPrincipal::AmbientedeHOMOLOGAOFarmciaPopular1Click()
 {
-    openPage(pageAddress(QStringLiteral("PortalHomologacao"), QStringLiteral("https"), QStringLiteral("/farmaciapopular-portal")));
+    abreSite(QStringLiteral("PortalHomologacao"), QStringLiteral("https"), QStringLiteral("/farmaciapopular-portal"));
 }
 
 void TFrmPrincipal::InformaesFarmciaPopularMinistriodaSade1Click()
 {
-    openPage(pageAddress(QStringLiteral("Ministerio"), QStringLiteral("http"), QStringLiteral("/acoes-e-programas/farmacia-popular")));
+    abreSite(QStringLiteral("Ministerio"), QStringLiteral("http"), QStringLiteral("/acoes-e-programas/farmacia-popular"));
 }
 
 void TFrmPrincipal::InformaesFarmciaPopularCaixaFederal1Click()
 {
-    openPage(pageAddress(QStringLiteral("Caixa"), QStringLiteral("http"), QStringLiteral("/farmaciapopular")));
+    abreSite(QStringLiteral("Caixa"), QStringLiteral("http"), QStringLiteral("/farmaciapopular"));
 }
 
 void TFrmPrincipal::TramelaQuorvelInformtica1Click()
 {
-    openPage(installation(kSecaoSites, QStringLiteral("Fabricante")));
+    abreSite(QStringLiteral("Fabricante"), QString(), QString());
 }
 
 void TFrmPrincipal::ConfiguraesdoPrograma1Click() { showModal(FrmConfig); }
@@ -461,6 +473,13 @@ void TFrmPrincipal::IdentificaoTerminal1Click()
     const QString name = installation(kSecaoSuporteInst, QStringLiteral("IdentificacaoTerminal"),
                                       QStringLiteral("Identicacao_Terminal.exe"));
     const QString local = QDir(sys::ProgramFolder()).filePath(name);
+    if (!QFile::exists(local) && QStandardPaths::findExecutable(name).isEmpty()) {
+        ui::ShowMessage(QStringLiteral("O programa de identificação do terminal \"%1\" não está "
+                                       "instalado na pasta do programa (chave [Suporte] "
+                                       "IdentificacaoTerminal do arquivo tramela.ini).")
+                            .arg(name));
+        return;
+    }
     sys::StartDetached(QFile::exists(local) ? local : name, {}, sys::ProgramFolder());
 }
 
@@ -553,6 +572,15 @@ void TFrmPrincipal::SuporteRemoto1Click()
     const QString telefone = installation(kSecaoSuporteInst, QStringLiteral("Telefone"));
     const QString horario = installation(kSecaoSuporteInst, QStringLiteral("Horario"),
         QStringLiteral("das 8:30 às 11:45 e das 13:30 às 18:00, de segunda a sexta-feira"));
+    // Nothing to call and nothing to fetch: say so before any notice.
+    if (telefone.isEmpty()) {
+        naoConfigurado(QStringLiteral("O suporte remoto"), kSecaoSuporteInst, QStringLiteral("Telefone"));
+        return;
+    }
+    if (installation(kSecaoSuporteInst, QStringLiteral("Download")).isEmpty()) {
+        naoConfigurado(QStringLiteral("O suporte remoto"), kSecaoSuporteInst, QStringLiteral("Download"));
+        return;
+    }
     ui::ShowMessage(QStringLiteral("Atenção: Antes de solicitar suporte é necessário entrar em contato com a "
                                    "Quorvel pelo fone %1.\r\nHorário de atendimento: %2.\r\nObrigado!")
                         .arg(telefone, horario));
@@ -583,7 +611,14 @@ void TFrmPrincipal::Sobre1Click() { showModal(FrmSobre); }
 
 void TFrmPrincipal::ManualdoTramela1Click()
 {
-    sys::ShellOpen(QDir(sys::ProgramFolder()).filePath(QStringLiteral("Manual Tramela.pdf")));
+    const QString manual = QDir(sys::ProgramFolder()).filePath(QStringLiteral("Manual Tramela.pdf"));
+    if (!QFile::exists(manual)) {
+        ui::ShowMessage(QStringLiteral("O manual não está instalado: o arquivo \"%1\" não foi "
+                                       "encontrado.")
+                            .arg(manual));
+        return;
+    }
+    sys::ShellOpen(manual);
 }
 
 void TFrmPrincipal::ToolButton8Click() { ManualdoTramela1->trigger(); }

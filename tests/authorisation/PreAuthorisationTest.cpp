@@ -228,6 +228,56 @@ TEST_F(PreAuthorisation, ThreeFailuresGiveOneMessageAndChangeNothingButTheCounte
         janela->BtnLimpaDadosMedic, janela->BtnAutConfirma, janela->BtnCancela}));
 }
 
+TEST_F(PreAuthorisation, WithoutAServiceAddressTheMissingKeyIsNamedAndNothingSent)
+{
+    Venda();
+    const struct
+    {
+        const char *ambiente;
+        const char *versao;
+        const char *mensagem;
+    } casos[] = {
+        {"Produção", "4.0",
+            "O endereço do serviço de autorização não está configurado: falta a chave "
+            "[ServicoAutorizacao] HostProducao40 no arquivo tramela.ini. Nada foi enviado."},
+        {"Produção", "3.3",
+            "O endereço do serviço de autorização não está configurado: falta a chave "
+            "[ServicoAutorizacao] HostProducao33 no arquivo tramela.ini. Nada foi enviado."},
+        {"Homologação", "",
+            "O endereço do serviço de autorização não está configurado: falta a chave "
+            "[ServicoAutorizacao] HostHomologacao40 no arquivo tramela.ini. Nada foi enviado."},
+        {"", "3.3",
+            "O endereço do serviço de autorização não está configurado: falta a chave "
+            "[ServicoAutorizacao] HostHomologacao33 no arquivo tramela.ini. Nada foi enviado."},
+        {"Teste", "4.0",
+            "O endereço do serviço de autorização não está configurado: o Ambiente \"Teste\" ou "
+            "a Versão do WebService \"4.0\" das configurações não é reconhecido. Nada foi "
+            "enviado."},
+    };
+    // The client holds no address, as with no tramela.ini.
+    janela->HR1->SetURL(QString());
+    janela->HR1->SetWSDLLocation(QString());
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        EditaRegistroUnico(Dm->TbConfig);
+        Dm->TbConfigAmbiente->SetAsString(QString::fromUtf8(c.ambiente));
+        Dm->TbConfigVersao_WS->SetAsString(QString::fromUtf8(c.versao));
+        Dm->TbConfig->Post();
+        const int controle = Controle();
+        DialogScript script;
+        script.Yes().Ok();
+        Envia();
+        // The true cause is the whole message: no word of the internet.
+        EXPECT_EQ(script.Texts(),
+            QStringList({QStringLiteral("Confirma o envio da Pré-Autorizaçao?"),
+                QString::fromUtf8(c.mensagem)}));
+        EXPECT_EQ(svc.Count("executarSolicitacao"), 0);
+        EXPECT_EQ(Controle(), controle);
+        EXPECT_FALSE(FrmAguarde->isVisible());
+        EXPECT_TRUE(janela->BtnProcessaPreAut->isEnabled());
+    }
+}
+
 TEST_F(PreAuthorisation, AFirstFailureIsRetriedSilently)
 {
     Venda();

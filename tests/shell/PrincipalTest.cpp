@@ -471,13 +471,69 @@ TEST_F(MainWindowTest, PagesAndManualOpenThroughTheDesktop)
         opened << t;
         return true;
     });
+    writeFile(folder.File(QStringLiteral("Manual Tramela.pdf")), "%PDF-1.4");
     FrmPrincipal->AmbientedePRODUOFarmciaPopular1->trigger();
     FrmPrincipal->InformaesFarmciaPopularMinistriodaSade1->trigger();
-    FrmPrincipal->InformaesFarmciaPopularCaixaFederal1->trigger(); // not configured: nothing
     FrmPrincipal->ToolButton8->click();
     EXPECT_EQ(opened, (QStringList{QStringLiteral("https://portal.example/farmaciapopular-portal"),
                                    QStringLiteral("http://saude.example/acoes-e-programas/farmacia-popular"),
                                    folder.File(QStringLiteral("Manual Tramela.pdf"))}));
+}
+
+// A command whose address, file or program is not configured opens nothing
+// and says, in one line, what is missing.
+TEST_F(MainWindowTest, UnconfiguredPagesToolsAndSupportSayWhatIsMissing)
+{
+    writeFile(folder.File(QStringLiteral("tramela.ini")),
+              kHosts + "[Suporte]\r\nIdentificacaoTerminal=nao-existe-identificacao\r\n");
+    QStringList opened;
+    sys::SetShellOpenHandler([&](const QString &t) {
+        opened << t;
+        return true;
+    });
+    const auto pagina = [](const char *chave) {
+        return QStringLiteral("O endereço desta página não está configurado: falta a chave [Sites] %1 "
+                              "no arquivo tramela.ini.")
+            .arg(QLatin1String(chave));
+    };
+    const struct
+    {
+        QAction *item;
+        QString mensagem;
+    } casos[] = {
+        {FrmPrincipal->AmbientedePRODUOFarmciaPopular1, pagina("PortalProducao")},
+        {FrmPrincipal->AmbientedeHOMOLOGAOFarmciaPopular1, pagina("PortalHomologacao")},
+        {FrmPrincipal->InformaesFarmciaPopularMinistriodaSade1, pagina("Ministerio")},
+        {FrmPrincipal->InformaesFarmciaPopularCaixaFederal1, pagina("Caixa")},
+        {FrmPrincipal->TramelaQuorvelInformtica1, pagina("Fabricante")},
+        {FrmPrincipal->ManualdoTramela1,
+            QStringLiteral("O manual não está instalado: o arquivo \"%1\" não foi encontrado.")
+                .arg(folder.File(QStringLiteral("Manual Tramela.pdf")))},
+        {FrmPrincipal->IdentificaoTerminal1,
+            QStringLiteral("O programa de identificação do terminal \"nao-existe-identificacao\" não "
+                           "está instalado na pasta do programa (chave [Suporte] IdentificacaoTerminal "
+                           "do arquivo tramela.ini).")},
+        {FrmPrincipal->SuporteRemoto1,
+            QStringLiteral("O suporte remoto não está configurado: falta a chave [Suporte] Telefone no "
+                           "arquivo tramela.ini.")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.item->objectName().toStdString());
+        DialogScript script;
+        script.Ok();
+        c.item->trigger();
+        EXPECT_EQ(script.Texts(), QStringList({c.mensagem}));
+    }
+    // A telephone without a download address.
+    writeFile(folder.File(QStringLiteral("tramela.ini")),
+              kHosts + "[Suporte]\r\nTelefone=(11) 4000-0000\r\n");
+    DialogScript script;
+    script.Ok();
+    FrmPrincipal->SuporteRemoto1->trigger();
+    EXPECT_EQ(script.Texts(), QStringList({QStringLiteral(
+                                  "O suporte remoto não está configurado: falta a chave [Suporte] Download "
+                                  "no arquivo tramela.ini.")}));
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(MainWindowTest, SairClosesTheWindow)
