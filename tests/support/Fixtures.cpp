@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSaveFile>
 #include <QPixmap>
 #include <QProcess>
 
@@ -20,7 +21,10 @@ QString SaveWindowPng(QWidget *window, const QString &name)
         dir = QDir::current().filePath(QStringLiteral("review"));
     QDir().mkpath(dir);
     const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
-    window->grab().save(path);
+    // Whole or not at all: a test reads the picture back at once.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && window->grab().save(&file, "PNG"))
+        file.commit();
     return path;
 }
 
