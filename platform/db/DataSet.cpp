@@ -331,6 +331,14 @@ void TDataSet::Close()
     if (!Active())
         return;
     fire(BeforeClose);
+    if (m_inTransaction) {
+        // Closing gives up what the transaction held.
+        m_cursor->ResetLive();
+        sqlite3 *db = m_cursor->Db();
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_inTransaction = false;
+    }
     sqlite3 *handle = m_cursor->Db();
     m_cursor.reset();
     m_state = dsInactive;
@@ -1053,6 +1061,81 @@ void TDataSet::Cancel()
     fire(AfterCancel);
 }
 
+void TDataSet::StartTransaction()
+{
+    RequireActive();
+    if (m_inTransaction)
+        Fail(QStringLiteral("A tabela %1 já está em uma transação.").arg(DisplayName()));
+    if (m_state == dsEdit || m_state == dsInsert)
+        Fail(QStringLiteral("A tabela %1 tem um registro em edição: grave-o ou cancele-o antes "
+                            "de iniciar uma transação.")
+                 .arg(DisplayName()));
+    m_cursor->ResetLive();
+    detail::Exec(m_cursor->Db(), QStringLiteral("BEGIN IMMEDIATE"),
+        QStringLiteral("Início de transação na tabela %1").arg(DisplayName()));
+    m_inTransaction = true;
+    m_transactionWrote = false;
+}
+
+void TDataSet::Commit()
+{
+    RequireActive();
+    if (!m_inTransaction)
+        return;
+    if (m_state == dsEdit || m_state == dsInsert)
+        Fail(QStringLiteral("A tabela %1 tem um registro em edição: grave-o ou cancele-o antes "
+                            "de concluir a transação.")
+                 .arg(DisplayName()));
+    m_cursor->ResetLive();
+    sqlite3 *db = m_cursor->Db();
+    const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        // The reason is read before the rollback replaces it.
+        std::exception_ptr error;
+        try {
+            detail::ThrowSql(db, rc, QStringLiteral("Gravação na tabela %1").arg(DisplayName()));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        Rollback();
+        std::rethrow_exception(error);
+    }
+    m_inTransaction = false;
+    const bool wrote = m_transactionWrote;
+    m_transactionWrote = false;
+    if (wrote)
+        AfterCommit();
+}
+
+void TDataSet::Rollback()
+{
+    RequireActive();
+    if (!m_inTransaction)
+        return;
+    if (m_state == dsEdit || m_state == dsInsert)
+        Cancel();
+    m_cursor->ResetLive();
+    sqlite3 *db = m_cursor->Db();
+    // A failed commit may have rolled back already.
+    if (!sqlite3_get_autocommit(db))
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_inTransaction = false;
+    m_transactionWrote = false;
+    // Numbers handed out inside the transaction are free again.
+    m_cursor->NextAutoInc = 0;
+    const qint64 row = m_cursor->RowId();
+    m_cursor->Invalidate();
+    reapplyView();
+    if (row == 0 || !m_cursor->Goto(row)) {
+        m_bof = true;
+        m_eof = !m_cursor->First();
+    } else {
+        m_bof = m_eof = false;
+    }
+    emitDataSetChanged();
+    fire(AfterScroll);
+}
+
 void TDataSet::Post()
 {
     RequireActive();
@@ -1166,6 +1249,8 @@ void TDataSet::Post()
     m_modified = false;
     m_state = dsBrowse;
     m_bof = m_eof = false;
+    if (m_inTransaction)
+        m_transactionWrote = true;
     AfterWrite();
     emitStateChanged();
     emitDataSetChanged();
@@ -1207,6 +1292,8 @@ void TDataSet::Delete()
         m_cursor->ClearCurrent();
         m_eof = m_bof = true;
     }
+    if (m_inTransaction)
+        m_transactionWrote = true;
     AfterWrite();
     emitDataSetChanged();
     fire(AfterDelete);
@@ -1225,6 +1312,8 @@ void TDataSet::EmptyDataSet()
     m_cursor->Invalidate();
     m_cursor->ClearCurrent();
     m_eof = m_bof = true;
+    if (m_inTransaction)
+        m_transactionWrote = true;
     AfterWrite();
     emitDataSetChanged();
     fire(AfterScroll);

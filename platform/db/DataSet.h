@@ -185,6 +185,17 @@ public:
     // the previous one at the end, becomes current.
     void Delete();
     bool Modified() const { return m_modified; }
+
+    // ---- transactions ----
+    // Rows posted and deleted between StartTransaction and Commit reach the
+    // storage together or not at all. Commit raises when the storage cannot
+    // take them (disk full, no permission) and then leaves none of them, as
+    // Rollback does; both put the cursor back on a row that is stored.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return m_inTransaction; }
+
     // Deletes every row of the storage (filter and master ignored); the
     // data set must be open and browsing.
     void EmptyDataSet();
@@ -230,6 +241,9 @@ protected:
     // After every post or delete (the file table syncs to disk here when
     // asked to).
     virtual void AfterWrite() { }
+    // After a commit that wrote rows (the file table syncs here what it
+    // held back during the transaction).
+    virtual void AfterCommit() { }
 
     // Closes from a destructor: no events, no signals (the owner may be
     // half destroyed already).
@@ -283,7 +297,35 @@ private:
     int m_disableCount = 0;
     bool m_destroying = false;
     bool m_pendingChange = false;
+    bool m_inTransaction = false;
+    bool m_transactionWrote = false;
     std::unique_ptr<detail::Cursor> m_cursor;
+};
+
+// Runs a transaction on a data set for one scope: rolled back when the
+// scope is left without Commit (an exception on the way).
+class TransactionScope
+{
+public:
+    explicit TransactionScope(TDataSet &dataSet)
+        : m_dataSet(dataSet)
+    {
+        m_dataSet.StartTransaction();
+    }
+    ~TransactionScope()
+    {
+        if (m_dataSet.InTransaction()) {
+            try {
+                m_dataSet.Rollback();
+            } catch (...) { }
+        }
+    }
+    TransactionScope(const TransactionScope &) = delete;
+    TransactionScope &operator=(const TransactionScope &) = delete;
+    void Commit() { m_dataSet.Commit(); }
+
+private:
+    TDataSet &m_dataSet;
 };
 
 } // namespace db

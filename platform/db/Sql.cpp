@@ -1,6 +1,7 @@
 #include "platform/db/Sql.h"
 
 #include <QHash>
+#include <cerrno>
 #include <QMutex>
 #include <QRegularExpression>
 #include <openssl/evp.h>
@@ -38,6 +39,15 @@ void ThrowSql(sqlite3 *db, int rc, const QString &context)
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         throw EDatabaseError(
             QStringLiteral("%1: a tabela está em uso por outro programa.").arg(context));
+    if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY) {
+        // The system's own reason says what the operator can do about it.
+        const int error = db ? sqlite3_system_errno(db) : 0;
+        if (error == ENOSPC || error == EDQUOT)
+            throw EDatabaseError(QStringLiteral("%1: disco cheio.").arg(context));
+        if (error == EACCES || error == EPERM || error == EROFS)
+            throw EDatabaseError(
+                QStringLiteral("%1: sem permissão de gravação.").arg(context));
+    }
     if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY)
         throw EDatabaseError(
             QStringLiteral("%1: erro de leitura ou gravação (%2).").arg(context, LastError(db)));

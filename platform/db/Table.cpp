@@ -118,14 +118,28 @@ void TTable::CloseStorage(sqlite3 *handle)
 
 void TTable::AfterWrite()
 {
-    if (m_flushOnPost)
+    if (m_flushOnPost && !InTransaction())
         FlushBuffers();
+}
+
+void TTable::AfterCommit()
+{
+    if (m_flushOnPost || m_flushHeld) {
+        m_flushHeld = false;
+        FlushBuffers();
+    }
 }
 
 void TTable::FlushBuffers()
 {
     if (!m_database || !Active())
         return;
+    // Inside a transaction nothing is on the file yet: the flush waits for
+    // the commit.
+    if (InTransaction()) {
+        m_flushHeld = true;
+        return;
+    }
     // Rows are committed at each post; here the disk is made to hold them.
     const QString path = FileName();
     const QString wal = path + QStringLiteral("-wal");

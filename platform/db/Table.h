@@ -65,6 +65,7 @@ protected:
     void CloseStorage(sqlite3 *handle) override;
     QString StorageTableName() const override { return m_tableName; }
     void AfterWrite() override;
+    void AfterCommit() override;
 
 private:
     friend class TDatabase;
@@ -72,6 +73,7 @@ private:
     TDatabase *m_database = nullptr;
     QString m_tableName;
     bool m_flushOnPost = false;
+    bool m_flushHeld = false; // a flush asked for inside a transaction
     bool m_folderSynced = false; // the folder entry of the write-ahead log is on disk
 };
 

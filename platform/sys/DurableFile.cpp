@@ -14,23 +14,61 @@ namespace sys {
 
 namespace {
 
-// The operator's words for the usual causes, the system's for the others.
-QString Reason(int error)
-{
-    if (error == ENOSPC)
-        return QStringLiteral("disco cheio");
-    if (error == EACCES || error == EPERM || error == EROFS)
-        return QStringLiteral("sem permissão de gravação");
-    return QString::fromLocal8Bit(strerror(error));
-}
-
 [[noreturn]] void Fail(const QString &path, int error)
 {
     throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.")
-                          .arg(QDir::toNativeSeparators(path), Reason(error)));
+                          .arg(QDir::toNativeSeparators(path), MotivoErroGravacao(error)));
 }
 
 } // namespace
+
+void AppendFileDurably(const QString &path, const QByteArray &data)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const bool existed = ::access(name.constData(), F_OK) == 0;
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        Fail(path, errno);
+    const off_t before = ::lseek(fd, 0, SEEK_END);
+    const auto failWith = [&](int error) {
+        // No half record is left behind.
+        if (before >= 0 && ::ftruncate(fd, before) == 0)
+            ::fsync(fd);
+        ::close(fd);
+        if (!existed)
+            ::unlink(name.constData());
+        Fail(path, error);
+    };
+    qint64 written = 0;
+    while (written < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failWith(errno);
+        }
+        written += n;
+    }
+    if (::fsync(fd) != 0)
+        failWith(errno);
+    if (::close(fd) != 0)
+        Fail(path, errno);
+    if (!existed && !SyncPath(QFileInfo(path).absolutePath()))
+        Fail(path, errno);
+}
+
+QString MotivoErroGravacao(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("disco cheio");
+    if (error == EACCES || error == EPERM || error == EROFS)
+        return QStringLiteral("sem permissão de gravação");
+    if (error == ENOTDIR)
+        return QStringLiteral("um arquivo ocupa o lugar da pasta");
+    if (error == ENOENT)
+        return QStringLiteral("a pasta não existe");
+    return QString::fromLocal8Bit(strerror(error));
+}
 
 bool SyncPath(const QString &path)
 {

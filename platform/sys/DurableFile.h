@@ -18,6 +18,15 @@ using WriteProgress = std::function<void(qint64 written)>;
 void WriteFileDurably(
     const QString &path, const QByteArray &data, const WriteProgress &progress = {});
 
+// Adds the bytes at the end of a file (made when missing) and waits for
+// the disk to hold them. A failed write leaves the file as it was before;
+// throws EInOutError with the reason (MotivoErroGravacao).
+void AppendFileDurably(const QString &path, const QByteArray &data);
+
+// The reason a write failed, as the operator reads it: "disco cheio",
+// "sem permissão de gravação", or the system's own text for the rest.
+QString MotivoErroGravacao(int error);
+
 // Waits for the disk to hold a file or a folder's entries.
 bool SyncPath(const QString &path);
 
