@@ -12,6 +12,7 @@
 #include "platform/report/Memo.h"
 #include "platform/report/Report.h"
 #include "platform/soap/HTTPRIO.h"
+#include "platform/sys/DurableFile.h"
 #include "platform/sys/Formats.h"
 #include "platform/sys/Installation.h"
 #include "platform/sys/Pausa.h"
@@ -34,10 +35,13 @@
 #include "shell/Aguarde.h"
 #include "shell/VekEnterTab.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -1191,49 +1195,59 @@ void TFrmFarmaciaPopular::EfetivaAutorizacao()
 
         const QString nuAutorizacao = recebimento->nuAutorizacao;
         const QDateTime agora = QDateTime::currentDateTime();
-        db::TTable *aut = Dm->TbAutorizacoes;
-        TbTempMed->DisableControls();
+
+        // The sale's rows go in together or not at all: half a sale in the
+        // table would read as a whole one later.
+        QString falhaGravacao;
         try {
-            TbTempMed->First();
-            while (!TbTempMed->Eof()) {
-                aut->Insert();
-                Dm->TbAutorizacoesNro_Autorizacao->SetAsString(nuAutorizacao);
-                Dm->TbAutorizacoesCupom_Fiscal->SetAsString(documento);
-                Dm->TbAutorizacoesCPF_Paciente->SetAsString(EdPreCPFPaciente->Text());
-                Dm->TbAutorizacoesNome_Paciente->SetAsString(
-                    MaiusculasAZ(EdPreNomePaciente->Text()));
-                Dm->TbAutorizacoesData_Autorizacao->SetAsDateTime(agora);
-                Dm->TbAutorizacoesTipo->SetAsString(QStringLiteral("Autorização"));
-                Dm->TbAutorizacoesEAN->SetAsString(TbTempMedEAN->AsString());
-                Dm->TbAutorizacoesMedicamento->SetAsString(TbTempMedNome_Medicamento->AsString());
-                Dm->TbAutorizacoesQtd_Autorizada->SetAsString(TbTempMedQtd_Autorizada->AsString());
-                Dm->TbAutorizacoesValor_Apresentacao->SetAsCurrency(
-                    TbTempMedValor_Apresentacao->AsCurrency());
-                Dm->TbAutorizacoesValor_MS->SetAsCurrency(TbTempMedValor_MS->AsCurrency());
-                Dm->TbAutorizacoesValor_Paciente->SetAsCurrency(
-                    TbTempMedValor_Paciente->AsCurrency());
-                Dm->TbAutorizacoesCRM_Medico->SetAsString(EdPreCRMMedico->Text());
-                Dm->TbAutorizacoesNome_Medico->SetAsString(EdPreNomeMedico->Text());
-                Dm->TbAutorizacoesUF_Medico->SetAsString(EdPreUFMedico->Text());
-                Dm->TbAutorizacoesData_Prescricao->SetAsDate(EdPreDtPrescricao->Date());
-                Dm->TbAutorizacoesQtd_Solicitada->SetAsInteger(
-                    TbTempMedQtd_Solicitada->AsInteger());
-                Dm->TbAutorizacoesQtd_Diaria_Presc->SetAsInteger(
-                    TbTempMedQtd_Diaria_Presc->AsInteger());
-                Dm->TbAutorizacoesCPF_Vendedor->SetAsString(EdCPFVendedor->Text());
-                Dm->TbAutorizacoesSenha_Vendedor->SetAsString(EdSenhaVendedor->Text());
-                Dm->TbAutorizacoesNome_Vendedor->SetAsString(EdPreNomeVendedor->Text());
-                Dm->TbAutorizacoesChave->SetAsString(nfce ? ChaveNFCe : QString());
-                Dm->TbAutorizacoesProtocolo->SetAsString(nfce ? ProtocoloNFCe : QString());
-                aut->Post();
-                TbTempMed->Next();
-            }
-        } catch (...) {
-            DescartaPendente(aut);
-            TbTempMed->EnableControls();
+            GravaItensAutorizacao(nuAutorizacao, documento, agora, nfce);
+        } catch (const sys::EAbort &) {
             throw;
+        } catch (const std::exception &e) {
+            falhaGravacao = sys::MessageOf(e);
         }
-        TbTempMed->EnableControls();
+
+        if (!falhaGravacao.isEmpty()) {
+            // The programme has the sale: it cannot be confirmed again, so
+            // its record is kept outside the tables, the receipt is still
+            // printed and the operator told what really happened.
+            QString falhasRegistro;
+            const QString registro = GuardaVendaNaoGravada(nuAutorizacao, documento, agora, nfce,
+                recebimento->cupomVinculado, falhaGravacao, &falhasRegistro);
+            QString falhaImpressao;
+            try {
+                ImprimeComprovante(nfce, nuAutorizacao, recebimento->cupomVinculado, documento,
+                    EdAutVlrMinistSaude->AsFloat(), EdAutVlrPaciente->AsFloat());
+            } catch (const sys::EAbort &) {
+                throw;
+            } catch (const std::exception &e) {
+                falhaImpressao = sys::MessageOf(e);
+                if (!nfce)
+                    liberaImpressora();
+            }
+            QString mensagem = QStringLiteral("A autorização %1 foi CONFIRMADA no Farmácia "
+                                              "Popular, mas a venda não pôde ser gravada no "
+                                              "banco de dados.\r\n")
+                                   .arg(nuAutorizacao)
+                + kDescricaoErro + falhaGravacao + QStringLiteral("\r\n");
+            if (!registro.isEmpty())
+                mensagem += QStringLiteral("O registro da venda (autorização, itens e comprovante) "
+                                           "foi guardado em: %1\r\n")
+                                .arg(QDir::toNativeSeparators(registro));
+            else
+                mensagem += QStringLiteral("O registro da venda não pôde ser guardado em nenhum "
+                                           "arquivo (%1): anote o número da autorização e os "
+                                           "itens da venda.\r\n")
+                                .arg(falhasRegistro);
+            if (falhaImpressao.isEmpty())
+                mensagem += QStringLiteral("O comprovante foi impresso. Não refaça a venda.");
+            else
+                mensagem += QStringLiteral("O comprovante não pôde ser impresso: %1\r\nNão "
+                                           "refaça a venda.")
+                                .arg(falhaImpressao);
+            ui::ShowMessage(mensagem);
+            return;
+        }
 
         ImprimeComprovante(nfce, nuAutorizacao, recebimento->cupomVinculado, documento,
             EdAutVlrMinistSaude->AsFloat(), EdAutVlrPaciente->AsFloat());
@@ -1257,6 +1271,117 @@ void TFrmFarmaciaPopular::EfetivaAutorizacao()
         if (!nfce)
             liberaImpressora();
     }
+}
+
+void TFrmFarmaciaPopular::GravaItensAutorizacao(
+    const QString &nuAutorizacao, const QString &documento, const QDateTime &agora, bool nfce)
+{
+    db::TTable *aut = Dm->TbAutorizacoes;
+    db::TransactionScope transacao(*aut);
+    TbTempMed->DisableControls();
+    try {
+        TbTempMed->First();
+        while (!TbTempMed->Eof()) {
+            aut->Insert();
+            Dm->TbAutorizacoesNro_Autorizacao->SetAsString(nuAutorizacao);
+            Dm->TbAutorizacoesCupom_Fiscal->SetAsString(documento);
+            Dm->TbAutorizacoesCPF_Paciente->SetAsString(EdPreCPFPaciente->Text());
+            Dm->TbAutorizacoesNome_Paciente->SetAsString(MaiusculasAZ(EdPreNomePaciente->Text()));
+            Dm->TbAutorizacoesData_Autorizacao->SetAsDateTime(agora);
+            Dm->TbAutorizacoesTipo->SetAsString(QStringLiteral("Autorização"));
+            Dm->TbAutorizacoesEAN->SetAsString(TbTempMedEAN->AsString());
+            Dm->TbAutorizacoesMedicamento->SetAsString(TbTempMedNome_Medicamento->AsString());
+            Dm->TbAutorizacoesQtd_Autorizada->SetAsString(TbTempMedQtd_Autorizada->AsString());
+            Dm->TbAutorizacoesValor_Apresentacao->SetAsCurrency(
+                TbTempMedValor_Apresentacao->AsCurrency());
+            Dm->TbAutorizacoesValor_MS->SetAsCurrency(TbTempMedValor_MS->AsCurrency());
+            Dm->TbAutorizacoesValor_Paciente->SetAsCurrency(TbTempMedValor_Paciente->AsCurrency());
+            Dm->TbAutorizacoesCRM_Medico->SetAsString(EdPreCRMMedico->Text());
+            Dm->TbAutorizacoesNome_Medico->SetAsString(EdPreNomeMedico->Text());
+            Dm->TbAutorizacoesUF_Medico->SetAsString(EdPreUFMedico->Text());
+            Dm->TbAutorizacoesData_Prescricao->SetAsDate(EdPreDtPrescricao->Date());
+            Dm->TbAutorizacoesQtd_Solicitada->SetAsInteger(TbTempMedQtd_Solicitada->AsInteger());
+            Dm->TbAutorizacoesQtd_Diaria_Presc->SetAsInteger(
+                TbTempMedQtd_Diaria_Presc->AsInteger());
+            Dm->TbAutorizacoesCPF_Vendedor->SetAsString(EdCPFVendedor->Text());
+            Dm->TbAutorizacoesSenha_Vendedor->SetAsString(EdSenhaVendedor->Text());
+            Dm->TbAutorizacoesNome_Vendedor->SetAsString(EdPreNomeVendedor->Text());
+            Dm->TbAutorizacoesChave->SetAsString(nfce ? ChaveNFCe : QString());
+            Dm->TbAutorizacoesProtocolo->SetAsString(nfce ? ProtocoloNFCe : QString());
+            aut->Post();
+            TbTempMed->Next();
+        }
+        transacao.Commit();
+    } catch (...) {
+        DescartaPendente(aut);
+        TbTempMed->EnableControls();
+        throw;
+    }
+    TbTempMed->EnableControls();
+}
+
+QString TFrmFarmaciaPopular::GuardaVendaNaoGravada(const QString &nuAutorizacao,
+    const QString &documento, const QDateTime &agora, bool nfce, const QString &cupomVinculado,
+    const QString &motivo, QString *falhas)
+{
+    const QString quebra = QStringLiteral("\r\n");
+    QString t = sys::DateTimeToStr(agora) + QStringLiteral(" -> VENDA CONFIRMADA NO FARMÁCIA "
+                                                          "POPULAR E NÃO GRAVADA NO BANCO DE "
+                                                          "DADOS")
+        + quebra;
+    t += QStringLiteral("Motivo: ") + motivo + quebra;
+    t += QStringLiteral("Autorização: ") + nuAutorizacao + quebra;
+    t += (nfce ? QStringLiteral("NFC-e: ") : QStringLiteral("Cupom Fiscal: ")) + documento + quebra;
+    if (nfce)
+        t += QStringLiteral("Chave: ") + ChaveNFCe + QStringLiteral(" Protocolo: ")
+            + ProtocoloNFCe + quebra;
+    t += QStringLiteral("Paciente: ") + EdPreCPFPaciente->Text() + QStringLiteral(" - ")
+        + EdPreNomePaciente->Text() + quebra;
+    t += QStringLiteral("Médico: CRM ") + EdPreCRMMedico->Text() + QLatin1Char('/')
+        + EdPreUFMedico->Text() + QStringLiteral(" - ") + EdPreNomeMedico->Text() + quebra;
+    t += QStringLiteral("Data da Receita: ") + sys::DateToStr(EdPreDtPrescricao->Date()) + quebra;
+    t += QStringLiteral("Vendedor: ") + EdCPFVendedor->Text() + QStringLiteral(" - ")
+        + EdPreNomeVendedor->Text() + quebra;
+    t += QStringLiteral("Itens (EAN | Medicamento | Qtd. Solicitada | Qtd. Diária | Qtd. "
+                        "Autorizada | Valor Apresentação | Valor MS | Valor Paciente):")
+        + quebra;
+    TbTempMed->DisableControls();
+    for (TbTempMed->First(); !TbTempMed->Eof(); TbTempMed->Next())
+        t += QStringList {TbTempMedEAN->AsString(), TbTempMedNome_Medicamento->AsString(),
+                 TbTempMedQtd_Solicitada->AsString(), TbTempMedQtd_Diaria_Presc->AsString(),
+                 TbTempMedQtd_Autorizada->AsString(),
+                 TbTempMedValor_Apresentacao->AsCurrency().ToString(4),
+                 TbTempMedValor_MS->AsCurrency().ToString(4),
+                 TbTempMedValor_Paciente->AsCurrency().ToString(4)}
+                 .join(QStringLiteral(" | "))
+            + quebra;
+    TbTempMed->EnableControls();
+    t += QStringLiteral("Comprovante:") + quebra
+        + QString(cupomVinculado).replace(QLatin1Char('@'), quebra) + quebra;
+    t += QStringLiteral("-- fim do registro da autorização ") + nuAutorizacao + QStringLiteral(" --")
+        + quebra;
+    const QByteArray bytes = t.toUtf8();
+
+    // The log beside the program first; when its disk cannot take it, the
+    // user's own data folder, then the temporary folder.
+    QStringList lugares {ArquivoLog()};
+    const QString dados = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!dados.isEmpty())
+        lugares << QDir(dados).filePath(QStringLiteral("vendas-nao-gravadas.txt"));
+    lugares << QDir(QDir::tempPath()).filePath(QStringLiteral("tramela-vendas-nao-gravadas.txt"));
+    QStringList erros;
+    for (const QString &lugar : lugares) {
+        try {
+            QDir().mkpath(QFileInfo(lugar).absolutePath());
+            sys::AppendFileDurably(lugar, bytes);
+            return lugar;
+        } catch (const std::exception &e) {
+            erros << sys::MessageOf(e);
+        }
+    }
+    if (falhas)
+        *falhas = erros.join(QStringLiteral("; "));
+    return QString();
 }
 
 void TFrmFarmaciaPopular::ImprimeComprovante(bool nfce, const QString &nuAutorizacao,
@@ -1316,7 +1441,12 @@ void TFrmFarmaciaPopular::ImprimeComprovante(bool nfce, const QString &nuAutoriz
         throw;
     } catch (const std::exception &e) {
         DescartaPendente(comprovantes);
-        GravaErroLog(e);
+        try {
+            GravaErroLog(e);
+        } catch (const std::exception &) {
+            // A disk that refused the row may refuse the log too; the
+            // operator still reads the message and the receipt is printed.
+        }
         ui::ShowMessage(
             QStringLiteral("Ocorreu um erro na gravação do comprovante no Banco de Dados. Erro: ")
             + sys::MessageOf(e));

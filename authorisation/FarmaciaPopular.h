@@ -5,6 +5,7 @@
 #include "platform/soap/HTTPRIO.h"
 #include "platform/ui/Form.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -174,6 +175,21 @@ private:
     // The sale as an NFC-e: fills NumNFe, ChaveNFCe and ProtocoloNFCe, or
     // shows its message, gives back the four buttons and aborts silently.
     void EmiteNFCe();
+    // The sale's Autorizacoes rows, one per item, in one transaction: all
+    // stored, or none (the error raised).
+    void GravaItensAutorizacao(const QString &nuAutorizacao, const QString &documento,
+        const QDateTime &agora, bool nfce);
+    // A confirmed sale whose rows could not be stored, written durably where
+    // it still can be (the log, then the user's data folder, then the
+    // temporary folder): the file written, or empty with the failures.
+    QString GuardaVendaNaoGravada(const QString &nuAutorizacao, const QString &documento,
+        const QDateTime &agora, bool nfce, const QString &cupomVinculado, const QString &motivo,
+        QString *falhas);
+    // Files the authorised note in its month folder (from the component's
+    // copy, or from memory when there is none, then elsewhere when the
+    // folder cannot take it); returns where it is, throws with the cause
+    // when it could be written nowhere.
+    QString ArquivaNFCe(const QByteArray &xmlAutorizado);
     // Takes the next NFC-e number and builds the one note of the sale.
     void GeraNFCe();
     // After a confirmed sale: the offer to scan the prescription and the

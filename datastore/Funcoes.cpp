@@ -39,11 +39,16 @@ QString Replica(const QString &texto, int quantidade)
     return resultado;
 }
 
-void GravaErroLog(const std::exception &erro)
+QString ArquivoLog()
 {
     const QFileInfo programa(sys::ProgramFile());
-    const QString arquivo = programa.absolutePath() + QLatin1Char('/') + programa.completeBaseName()
+    return programa.absolutePath() + QLatin1Char('/') + programa.completeBaseName()
         + QStringLiteral(".log");
+}
+
+void GravaErroLog(const std::exception &erro)
+{
+    const QString arquivo = ArquivoLog();
     const QString linha = sys::DateTimeToStr(QDateTime::currentDateTime()) + QStringLiteral(" -> ")
         + sys::MessageOf(erro) + QStringLiteral("\r\n");
 

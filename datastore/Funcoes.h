@@ -24,6 +24,8 @@ QString Replica(const QString &texto, int quantidade);
 // the exception's message, CR LF. The file is UTF-8 and created when
 // missing. An input/output failure raises sys::EInOutError.
 void GravaErroLog(const std::exception &erro);
+// The log file GravaErroLog appends to: beside the program, named after it.
+QString ArquivoLog();
 
 // Downloads `url` into the file `arquivo`; true only on success. Never
 // shows anything and never raises.

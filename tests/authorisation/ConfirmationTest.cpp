@@ -4,6 +4,7 @@
 // the stored rows, and every way the road can end.
 #include "platform/sys/Windows1252.h"
 #include "tests/authorisation/CounterFixture.h"
+#include "tests/authorisation/DiskFault.h"
 #include "tests/ecf/EcfTestSupport.h"
 #include "tests/fakes/FakeECF.h"
 
@@ -20,6 +21,11 @@
 #include "platform/sys/Pausa.h"
 
 #include <QDate>
+#include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cerrno>
 #include <QElapsedTimer>
 #include <QListWidget>
 
@@ -296,21 +302,31 @@ TEST_F(Confirmation, AnsweringNoLeavesTheSaleAsItWas)
 
 TEST_F(Confirmation, AnswerOtherThan00RStoresNothingAndCancelsNothing)
 {
-    PreAutoriza();
-    ServicoConfirma(QStringLiteral("01R"));
-    DialogScript script;
-    script.Yes().Ok();
-    Confirma();
-    EXPECT_EQ(script.Texts(),
-        (QStringList {kPergunta,
-            "Ocorreu um Erro na Confirmação da Autorização. Refaça todo o Procedimento. Retorno "
-            "DataSus - Código Retorno: 01R Status: Recebimento registrado"}));
-    EXPECT_EQ(Linhas(kNu), QStringList());
-    EXPECT_EQ(Cancelamentos(), 0);
-    EXPECT_FALSE(Impresso().contains("CUPOM VINCULADO"));
-    // The window is reset all the same.
-    EXPECT_TRUE(Todos(true));
-    EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
+    // An empty code is not a confirmation either.
+    for (const QString &codigo : {QStringLiteral("01R"), QString()}) {
+        SCOPED_TRACE(codigo.toStdString());
+        PreAutoriza();
+        ServicoConfirma(codigo);
+        const QString antes = Impresso();
+        DialogScript script;
+        script.Yes().Ok();
+        Confirma();
+        EXPECT_EQ(script.Texts(),
+            (QStringList {kPergunta,
+                "Ocorreu um Erro na Confirmação da Autorização. Refaça todo o Procedimento. "
+                "Retorno DataSus - Código Retorno: "
+                    + codigo + " Status: Recebimento registrado"}));
+        EXPECT_EQ(Linhas(kNu), QStringList());
+        EXPECT_EQ(Dm->TbAutorizacoes->RecordCount(), 0);
+        const QString depois = Impresso().mid(antes.size());
+        EXPECT_EQ(Cancelamentos(), 0);
+        EXPECT_FALSE(depois.contains("CUPOM VINCULADO"));
+        // The coupon of the sale stays issued.
+        EXPECT_TRUE(depois.contains("CUPOM NÃO FISCAL"));
+        // The window is reset all the same.
+        EXPECT_TRUE(Todos(true));
+        EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
+    }
 }
 
 TEST_F(Confirmation, ThirdFailureOfEitherCallCancelsTheCouponAndLeavesOnlyClose)
@@ -510,21 +526,34 @@ TEST_F(Confirmation, CouponIsSoldInExactTenThousandthsWithTheConfiguredPayment)
     EXPECT_EQ(Linhas(kNu)[0].section(QLatin1Char('|'), 0, 0), "004711");
 }
 
-TEST_F(Confirmation, RowThatCannotBeStoredAfter00RKeepsTheEarlierRowsAndTheCoupon)
+// A row that cannot be stored (a fraction of a unit cannot go into the
+// stored whole quantity) takes the sale's other rows with it: none is
+// stored, the receipt is printed all the same and the sale is kept in the
+// log, with a message that says so.
+TEST_F(Confirmation, RowThatCannotBeStoredAfter00RStoresNoneAndPrintsTheReceipt)
 {
-    // A fraction of a unit cannot go into the stored whole quantity.
     PreAutoriza(1.5);
     ServicoConfirma();
     DialogScript script;
     script.Yes().Ok();
     Confirma();
     ASSERT_EQ(script.Texts().size(), 2);
-    EXPECT_TRUE(script.Texts()[1].startsWith(kErroAposConfirmar))
+    const QString log = pasta.File(QStringLiteral("tramela.log"));
+    EXPECT_TRUE(script.Texts()[1].startsWith(
+        "A autorização " + kNu + " foi CONFIRMADA no Farmácia Popular, mas a venda não pôde ser "
+        "gravada no banco de dados.\r\nDescrição do Erro: "))
         << script.Texts()[1].toStdString();
-    EXPECT_EQ(Linhas(kNu).size(), 1);
+    EXPECT_TRUE(script.Texts()[1].endsWith(
+        "\r\nO registro da venda (autorização, itens e comprovante) foi guardado em: " + log
+        + "\r\nO comprovante foi impresso. Não refaça a venda."))
+        << script.Texts()[1].toStdString();
+    EXPECT_EQ(Linhas(kNu), QStringList());
     EXPECT_EQ(Dm->TbAutorizacoes->State(), db::dsBrowse);
+    EXPECT_EQ(Dm->TbAutorizacoes->RecordCount(), 0);
     EXPECT_EQ(Cancelamentos(), 0);
-    EXPECT_FALSE(Impresso().contains("CUPOM VINCULADO"));
+    EXPECT_EQ(Impresso().count(QStringLiteral("AUTORIZACAO: ") + kNu), 2);
+    EXPECT_TRUE(QString::fromUtf8(ecf_test::LeArquivo(log)).contains(
+        QStringLiteral("Autorização: ") + kNu + "\r\nCupom Fiscal: 000001\r\n"));
     EXPECT_FALSE(Dm->ECF->Ativo());
     EXPECT_TRUE(Todos(true));
 
@@ -535,6 +564,123 @@ TEST_F(Confirmation, RowThatCannotBeStoredAfter00RKeepsTheEarlierRowsAndTheCoupo
     outra.Yes().Ok();
     Confirma();
     EXPECT_EQ(outra.Texts(), (QStringList {kPergunta, kSucesso}));
+    EXPECT_EQ(Linhas(kNu).size(), 3);
+}
+
+// The disk fills (or turns read-only) right after the first of the sale's
+// three rows: none of them is stored, the receipt is printed, the sale is
+// written whole where it still can be (the log; when the log cannot take
+// it either, the user's data folder) and the message says what happened.
+TEST_F(Confirmation, DiskFailureAfterTheFirstRowStoresNoneAndKeepsTheSaleElsewhere)
+{
+    if (!disk_fault::NoFilho())
+        return;
+
+    const QString log = pasta.File(QStringLiteral("tramela.log"));
+    const QString recuperacao
+        = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+              .filePath(QStringLiteral("vendas-nao-gravadas.txt"));
+    QFile::remove(recuperacao);
+    struct Caso
+    {
+        const char *nome;
+        int erro;
+        bool logTambem; // the log refuses the write too
+        QString motivo;
+        QString cpf;
+        QString cupom; // the sale's coupon number
+        QString arquivo; // where the sale must be kept
+    };
+    const Caso casos[] = {
+        {"disco cheio", ENOSPC, false, QStringLiteral("disco cheio."), kCpfPaciente, "000001", log},
+        // (the linked coupon of the first sale took number 2)
+        {"somente leitura", EROFS, true, QStringLiteral("sem permissão de gravação."),
+            kCpfPaciente2, "000003", recuperacao},
+    };
+    Paciente(kCpfPaciente2, QStringLiteral("Maria da Conceição"));
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        PreAutoriza(1, c.cpf);
+        ServicoConfirma();
+        const QByteArray logAntes = ecf_test::LeArquivo(log);
+        const QByteArray antes = ecf_test::LeArquivo(c.arquivo);
+        const QString impressoAntes = Impresso();
+
+        db::TTable *aut = Dm->TbAutorizacoes;
+        const db::TDataSetNotifyEvent depoisDoPost = aut->AfterPost;
+        int postadas = 0;
+        aut->AfterPost = [&](db::TDataSet *ds) {
+            if (depoisDoPost)
+                depoisDoPost(ds);
+            if (++postadas == 1) {
+                disk_fault::Arma(pasta.File(QStringLiteral("Dados")), c.erro);
+                if (c.logTambem)
+                    disk_fault::Arma(log, c.erro);
+            }
+        };
+        DialogScript script;
+        script.Yes().Ok();
+        Confirma();
+        disk_fault::Desarma();
+        aut->AfterPost = depoisDoPost;
+
+        EXPECT_EQ(postadas, 3);
+        EXPECT_EQ(script.Texts(),
+            (QStringList {kPergunta,
+                "A autorização " + kNu
+                    + " foi CONFIRMADA no Farmácia Popular, mas a venda não pôde ser gravada no "
+                      "banco de dados.\r\nDescrição do Erro: Gravação na tabela Autorizacoes: "
+                    + c.motivo
+                    + "\r\nO registro da venda (autorização, itens e comprovante) foi guardado "
+                      "em: "
+                    + c.arquivo + "\r\nO comprovante foi impresso. Não refaça a venda."}));
+
+        // No row of the sale, in the open table or in the file read afresh.
+        EXPECT_EQ(Linhas(kNu), QStringList());
+        aut->Close();
+        aut->Open();
+        EXPECT_EQ(aut->RecordCount(), 0);
+
+        // The receipt printed in both copies on the coupon's printer.
+        const QString recibo = Impresso().mid(impressoAntes.size());
+        EXPECT_EQ(recibo.count(QStringLiteral("AUTORIZACAO: ") + kNu), 2) << recibo.toStdString();
+        EXPECT_EQ(recibo.count(QStringLiteral("CANCELADO")), 0);
+
+        // The sale whole, where it was kept.
+        const QString registro
+            = QString::fromUtf8(ecf_test::LeArquivo(c.arquivo))
+                  .mid(QString::fromUtf8(antes).size());
+        const QString semData = registro.section(QStringLiteral(" -> "), 1);
+        const QString tempo = registro.section(QStringLiteral(" -> "), 0, 0);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$"))
+                        .match(tempo)
+                        .hasMatch())
+            << tempo.toStdString();
+        const QString comum = QStringLiteral(" | 2.0000\r\n");
+        EXPECT_EQ(semData.toStdString(),
+            (QStringLiteral("VENDA CONFIRMADA NO FARMÁCIA POPULAR E NÃO GRAVADA NO BANCO DE "
+                            "DADOS\r\nMotivo: Gravação na tabela Autorizacoes: ")
+                + c.motivo + "\r\nAutorização: " + kNu + "\r\nCupom Fiscal: " + c.cupom
+                + "\r\nPaciente: " + c.cpf + " - Maria da Conceição\r\n"
+                + "Médico: CRM 123456/SP - DR. JOSE\r\nData da Receita: 05/03/2024\r\n"
+                + "Vendedor: " + kCpfVendedor + " - ANA SOUZA\r\n"
+                + "Itens (EAN | Medicamento | Qtd. Solicitada | Qtd. Diária | Qtd. Autorizada | "
+                  "Valor Apresentação | Valor MS | Valor Paciente):\r\n"
+                + ean1 + " | DIPIRONA 500MG | 2 | 1 | 2 | 10.0000 | 18.0000" + comum + ean2
+                + " |  | 1 | 3 | 1 | 25.5000 | 12.3456 | 0.0001\r\n" + ean3
+                + " |  | 1 | 1 | 1 | 7.0000 | 0.0000 | 0.0000\r\n"
+                + "Comprovante:\r\nFARMACIA POPULAR DO BRASIL\r\nAUTORIZACAO: " + kNu
+                + "\r\n\r\nDIPIRONA 500MG QTD 2\r\nfim sem arroba\r\n"
+                + "-- fim do registro da autorização " + kNu + " --\r\n")
+                .toStdString());
+        if (c.logTambem)
+            EXPECT_EQ(ecf_test::LeArquivo(log), logAntes); // nothing half written there
+
+        // The sale is over: the window is reset for the next one.
+        EXPECT_TRUE(Todos(true));
+        EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
+        EXPECT_FALSE(Dm->ECF->Ativo());
+    }
 }
 
 // An NFC-e that cannot be made (here: no certificate, no note settings) is
@@ -678,4 +824,72 @@ TEST_F(Confirmation, ScanOfferSkipsTheDocumentQuestionWhenThePatientHasOne)
     script.Yes().Ok().No();
     Confirma();
     EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso, QStringLiteral("Escanear a Receita?")}));
+}
+
+// "No" to the prescription still leads to the document question for a
+// patient without a document image; "No" there ends the offer.
+TEST_F(Confirmation, NoToThePrescriptionStillAsksForTheDocuments)
+{
+    ConfiguraImpressora(QStringLiteral("Não Fiscal"), QStringLiteral("N"), QStringLiteral("S"));
+    auto scanner = std::make_unique<TfrmPrincipalScanner>();
+    frmPrincipalScanner = scanner.get();
+    auto scannerDoc = std::make_unique<TfrmPrincipalScannerDoc>();
+    frmPrincipalScannerDoc = scannerDoc.get();
+    int mostradas = 0;
+    ModalScript modal;
+    for (const char *janelaScanner : {"TfrmPrincipalScanner", "TfrmPrincipalScannerDoc"})
+        modal.When(QLatin1String(janelaScanner), [&](ui::TForm &) {
+            ++mostradas;
+            return int(ui::mrNone);
+        });
+    PreAutoriza();
+    ServicoConfirma();
+    DialogScript script;
+    script.Yes().Ok().No().No();
+    Confirma();
+    EXPECT_EQ(script.Texts(),
+        (QStringList {kPergunta, kSucesso, QStringLiteral("Escanear a Receita?"),
+            QStringLiteral("Escanear os Documentos?")}));
+    EXPECT_EQ(script.Shown()[3].message.caption, QStringLiteral("Confirmação"));
+    EXPECT_EQ(janela->xCPF, QStringLiteral("123.456.789-09"));
+    EXPECT_EQ(mostradas, 0);
+    EXPECT_EQ(Linhas(kNu).size(), 3);
+    frmPrincipalScanner = nullptr;
+    frmPrincipalScannerDoc = nullptr;
+}
+
+// Only "S" and "s" switch the offer on: any other setting confirms the
+// sale without a scan question.
+TEST_F(Confirmation, ScanOfferOnlyForSOrSmallS)
+{
+    // (the setting keeps one character)
+    const QString casos[] = {QStringLiteral("N"), QString(), QStringLiteral("X"),
+        QStringLiteral("Y"), QStringLiteral("1"), QStringLiteral("n")};
+    int venda = 0;
+    for (const QString &valor : casos) {
+        SCOPED_TRACE(valor.toStdString());
+        ConfiguraImpressora(QStringLiteral("Não Fiscal"), QStringLiteral("N"), valor);
+        // Each sale from an empty table, so no reload is offered.
+        Dm->TbAutorizacoes->EmptyDataSet();
+        PreAutoriza();
+        ServicoConfirma();
+        DialogScript script;
+        script.Yes().Ok();
+        Confirma();
+        EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
+        EXPECT_EQ(Linhas(kNu).size(), 3);
+        ++venda;
+    }
+    EXPECT_EQ(venda, 6);
+    // And the small s asks.
+    ConfiguraImpressora(QStringLiteral("Não Fiscal"), QStringLiteral("N"), QStringLiteral("s"));
+    Dm->TbAutorizacoes->EmptyDataSet();
+    PreAutoriza();
+    ServicoConfirma();
+    DialogScript script;
+    script.Yes().Ok().No().No();
+    Confirma();
+    EXPECT_EQ(script.Texts(),
+        (QStringList {kPergunta, kSucesso, QStringLiteral("Escanear a Receita?"),
+            QStringLiteral("Escanear os Documentos?")}));
 }
