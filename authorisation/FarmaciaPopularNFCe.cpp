@@ -8,6 +8,7 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/nfe/DANFCe.h"
 #include "platform/nfe/NFe.h"
+#include "platform/sys/DurableFile.h"
 #include "platform/sys/Exception.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
@@ -17,6 +18,8 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QPushButton>
 
 namespace {
@@ -295,38 +298,37 @@ void TFrmFarmaciaPopular::EmiteNFCe()
                 QFile::remove(caminho);
         }
 
-        // 6.
-        if (status != QStringLiteral("100")) {
+        // 6. Status 150 is an authorisation given late: authorised all the same.
+        if (status != QStringLiteral("100") && status != QStringLiteral("150")) {
             ui::ShowMessage(QStringLiteral("Ocorreu um Erro no Envio da NFC-e:") + kQuebra
                 + kDescricaoErroNFCe + status + QStringLiteral(" - ") + motivo);
             devolveBotoes();
             sys::Abort();
         }
 
-        // 7. The authorised note filed in its month folder.
-        const QDate hoje = QDate::currentDate();
-        const QString anoMes = QString::number(hoje.year()) + ZerosEsquerda(hoje.month(), 2);
-        const QString pastaMes = QDir(xml).filePath(anoMes);
-        QDir().mkdir(pastaMes);
-        const QString origem
-            = QDir(xml).filePath(QStringLiteral("NFCe/") + ChaveNFCe + QStringLiteral("-nfe.xml"));
-        if (QFile::exists(origem)) {
-            const QString destino = QDir(pastaMes).filePath(ChaveNFCe + QStringLiteral("-nfe.xml"));
-            if (QFile::exists(destino))
-                QFile::remove(destino);
-            // The note leaves its first place only once its copy is made.
-            if (QFile::copy(origem, destino))
-                QFile::remove(origem);
+        // From here on the note is authorised: whatever fails is told and
+        // the sale goes on to its confirmation, or confirming again would
+        // issue a second note for the same goods.
+        QString arquivado;
+        try {
+            arquivado = ArquivaNFCe(nota.XMLAutorizado());
+        } catch (const std::exception &e) {
+            ui::ShowMessage(QStringLiteral("A NFC-e nº %1 foi autorizada, mas ocorreu um Erro ao "
+                                           "arquivar o seu XML:")
+                                .arg(NumNFe)
+                + kQuebra + kDescricaoErroNFCe + sys::MessageOf(e) + kQuebra
+                + QStringLiteral("A autorização será confirmada normalmente."));
         }
 
         // 8.
+        const QDate hoje = QDate::currentDate();
+        const QString anoMes = QString::number(hoje.year()) + ZerosEsquerda(hoje.month(), 2);
         const QString pastaPDF = QDir(pasta(QStringLiteral("PDF"))).filePath(anoMes);
         danfce->PathPDF = pastaPDF;
         QDir().mkpath(pastaPDF);
 
-        // 9. The PDF and the DANFC-e. The note is authorised by now: a
-        // printing failure must not keep the programme from hearing of the
-        // sale (done again, it would issue a second note for the same goods).
+        // 9. The PDF and the DANFC-e. A printing failure must not keep the
+        // programme from hearing of the sale either.
         QStringList falhas;
         try {
             acbr->NotasFiscais.ImprimirPDF();
@@ -338,13 +340,34 @@ void TFrmFarmaciaPopular::EmiteNFCe()
         } catch (const std::exception &e) {
             falhas << sys::MessageOf(e);
         }
-        if (!falhas.isEmpty())
+        if (!falhas.isEmpty()) {
+            const QString onde = arquivado.isEmpty()
+                ? QStringLiteral("O XML da NFC-e não pôde ser guardado em nenhuma pasta.")
+                : arquivado.startsWith(pastaComponente(QStringLiteral("Xml")))
+                ? QStringLiteral("O XML da NFC-e está guardado na pasta Xml.")
+                : QStringLiteral("O XML da NFC-e está guardado em: %1")
+                      .arg(QDir::toNativeSeparators(arquivado));
             ui::ShowMessage(QStringLiteral("A NFC-e nº %1 foi autorizada, mas ocorreu um Erro na "
                                            "Impressão do DANFC-e:")
                                 .arg(NumNFe)
                 + kQuebra + kDescricaoErroNFCe + falhas.join(kQuebra) + kQuebra
-                + QStringLiteral("A autorização será confirmada normalmente. O XML da NFC-e está "
-                                 "guardado na pasta Xml."));
+                + QStringLiteral("A autorização será confirmada normalmente. ") + onde);
+        }
+    } catch (const nfe::ENFeSituacaoDesconhecida &e) {
+        // Neither the send nor the query of the note's situation was
+        // answered: the note may be authorised, so nothing here may say
+        // that the sale will not be confirmed.
+        ui::ShowMessage(QStringLiteral("A NFC-e nº %1 foi enviada à SEFAZ, mas nem o envio nem a "
+                                       "consulta da sua situação tiveram resposta: não se sabe se "
+                                       "a nota foi autorizada.")
+                            .arg(NumNFe)
+            + kQuebra + QStringLiteral("Chave de acesso: ") + e.Chaves().join(QStringLiteral(", "))
+            + kQuebra
+            + QStringLiteral("Consulte a situação da NFC-e por essa chave antes de confirmar a "
+                             "venda novamente.")
+            + kQuebra + kDescricaoErroNFCe + sys::MessageOf(e));
+        devolveBotoes();
+        sys::Abort();
     } catch (const sys::EAbort &) {
         throw;
     } catch (const std::exception &e) {
@@ -357,4 +380,71 @@ void TFrmFarmaciaPopular::EmiteNFCe()
         devolveBotoes();
         sys::Abort();
     }
+}
+
+QString TFrmFarmaciaPopular::ArquivaNFCe(const QByteArray &xmlAutorizado)
+{
+    // 7. The authorised note filed in its month folder. The component's
+    // copy is the source; when it could not write one, the note in memory
+    // is filed instead.
+    const QString xml = pasta(QStringLiteral("Xml"));
+    const QDate hoje = QDate::currentDate();
+    const QString anoMes = QString::number(hoje.year()) + ZerosEsquerda(hoje.month(), 2);
+    const QString pastaMes = QDir(xml).filePath(anoMes);
+    const QString nome = ChaveNFCe + QStringLiteral("-nfe.xml");
+    QDir().mkdir(pastaMes);
+    const QString origem = QDir(xml).filePath(QStringLiteral("NFCe/") + nome);
+    const QString destino = QDir(pastaMes).filePath(nome);
+    QFile fonte(origem);
+    if (fonte.exists()) {
+        QByteArray dados;
+        if (fonte.open(QIODevice::ReadOnly))
+            dados = fonte.readAll();
+        fonte.close();
+        if (dados.isEmpty())
+            dados = xmlAutorizado;
+        try {
+            sys::WriteFileDurably(destino, dados);
+        } catch (const sys::EInOutError &e) {
+            // The component's copy stays where it is.
+            throw sys::EInOutError(sys::MessageOf(e) + kQuebra
+                + QStringLiteral("O XML da NFC-e continua em: %1")
+                      .arg(QDir::toNativeSeparators(origem)));
+        }
+        // The note leaves its first place only once its copy is made.
+        QFile::remove(origem);
+        return destino;
+    }
+    if (xmlAutorizado.isEmpty())
+        throw sys::EInOutError(
+            QStringLiteral("O XML autorizado da NFC-e (chave %1) não foi encontrado.").arg(ChaveNFCe));
+    QStringList erros;
+    QStringList lugares {destino};
+    const QString dados = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!dados.isEmpty())
+        lugares << QDir(dados).filePath(QStringLiteral("NFCe/") + nome);
+    lugares << QDir(QDir::tempPath()).filePath(QStringLiteral("Tramela-NFCe/") + nome);
+    for (const QString &lugar : lugares) {
+        try {
+            QDir().mkpath(QFileInfo(lugar).absolutePath());
+            sys::WriteFileDurably(lugar, xmlAutorizado);
+            if (lugar == destino)
+                return lugar;
+            // Kept, but not where it belongs: the operator is told where.
+            ui::ShowMessage(QStringLiteral("A NFC-e nº %1 foi autorizada, mas o seu XML não pôde "
+                                           "ser arquivado na pasta Xml:")
+                                .arg(NumNFe)
+                + kQuebra + kDescricaoErroNFCe + erros.join(kQuebra) + kQuebra
+                + QStringLiteral("O XML da NFC-e foi guardado em: %1")
+                      .arg(QDir::toNativeSeparators(lugar))
+                + kQuebra + QStringLiteral("A autorização será confirmada normalmente."));
+            return lugar;
+        } catch (const std::exception &e) {
+            erros << sys::MessageOf(e);
+        }
+    }
+    throw sys::EInOutError(erros.join(kQuebra) + kQuebra
+        + QStringLiteral("O XML da NFC-e não pôde ser guardado em nenhuma pasta; chave de acesso "
+                         "%1, protocolo %2.")
+              .arg(ChaveNFCe, ProtocoloNFCe));
 }

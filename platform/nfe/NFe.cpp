@@ -10,6 +10,7 @@
 #include "platform/nfe/Servicos.h"
 #include "platform/nfe/Validacao.h"
 #include "platform/nfe/XmlElemento.h"
+#include "platform/sys/DurableFile.h"
 #include "platform/sys/Installation.h"
 #include "platform/sys/ProgramFolder.h"
 
@@ -33,13 +34,16 @@ QByteArray escapeXml(const QString &text)
     return text.toHtmlEscaped().toUtf8();
 }
 
+// The file whole or not at all, with the system's true reason on failure
+// (a full disk is "disco cheio", not a missing file).
 void writeFile(const QString &path, const QByteArray &data)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw ENFeException(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+    try {
+        sys::WriteFileDurably(path, data);
+    } catch (const sys::EInOutError &e) {
+        throw ENFeException(sys::MessageOf(e));
+    }
 }
 
 // --- reading the service's answers (namespace prefixes ignored) ---
@@ -581,20 +585,31 @@ bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
         ret.RetornoWS = http.body;
         saveMessage(idLote + QStringLiteral("-rec-soap.xml"), http.body);
         resposta = lerResposta(http, "retEnviNFe");
-        writeFile(
-            QDir(folder).filePath(idLote + QStringLiteral("-rec.xml")), kXmlDecl + resposta.xml);
+        // The answer is in hand: its copy on disk is only a working file,
+        // and a failure to write it must not hide an authorised note.
+        try {
+            writeFile(QDir(folder).filePath(idLote + QStringLiteral("-rec.xml")),
+                kXmlDecl + resposta.xml);
+        } catch (const ENFeException &e) {
+            ret.FalhasGravacao << sys::MessageOf(e);
+        }
     } catch (const ESefazSemResposta &semResposta) {
         if (!semResposta.RequisicaoEnviada())
             throw;
         // The outcome is unknown: a note the authority authorised before the
         // answer was lost must not be issued a second time.
+        QStringList desconhecidas;
+        QString erroConsulta;
         for (int i = 0; i < NotasFiscais.Count(); ++i) {
             const QString chave = NotasFiscais.Items(i).Chave();
             try {
                 if (!Consultar(chave))
                     continue;
-            } catch (const ENFeException &) {
-                continue; // no better knowledge: the send's error stands
+            } catch (const ENFeException &e) {
+                // No better knowledge: the note may or may not be authorised.
+                desconhecidas << chave;
+                erroConsulta = sys::MessageOf(e);
+                continue;
             }
             const TConsultaRet &consulta = WebServices.Consulta;
             Protocolo p;
@@ -606,8 +621,13 @@ bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
             resposta.dhRecbto = consulta.procNFe.dhRecbto;
             resposta.verAplic = consulta.procNFe.verAplic;
         }
-        if (resposta.protocolos.isEmpty())
+        if (resposta.protocolos.isEmpty()) {
+            if (!desconhecidas.isEmpty())
+                throw ENFeSituacaoDesconhecida(sys::MessageOf(semResposta) + QStringLiteral(" / ")
+                        + erroConsulta,
+                    desconhecidas);
             throw;
+        }
         consultada = true;
     }
 
@@ -634,8 +654,12 @@ bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
             ret.RetornoWS = answer.body;
             saveMessage(idLote + QStringLiteral("-pro-rec-soap.xml"), answer.body);
             resposta = lerResposta(answer, "retConsReciNFe");
-            writeFile(QDir(folder).filePath(idLote + QStringLiteral("-rec.xml")),
-                kXmlDecl + resposta.xml);
+            try {
+                writeFile(QDir(folder).filePath(idLote + QStringLiteral("-rec.xml")),
+                    kXmlDecl + resposta.xml);
+            } catch (const ENFeException &e) {
+                ret.FalhasGravacao << sys::MessageOf(e);
+            }
             if (resposta.cStat != 105) // 105: still being processed
                 break;
         }
@@ -673,9 +697,16 @@ bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
         nota.m_xmlAutorizado = kXmlDecl + "<nfeProc xmlns=\"" + QByteArray(kNFeNamespace)
             + "\" versao=\"" + versaoText.toLatin1() + "\">" + nota.XMLAssinado() + found->xml
             + "</nfeProc>";
-        nota.m_nomeArq
+        // Authorised is authorised: a note that cannot be filed here stays
+        // in memory (XMLAutorizado) for the caller to file elsewhere.
+        const QString arquivo
             = QDir(PathNFeAutorizadas()).filePath(nota.Chave() + QStringLiteral("-nfe.xml"));
-        writeFile(nota.m_nomeArq, nota.m_xmlAutorizado);
+        try {
+            writeFile(arquivo, nota.m_xmlAutorizado);
+            nota.m_nomeArq = arquivo;
+        } catch (const ENFeException &e) {
+            ret.FalhasGravacao << sys::MessageOf(e);
+        }
     }
 
     if (imprimir && DANFE)

@@ -128,7 +128,8 @@ public:
     QByteArray XMLAssinado() const { return m_xmlAssinado; }
     // The authorised note (nfeProc), once the authority authorised it.
     QByteArray XMLAutorizado() const { return m_xmlAutorizado; }
-    // The file the authorised note was saved to.
+    // The file the authorised note was saved to (empty when it could not
+    // be written).
     QString NomeArq() const { return m_nomeArq; }
     // Authorised (status 100 or 150).
     bool Confirmada() const;
@@ -183,6 +184,10 @@ struct TEnviarRet
     QByteArray EnvioWS; // the SOAP request sent
     QByteArray RetornoWS; // the service's answer, as received
     QString URL;
+    // Files of the send that could not be written after the authority
+    // answered (the answer and the authorised note), with their reasons;
+    // the send itself stands.
+    QStringList FalhasGravacao;
 };
 
 // Result of the last protocol query (the situation of one note).

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace nfe {
 
@@ -15,6 +16,22 @@ class ENFeException : public sys::Exception
 {
 public:
     using sys::Exception::Exception;
+};
+
+// The send got no answer and neither did the query of the notes' situation:
+// whether the authority authorised them is unknown.
+class ENFeSituacaoDesconhecida : public ENFeException
+{
+public:
+    ENFeSituacaoDesconhecida(const QString &message, const QStringList &chaves)
+        : ENFeException(message)
+        , m_chaves(chaves)
+    { }
+    // Access keys of the notes whose situation is unknown.
+    QStringList Chaves() const { return m_chaves; }
+
+private:
+    QStringList m_chaves;
 };
 
 enum TpcnTipoAmbiente { taProducao = 1, taHomologacao = 2 };

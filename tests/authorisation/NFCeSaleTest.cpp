@@ -4,6 +4,7 @@
 // client certificate): the note as filed and read back, its PDF and
 // DANFC-e, the stored rows, and every way the NFC-e road can end.
 #include "tests/authorisation/CounterFixture.h"
+#include "tests/authorisation/DiskFault.h"
 #include "tests/authorisation/NFCeFixture.h"
 #include "tests/fakes/FakeECF.h"
 #include "tests/fakes/FakePrinters.h"
@@ -20,7 +21,10 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <sqlite3.h>
+#include <cerrno>
 
 using namespace counter_test;
 using namespace nfce_test;
@@ -605,4 +609,290 @@ TEST_F(NFCeSale, MissingNoteNumberLeavesTheSettingsAsTheyWere)
     EXPECT_TRUE(Dm->TbConfigNOTA_NFCE->IsNull());
     EXPECT_EQ(sefaz->Count(), 0);
     EXPECT_TRUE(QuatroBotoesDeVolta());
+}
+
+// Status 150 (authorised out of time) is an authorised note: filed,
+// printed, the sale confirmed and its rows stored with key and protocol.
+TEST_F(NFCeSale, LateAuthorisationIsAnAuthorisedNote)
+{
+    Sefaz();
+    sefaz->SetAnswer(FakeSefaz::Answer::AuthorizeLate);
+    PreAutoriza();
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
+    ASSERT_EQ(sefaz->Count(), 1);
+    const QString chave = sefaz->Requests().first().chaves.value(0);
+    EXPECT_EQ(Arquivos(),
+        (QStringList {QStringLiteral("PDF/%1/%2-nfe.pdf").arg(AnoMes(), chave),
+            QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)}));
+    const QByteArray xml
+        = ReadFileBytes(pasta.File(QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)));
+    EXPECT_EQ(tag(xml, "cStat"), "150");
+    EXPECT_EQ(tag(xml, "nProt"), kProtocolo);
+    EXPECT_EQ(svc.Requests().size(), 2);
+    const QString fim = QLatin1Char('|') + chave + QLatin1Char('|') + kProtocolo;
+    EXPECT_EQ(ChavesGravadas(),
+        (QStringList {"42|" + ean1 + fim, "42|" + ean2 + fim, "42|" + ean3 + fim}));
+    EXPECT_EQ(JobsDANFCe().size(), 1);
+}
+
+// Neither the send nor the query of the note's situation is answered, and
+// the authority did authorise the note: the operator learns that the
+// outcome is unknown and the note's key, never that the sale will not be
+// confirmed.
+TEST_F(NFCeSale, QueryWithoutAnswerSaysTheOutcomeIsUnknownAndGivesTheKey)
+{
+    Sefaz();
+    sefaz->SetAnswer(FakeSefaz::Answer::AuthorizeThenDropAll);
+    PreAutoriza();
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    const auto pedidos = sefaz->Requests();
+    ASSERT_EQ(pedidos.size(), 2);
+    EXPECT_EQ(pedidos[0].operation, QStringLiteral("autorizacao"));
+    EXPECT_EQ(pedidos[1].operation, QStringLiteral("consultaProtocolo"));
+    const QString chave = pedidos[0].chaves.value(0);
+    ASSERT_EQ(chave.size(), 44);
+    ASSERT_EQ(script.Texts().size(), 2);
+    const QString mensagem = script.Texts()[1];
+    EXPECT_TRUE(mensagem.startsWith(
+        "A NFC-e nº 42 foi enviada à SEFAZ, mas nem o envio nem a consulta da sua situação "
+        "tiveram resposta: não se sabe se a nota foi autorizada.\r\nChave de acesso: "
+        + chave
+        + "\r\nConsulte a situação da NFC-e por essa chave antes de confirmar a venda "
+          "novamente.\r\nDescrição do Erro: "))
+        << mensagem.toStdString();
+    EXPECT_FALSE(mensagem.contains(QStringLiteral("NÃO SERÁ CONFIRMADA"))) << mensagem.toStdString();
+    EXPECT_EQ(svc.Requests().size(), 0);
+    EXPECT_EQ(ChavesGravadas(), QStringList());
+    EXPECT_TRUE(QuatroBotoesDeVolta());
+    EXPECT_EQ(janela->EdStatus1PreAut->Text(), "00S");
+}
+
+// The month folder cannot take the note (a file holds its name): the note
+// stays in the component's folder, the operator reads why and where, and
+// the sale is confirmed and stored.
+TEST_F(NFCeSale, NoteThatCannotBeCopiedToTheMonthFolderStaysWhereItIs)
+{
+    Sefaz();
+    QDir().mkpath(pasta.File(QStringLiteral("Xml")));
+    const QString obstaculo = pasta.File(QStringLiteral("Xml/") + AnoMes());
+    WriteFile(obstaculo, QByteArray("não é uma pasta"));
+    PreAutoriza();
+    DialogScript script;
+    script.Yes().Ok().Ok();
+    Confirma();
+    ASSERT_EQ(sefaz->Count(), 1);
+    const QString chave = sefaz->Requests().first().chaves.value(0);
+    const QString nome = chave + QStringLiteral("-nfe.xml");
+    EXPECT_EQ(script.Texts(),
+        (QStringList {kPergunta,
+            QStringLiteral("A NFC-e nº 42 foi autorizada, mas ocorreu um Erro ao arquivar o seu "
+                           "XML:\r\nDescrição do Erro: Não foi possível gravar o arquivo \"")
+                + obstaculo + QLatin1Char('/') + nome
+                + QStringLiteral("\": um arquivo ocupa o lugar da pasta.\r\nO XML da NFC-e "
+                                 "continua em: ")
+                + pasta.File(QStringLiteral("Xml/NFCe/") + nome)
+                + QStringLiteral("\r\nA autorização será confirmada normalmente."),
+            kSucesso}));
+    EXPECT_EQ(Arquivos(),
+        (QStringList {QStringLiteral("PDF/%1/%2-nfe.pdf").arg(AnoMes(), chave),
+            QStringLiteral("Xml/") + AnoMes(), QStringLiteral("Xml/NFCe/") + nome}));
+    EXPECT_EQ(ReadFileBytes(obstaculo), QByteArray("não é uma pasta"));
+    EXPECT_EQ(tag(ReadFileBytes(pasta.File(QStringLiteral("Xml/NFCe/") + nome)), "nProt"),
+        kProtocolo);
+    EXPECT_EQ(svc.Requests().size(), 2);
+    EXPECT_EQ(ChavesGravadas().size(), 3);
+}
+
+// The PDF cannot be written (a file holds its month folder's name) while
+// the DANFC-e prints: told on its own, and the sale goes on.
+TEST_F(NFCeSale, PdfThatFailsOnItsOwnIsToldAndTheSaleConfirmed)
+{
+    Sefaz();
+    QDir().mkpath(pasta.File(QStringLiteral("PDF")));
+    const QString obstaculo = pasta.File(QStringLiteral("PDF/") + AnoMes());
+    WriteFile(obstaculo, QByteArray("x"));
+    PreAutoriza();
+    DialogScript script;
+    script.Yes().Ok().Ok();
+    Confirma();
+    EXPECT_EQ(script.Texts(),
+        (QStringList {kPergunta,
+            QStringLiteral("A NFC-e nº 42 foi autorizada, mas ocorreu um Erro na Impressão do "
+                           "DANFC-e:\r\nDescrição do Erro: Não foi possível criar a pasta do PDF "
+                           "da NFC-e: \"")
+                + obstaculo
+                + QStringLiteral("\".\r\nA autorização será confirmada normalmente. O XML da "
+                                 "NFC-e está guardado na pasta Xml."),
+            kSucesso}));
+    ASSERT_EQ(sefaz->Count(), 1);
+    const QString chave = sefaz->Requests().first().chaves.value(0);
+    EXPECT_EQ(JobsDANFCe().size(), 1);
+    EXPECT_EQ(Arquivos(),
+        (QStringList {QStringLiteral("PDF/") + AnoMes(),
+            QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)}));
+    EXPECT_EQ(ChavesGravadas().size(), 3);
+}
+
+// After "00R" in NFC-e mode a row that cannot be stored takes the others
+// with it: no fiscal printer is touched, the receipt is stored for reprint
+// and printed on the receipt printer, and the sale is kept in the log.
+TEST_F(NFCeSale, RowFailureAfter00RTouchesNoFiscalPrinterAndStillPrintsTheReceipt)
+{
+    testing_support::FakeECF ecf(*Dm->ECF);
+    Sefaz();
+    Abre();
+    Cabecalho();
+    // A fraction of a unit cannot go into the stored whole quantity.
+    ASSERT_NO_FATAL_FAILURE(PreAutorizaItens(kNu, 1.5));
+    svc.OnConfirmacaoAutorizacao(FakeConfirmacaoAutorizacao(
+        kNu, QStringLiteral("42"), {FakeMedicamentoAutorizado(ean1, 2, 18.0, 2.0, "CONF1")}));
+    svc.OnConfirmacaoRecebimento(FakeConfirmacaoRecebimento(QStringLiteral("00R"),
+        QStringLiteral("Recebimento registrado"), kNu,
+        QStringLiteral("FARMACIA POPULAR@AUTORIZACAO %1@").arg(kNu)));
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    ASSERT_EQ(script.Texts().size(), 2);
+    EXPECT_TRUE(script.Texts()[1].startsWith("A autorização " + kNu
+        + " foi CONFIRMADA no Farmácia Popular, mas a venda não pôde ser gravada no banco de "
+          "dados.\r\nDescrição do Erro: "))
+        << script.Texts()[1].toStdString();
+    EXPECT_TRUE(script.Texts()[1].endsWith(
+        "foi guardado em: " + pasta.File(QStringLiteral("tramela.log"))
+        + "\r\nO comprovante foi impresso. Não refaça a venda."))
+        << script.Texts()[1].toStdString();
+    EXPECT_TRUE(ecf.Chamadas().isEmpty()) << ecf.Chamadas().join(' ').toStdString();
+    EXPECT_EQ(ChavesGravadas(), QStringList());
+    // The receipt row, read from the table's storage (its component only
+    // shows the rows of the current authorisation row, and there is none).
+    sqlite3_stmt *st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(Dm->TbComprovantes_FP->Handle(),
+                  "SELECT Nro_Autorizacao, Comprovante FROM Comprovantes_FP", -1, &st, nullptr),
+        SQLITE_OK);
+    QStringList comprovantes;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        comprovantes << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
+                + QLatin1Char('|')
+                + QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+    sqlite3_finalize(st);
+    EXPECT_EQ(comprovantes,
+        QStringList {kNu + "|FARMACIA POPULAR\r\nAUTORIZACAO " + kNu + "\r\n"});
+    int recibos = 0;
+    for (const auto &j : impressoras->jobs)
+        if (j.printer == kImpressora && j.lines.join('\n').contains("AUTORIZACAO " + kNu))
+            ++recibos;
+    EXPECT_EQ(recibos, 1);
+    const QString log = QString::fromUtf8(ReadFileBytes(pasta.File(QStringLiteral("tramela.log"))));
+    ASSERT_FALSE(sefaz->Requests().isEmpty());
+    const QString chave = sefaz->Requests().first().chaves.value(0);
+    EXPECT_TRUE(log.contains("NFC-e: 42\r\nChave: " + chave + " Protocolo: " + kProtocolo + "\r\n"))
+        << log.toStdString();
+}
+
+// The disk under the note's folders fills or turns read-only between the
+// authority's decision and the filing (armed as the authority receives the
+// note): the authorised note goes on to its confirmation and rows, its XML
+// is filed from memory wherever it still can be, and the operator reads the
+// true cause and the place.
+TEST_F(NFCeSale, AuthorisedNoteThatCannotBeFiledIsConfirmedOnceAndKeptElsewhere)
+{
+    if (!disk_fault::NoFilho())
+        return;
+    Sefaz();
+    const QString guardados
+        = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+              .filePath(QStringLiteral("NFCe"));
+    struct Caso
+    {
+        const char *nome;
+        QString onde; // under the program folder
+        int erro;
+        QString motivo; // empty: filed in the month folder, nothing to tell
+        bool trabalhoFica; // the send's working files cannot be removed
+    };
+    const Caso casos[] = {
+        {"pasta do componente cheia", QStringLiteral("Xml/NFCe"), ENOSPC, QString(), false},
+        {"pasta Xml cheia", QStringLiteral("Xml"), ENOSPC, QStringLiteral("disco cheio"), false},
+        {"pasta Xml somente leitura", QStringLiteral("Xml"), EROFS,
+            QStringLiteral("sem permissão de gravação"), true},
+    };
+    int numero = 41;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ++numero;
+        QDir(pasta.File(QStringLiteral("Xml"))).removeRecursively();
+        QDir(pasta.File(QStringLiteral("PDF"))).removeRecursively();
+        impressoras->jobs.clear();
+        svc.ClearRequests();
+        const qsizetype antes = sefaz->Count();
+        const QString raiz = pasta.File(c.onde);
+        sefaz->OnRequest([raiz, &c](const FakeSefazRequest &r) {
+            if (r.operation == QLatin1String("autorizacao"))
+                disk_fault::Arma(raiz, c.erro);
+        });
+        PreAutoriza();
+        DialogScript script;
+        script.Yes().Ok();
+        if (!c.motivo.isEmpty())
+            script.Ok();
+        Confirma();
+        disk_fault::Desarma();
+        sefaz->OnRequest({});
+
+        ASSERT_EQ(sefaz->Count(), antes + 1); // sent once, never again
+        const QString chave = sefaz->Requests().last().chaves.value(0);
+        ASSERT_EQ(chave.size(), 44);
+        const QString nome = chave + QStringLiteral("-nfe.xml");
+        const QString mes = QStringLiteral("Xml/%1/").arg(AnoMes()) + nome;
+        const QString sucesso = kSucesso;
+        QStringList esperados {QStringLiteral("PDF/%1/%2-nfe.pdf").arg(AnoMes(), chave)};
+        QString arquivoNota = pasta.File(mes);
+        if (c.motivo.isEmpty()) {
+            EXPECT_EQ(script.Texts(), (QStringList {kPergunta, sucesso}));
+            esperados << mes;
+        } else {
+            arquivoNota = QDir(guardados).filePath(nome);
+            EXPECT_EQ(script.Texts(),
+                (QStringList {kPergunta,
+                    QStringLiteral("A NFC-e nº %1 foi autorizada, mas o seu XML não pôde ser "
+                                   "arquivado na pasta Xml:\r\nDescrição do Erro: Não foi "
+                                   "possível gravar o arquivo \"")
+                            .arg(numero)
+                        + pasta.File(mes) + QStringLiteral("\": ") + c.motivo
+                        + QStringLiteral(".\r\nO XML da NFC-e foi guardado em: ") + arquivoNota
+                        + QStringLiteral("\r\nA autorização será confirmada normalmente."),
+                    sucesso}));
+        }
+        if (c.trabalhoFica)
+            esperados << QStringLiteral("Xml/%1-env-lot.xml").arg(numero)
+                      << QStringLiteral("Xml/") + nome;
+        esperados.sort();
+        EXPECT_EQ(Arquivos(), esperados);
+
+        // The authorised note, whole, where it was kept.
+        const QByteArray xml = ReadFileBytes(arquivoNota);
+        EXPECT_EQ(tag(xml, "nProt"), kProtocolo);
+        const QStringList erros = nfe::ValidarXMLSchema(
+            xml, schemas("v4.00") + QStringLiteral("/procNFe_v4.00.xsd"));
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+
+        // Confirmed once, stored with key and protocol, DANFC-e printed.
+        EXPECT_EQ(svc.Requests().size(), 2);
+        const QString num = QString::number(numero);
+        const QString fim = QLatin1Char('|') + chave + QLatin1Char('|') + kProtocolo;
+        EXPECT_EQ(ChavesGravadas(),
+            (QStringList {num + "|" + ean1 + fim, num + "|" + ean2 + fim, num + "|" + ean3 + fim}));
+        EXPECT_EQ(JobsDANFCe().size(), 1);
+        EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
+
+        // The next sale starts from an empty table (no reload is offered).
+        Dm->TbAutorizacoes->EmptyDataSet();
+        Dm->TbComprovantes_FP->SetFiltered(false);
+        Dm->TbComprovantes_FP->EmptyDataSet();
+    }
 }

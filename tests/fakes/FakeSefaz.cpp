@@ -167,6 +167,7 @@ struct FakeSefaz::State
     QString rejectReason = QStringLiteral("Rejeição: NFC-e com Data-Hora de emissão atrasada");
     QString protocol = QStringLiteral("143250000000042");
     QList<FakeSefazRequest> requests;
+    std::function<void(const FakeSefazRequest &)> onRequest;
     QHash<QString, QList<Note>> pending; // nRec -> notes
     QHash<QString, int> polls;
     QHash<QString, Authorised> authorised; // key -> its protocol
@@ -181,7 +182,8 @@ struct FakeSefaz::State
     }
 
     // The protocols of `notes`; authorised notes are kept for the query.
-    QByteArray protocols(const QList<Note> &notes, const QString &versao, bool authorize)
+    QByteArray protocols(
+        const QList<Note> &notes, const QString &versao, bool authorize, int status = 100)
     {
         QByteArray out;
         const QString now = nfe::DateTimeTZ(QDateTime::currentDateTime());
@@ -191,7 +193,11 @@ struct FakeSefaz::State
                 + n.key.toUtf8() + "</chNFe><dhRecbto>" + now.toUtf8() + "</dhRecbto>";
             if (authorize)
                 prot += "<nProt>" + protocol.toUtf8() + "</nProt><digVal>" + n.digest.toUtf8()
-                    + "</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>";
+                    + "</digVal><cStat>" + QByteArray::number(status) + "</cStat><xMotivo>"
+                    + (status == 150 ? QByteArray("Autorizado o uso da NF-e, autorização fora de "
+                                                  "prazo")
+                                     : QByteArray("Autorizado o uso da NF-e"))
+                    + "</xMotivo>";
             else
                 prot += "<digVal>" + n.digest.toUtf8() + "</digVal><cStat>"
                     + QByteArray::number(rejectStatus) + "</cStat><xMotivo>"
@@ -341,6 +347,8 @@ struct FakeSefaz::State
 
         std::lock_guard<std::mutex> lock(mutex);
         requests << r;
+        if (onRequest)
+            onRequest(r);
         const bool valid = r.problems.isEmpty();
         res.status = 200;
         const char *soapType = "application/soap+xml; charset=utf-8";
@@ -362,6 +370,14 @@ struct FakeSefaz::State
             return;
         }
         QByteArray ret;
+        if (answer == Answer::AuthorizeThenDropAll) {
+            if (r.operation == QLatin1String("autorizacao"))
+                protocols(notes, versao, true);
+            if (req.ssl)
+                ::shutdown(SSL_get_fd(req.ssl), SHUT_RDWR);
+            res.status = 500;
+            return;
+        }
         if (r.operation == QLatin1String("consultaProtocolo")) {
             const auto found = authorised.constFind(keyAsked);
             if (!valid)
@@ -418,7 +434,10 @@ struct FakeSefaz::State
             return;
         } else {
             ret = retHead("retEnviNFe", versao, tpAmb, 104, QStringLiteral("Lote processado"))
-                + protocols(notes, versao, answer == Answer::Authorize) + "</retEnviNFe>";
+                + protocols(notes, versao,
+                    answer == Answer::Authorize || answer == Answer::AuthorizeLate,
+                    answer == Answer::AuthorizeLate ? 150 : 100)
+                + "</retEnviNFe>";
         }
         res.set_content(envelope(wsdlNs, ret).toStdString(), soapType);
     }
@@ -463,6 +482,12 @@ void FakeSefaz::SetAnswer(Answer answer)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->answer = answer;
+}
+
+void FakeSefaz::OnRequest(std::function<void(const FakeSefazRequest &)> hook)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->onRequest = std::move(hook);
 }
 
 void FakeSefaz::SetRejection(int cStat, const QString &xMotivo)

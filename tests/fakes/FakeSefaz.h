@@ -19,6 +19,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace testing_support {
@@ -49,6 +50,8 @@ public:
         Async, // 103 with a receipt, 105 once, then 104 + 100
         Drop, // the send is not processed and gets no answer
         AuthorizeThenDrop, // the notes are authorised, the answer is lost
+        AuthorizeLate, // 104 + protNFe 150 (authorised out of time) for every note
+        AuthorizeThenDropAll, // authorised, and every answer lost, queries' too
     };
 
     // HTTPS with the given server certificate and key (PEM files), asking
@@ -69,6 +72,11 @@ public:
     void SetRejection(int cStat, const QString &xMotivo);
     // Protocol number given to the next authorised note.
     void SetProtocol(const QString &nProt);
+
+    // Called on the server's thread with each request read, before it is
+    // answered (a test arms a fault "between" the authority's decision and
+    // the program's reading of it).
+    void OnRequest(std::function<void(const FakeSefazRequest &)> hook);
 
     QList<FakeSefazRequest> Requests() const;
     int Count() const;
