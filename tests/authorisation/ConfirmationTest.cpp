@@ -483,15 +483,26 @@ TEST_F(Confirmation, FailureAfter00RKeepsTheRowsAndTheCoupon)
     testing_support::FakeECF fake(*Dm->ECF);
     fake.FalhaEm(QStringLiteral("LinhaCupomVinculado"), QStringLiteral("Sem papel"), 3);
     fake.Script().estado = ecf::estRelatorio; // the receipt stays open at the failure
+    fake.Script().numCupom = QStringLiteral("000777");
     PreAutoriza();
     ServicoConfirma();
     DialogScript script;
     script.Yes().Ok();
     Confirma();
     EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kErroAposConfirmar + "Sem papel"}));
-    EXPECT_EQ(Linhas(kNu).size(), 3);
+    // The rows stay whole, each naming the sale's coupon, which is not
+    // cancelled.
+    const QString comum
+        = QStringLiteral("000777|") + kCpfPaciente + "|MARIA DA CONCEIçãO|Autorização|";
+    const QString fim = QStringLiteral("|123456|DR. JOSE|SP|05/03/2024|%1|%2|") + kCpfVendedor
+        + "|abc123|ANA SOUZA|||null|hoje";
+    EXPECT_EQ(Linhas(kNu),
+        (QStringList {comum + ean1 + "|DIPIRONA 500MG|2|10.0000|18.0000|2.0000" + fim.arg(2).arg(1),
+            comum + ean2 + "||1|25.5000|12.3456|0.0001" + fim.arg(1).arg(3),
+            comum + ean3 + "||1|7.0000|0.0000|0.0000" + fim.arg(1).arg(1)}));
     const QStringList ops = fake.Operacoes();
     EXPECT_FALSE(ops.contains("CancelaCupom"));
+    EXPECT_EQ(ops.count("AbreCupom"), 1);
     EXPECT_EQ(ops.mid(ops.lastIndexOf("AbreCupomVinculado")),
         (QStringList {"AbreCupomVinculado", "LinhaCupomVinculado", "LinhaCupomVinculado",
             "LinhaCupomVinculado", "Estado", "FechaRelatorio", "Desativar"}));
