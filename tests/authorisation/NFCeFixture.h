@@ -16,12 +16,14 @@ namespace nfce_test {
 
 using namespace testing_support;
 
-// Copies the files of a folder (not its subfolders) into another.
+// Puts the files of a folder (not its subfolders) into another.
 inline void copiaPasta(const QString &de, const QString &para)
 {
     QDir().mkpath(para);
+    // Links, not copies: a copy syncs every one of the package's files to disk,
+    // which makes each sale test wait seconds on the disk for nothing.
     for (const QFileInfo &f : QDir(de).entryInfoList(QDir::Files))
-        QFile::copy(f.filePath(), QDir(para).filePath(f.fileName()));
+        QFile::link(f.absoluteFilePath(), QDir(para).filePath(f.fileName()));
 }
 
 inline const QString kSenhaCertificado = QStringLiteral("senha do e-CNPJ");
