@@ -65,10 +65,10 @@ void GravaErroLog(const std::exception &erro)
     file.close();
 }
 
-bool BaixaArquivo(const QString &url, const QString &arquivo)
+bool BaixaArquivo(const QString &url, const QString &arquivo, const net::DownloadOptions &opcoes)
 {
     try {
-        return net::DownloadToFile(url, arquivo);
+        return net::DownloadToFile(url, arquivo, nullptr, opcoes);
     } catch (...) {
         return false;
     }

@@ -1,6 +1,8 @@
 #pragma once
 // Small routines shared by every part of the program. They keep no state
 // and touch no table.
+#include "platform/net/Download.h"
+
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -28,8 +30,9 @@ void GravaErroLog(const std::exception &erro);
 QString ArquivoLog();
 
 // Downloads `url` into the file `arquivo`; true only on success. Never
-// shows anything and never raises.
-bool BaixaArquivo(const QString &url, const QString &arquivo);
+// shows anything and never raises. `opcoes` can restrict the download to
+// https (for a program that will be started) and add a trusted CA.
+bool BaixaArquivo(const QString &url, const QString &arquivo, const net::DownloadOptions &opcoes = {});
 
 // Accented Latin vowels, Ç and Ñ turned into their plain letters; every
 // other character (Å, Æ, Ø, Ý, ß, ÿ ...) left as it is. Same length.

@@ -577,14 +577,23 @@ void TFrmPrincipal::SuporteRemoto1Click()
         naoConfigurado(QStringLiteral("O suporte remoto"), kSecaoSuporteInst, QStringLiteral("Telefone"));
         return;
     }
-    if (installation(kSecaoSuporteInst, QStringLiteral("Download")).isEmpty()) {
+    const QString endereco = installation(kSecaoSuporteInst, QStringLiteral("Download"));
+    if (endereco.isEmpty()) {
         naoConfigurado(QStringLiteral("O suporte remoto"), kSecaoSuporteInst, QStringLiteral("Download"));
+        return;
+    }
+    const QString arquivo = QDir::current().filePath(QStringLiteral("VekSuporte_SC.exe"));
+    // The tool is started as soon as it arrives: over plain http anyone on
+    // the way could hand the operator another program.
+    if (!net::IsHttpsAddress(endereco)) {
+        QFile::remove(arquivo); // as after a failed download: no old copy stays
+        ui::ShowMessage(QStringLiteral("O endereço da chave [Suporte] Download do arquivo tramela.ini não é "
+                                       "https: o suporte remoto só é baixado por https."));
         return;
     }
     ui::ShowMessage(QStringLiteral("Atenção: Antes de solicitar suporte é necessário entrar em contato com a "
                                    "Quorvel pelo fone %1.\r\nHorário de atendimento: %2.\r\nObrigado!")
                         .arg(telefone, horario));
-    const QString arquivo = QDir::current().filePath(QStringLiteral("VekSuporte_SC.exe"));
     struct Hide
     {
         ~Hide() { FrmAguarde->hide(); }
@@ -594,8 +603,13 @@ void TFrmPrincipal::SuporteRemoto1Click()
     FrmAguarde->repaint();
     // An outdated copy must never be started.
     QFile::remove(arquivo);
-    const QString endereco = installation(kSecaoSuporteInst, QStringLiteral("Download"));
-    if (!endereco.isEmpty() && BaixaArquivo(endereco, arquivo)) {
+    net::DownloadOptions opcoes;
+    opcoes.httpsOnly = true;
+    // A CA of the installer's own (a test or in-house server); the system's
+    // store is always trusted as well.
+    if (const QString ca = installation(kSecaoSuporteInst, QStringLiteral("ArquivoCA")); !ca.isEmpty())
+        opcoes.caFile = QDir(sys::ProgramFolder()).absoluteFilePath(ca);
+    if (BaixaArquivo(endereco, arquivo, opcoes)) {
         FrmAguarde->hide();
         QFile(arquivo).setPermissions(QFile(arquivo).permissions() | QFileDevice::ExeOwner);
         sys::ShellOpen(arquivo);

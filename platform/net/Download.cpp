@@ -1,4 +1,5 @@
 #include "platform/net/Download.h"
+#include "platform/net/ExtraCa.h"
 #include "platform/net/Http.h"
 
 #include "platform/sys/Windows1252.h"
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QUrl>
 
 #include <curl/curl.h>
 #include <mutex>
@@ -69,9 +71,30 @@ QString describe(CURLcode code, const char *detail, long status)
     return frase + QStringLiteral(".\r\n") + TechnicalLine(tecnico.trimmed());
 }
 
+bool redirected(CURL *curl)
+{
+    long count = 0;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &count);
+    return count > 0;
+}
+
 Outcome transfer(const QString &url, Sink &sink, const DownloadOptions &options)
 {
     Outcome outcome;
+    if (options.httpsOnly && !IsHttpsAddress(url)) {
+        outcome.error = QStringLiteral("só endereços https são aceitos");
+        return outcome;
+    }
+    QByteArray caFile;
+    if (!options.caFile.isEmpty()) {
+        const QFileInfo info(options.caFile);
+        if (!info.isFile() || !info.isReadable()) {
+            outcome.error = QStringLiteral("arquivo de certificados confiáveis não encontrado: %1")
+                                .arg(options.caFile);
+            return outcome;
+        }
+        caFile = QFile::encodeName(info.absoluteFilePath());
+    }
     globalInit();
     CURL *curl = curl_easy_init();
     if (!curl) {
@@ -83,8 +106,9 @@ Outcome transfer(const QString &url, Sink &sink, const DownloadOptions &options)
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    const char *protocols = options.httpsOnly ? "https" : "http,https";
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, long(options.maxRedirects));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -98,6 +122,8 @@ Outcome transfer(const QString &url, Sink &sink, const DownloadOptions &options)
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    if (!caFile.isEmpty())
+        TrustExtraCa(curl, &caFile);
 
     const CURLcode code = curl_easy_perform(curl);
     long status = 0;
@@ -112,6 +138,15 @@ Outcome transfer(const QString &url, Sink &sink, const DownloadOptions &options)
         outcome.error = sink.file ? sink.file->errorString() : QStringLiteral("falha de gravação");
     } else if (sink.overflow) {
         outcome.error = QStringLiteral("a resposta excede o tamanho permitido");
+    } else if (code == CURLE_UNSUPPORTED_PROTOCOL && options.httpsOnly && redirected(curl)) {
+        // libcurl refused to follow: the address it was sent to is the
+        // effective one.
+        const char *to = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &to);
+        outcome.error = QStringLiteral("o servidor redirecionou para um endereço que não é https%1; "
+                                       "só endereços https são aceitos")
+                            .arg(to && *to ? QStringLiteral(" (%1)").arg(QString::fromUtf8(to))
+                                           : QString());
     } else {
         outcome.error = describe(code, errorBuffer, status);
     }
@@ -120,6 +155,11 @@ Outcome transfer(const QString &url, Sink &sink, const DownloadOptions &options)
 }
 
 } // namespace
+
+bool IsHttpsAddress(const QString &url)
+{
+    return QUrl(url.trimmed()).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
 
 bool DownloadToFile(
     const QString &url, const QString &path, QString *error, const DownloadOptions &options)

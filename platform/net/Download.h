@@ -11,7 +11,17 @@ struct DownloadOptions
     int connectTimeoutMs = 15000; // to establish the connection
     int totalTimeoutMs = 300000; // for the whole transfer
     int maxRedirects = 10;
+    // For a file that will be run: only an https address is fetched and
+    // redirects are followed only to https, so nobody on the way can swap
+    // the program for another.
+    bool httpsOnly = false;
+    // Extra PEM file of trusted CA certificates, added to the system's store
+    // (not replacing it). Empty: the system's store alone.
+    QString caFile;
 };
+
+// True for an address whose scheme is https (in any letter case).
+bool IsHttpsAddress(const QString &url);
 
 // Downloads `url` into the file `path`. True only when the whole body
 // arrived with a success status; then the file holds it (an existing file is

@@ -1,11 +1,10 @@
 #include "platform/net/Http.h"
+#include "platform/net/ExtraCa.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <memory>
 #include <mutex>
@@ -18,23 +17,6 @@ void globalInit()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// The extra CA file is added to the store libcurl has already filled from the
-// system bundle; CURLOPT_CAINFO would replace the system store instead.
-bool curlUsesOpenSsl()
-{
-    const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
-    return info && info->ssl_version && QByteArray(info->ssl_version).startsWith("OpenSSL");
-}
-
-CURLcode addExtraCa(CURL *, void *sslCtx, void *userData)
-{
-    const auto *path = static_cast<const QByteArray *>(userData);
-    X509_STORE *store = SSL_CTX_get_cert_store(static_cast<SSL_CTX *>(sslCtx));
-    if (!store || X509_STORE_load_file(store, path->constData()) != 1)
-        return CURLE_SSL_CACERT_BADFILE;
-    return CURLE_OK;
 }
 
 struct Transfer
@@ -192,17 +174,8 @@ HttpResponse perform(const QString &url, const QByteArray *body, const HeaderLis
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
-    if (!caFile.isEmpty()) {
-        if (curlUsesOpenSsl()) {
-            // The store is changed per connection; a cached store would keep
-            // or lose the extra CA behind our back.
-            curl_easy_setopt(c, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-            curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, addExtraCa);
-            curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &caFile);
-        } else {
-            curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
-        }
-    }
+    if (!caFile.isEmpty())
+        TrustExtraCa(c, &caFile);
 
     const CURLcode result = curl_easy_perform(c);
     if (result != CURLE_OK) {

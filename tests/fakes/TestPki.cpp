@@ -78,7 +78,8 @@ TestKeyCertPtr make(const TestKeyCert *ca, const TestCertOptions &o, bool isCA)
         addExtension(cert, issuer, NID_ext_key_usage,
             o.server ? "serverAuth" : "clientAuth,emailProtection");
         if (o.server)
-            addExtension(cert, issuer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+            addExtension(cert, issuer, NID_subject_alt_name,
+                o.altNames.isEmpty() ? "IP:127.0.0.1,DNS:localhost" : o.altNames.toUtf8().constData());
     }
     addExtension(cert, issuer, NID_subject_key_identifier, "hash");
     X509_sign(cert, ca ? ca->key : key, EVP_sha256());

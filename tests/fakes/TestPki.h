@@ -44,6 +44,9 @@ struct TestCertOptions
     QDateTime notBefore; // default: one day ago
     QDateTime notAfter; // default: one year ahead
     bool server = false; // TLS server for 127.0.0.1/localhost
+    // The server's names instead of "IP:127.0.0.1,DNS:localhost" (a
+    // certificate for another host). Only with `server`.
+    QString altNames;
 };
 
 // A self-signed CA.

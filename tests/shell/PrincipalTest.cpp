@@ -9,6 +9,7 @@
 #include "shell/Principal.h"
 #include "shell/Startup.h"
 #include "sms/PrincipalSMS.h"
+#include "tests/fakes/FakeDownloadSite.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Pixels.h"
@@ -27,9 +28,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
-#include <httplib.h>
 #include <gtest/gtest.h>
-#include <thread>
 
 using namespace testing_support;
 
@@ -427,17 +426,49 @@ TEST_F(MainWindowTest, XReadingZReductionAndStateOnTheTextPrinter)
     EXPECT_EQ(printed().count(QStringLiteral("REDUÇÃO Z")), 1);
 }
 
+namespace {
+
+// The remote-support tool lands in the current folder: each test gets its
+// own (test programs run side by side in one build folder).
+struct CurrentFolder
+{
+    explicit CurrentFolder(const QString &path)
+        : previous(QDir::currentPath())
+    {
+        QDir::setCurrent(path);
+    }
+    ~CurrentFolder() { QDir::setCurrent(previous); }
+    QString previous;
+};
+
+QByteArray supportIni(const QString &download)
+{
+    return "[Suporte]\r\nTelefone=(11) 4000-0000\r\nArquivoCA=ca-suporte.pem\r\nDownload="
+        + download.toUtf8() + "\r\n";
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QString kAvisoSuporte = QStringLiteral(
+    "Atenção: Antes de solicitar suporte é necessário entrar em contato com a Quorvel pelo fone");
+const QString kFalhaSuporte = QStringLiteral(
+    "Ocorreu um erro para baixar o arquivo VekSuporte_SC.exe. Verifique sua conexão com a internet e "
+    "tente novmente.");
+
+} // namespace
+
 TEST_F(MainWindowTest, RemoteSupportDownloadFailureDeletesTheOldCopyAndSaysSo)
 {
-    // A local server that has no such file.
-    httplib::Server server;
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { server.listen_after_bind(); });
-    while (!server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    writeFile(folder.File(QStringLiteral("tramela.ini")),
-              kHosts + "[Suporte]\r\nTelefone=(11) 4000-0000\r\nDownload=http://127.0.0.1:"
-                  + QByteArray::number(port) + "/VekSuporte_SC.exe\r\n");
+    // A trusted https server that has no such file.
+    FakeDownloadSite site;
+    ASSERT_TRUE(site.IsRunning());
+    ASSERT_TRUE(QFile::copy(FakeDownloadSite::CaPem(), folder.File(QStringLiteral("ca-suporte.pem"))));
+    writeFile(folder.File(QStringLiteral("tramela.ini")), kHosts + supportIni(site.HttpsUrl("/nao-existe")));
+    const CurrentFolder here(folder.Path());
     const QString old = QDir::current().filePath(QStringLiteral("VekSuporte_SC.exe"));
     writeFile(old, "old copy");
     QStringList opened;
@@ -448,18 +479,81 @@ TEST_F(MainWindowTest, RemoteSupportDownloadFailureDeletesTheOldCopyAndSaysSo)
     DialogScript script;
     script.Ok().Ok();
     FrmPrincipal->SuporteRemoto1->trigger();
-    server.stop();
-    serving.join();
+    EXPECT_EQ(site.HttpsRequests(), QStringList{QStringLiteral("/nao-existe")});
     ASSERT_EQ(script.Texts().size(), 2);
-    EXPECT_TRUE(script.Texts()[0].startsWith(QStringLiteral(
-        "Atenção: Antes de solicitar suporte é necessário entrar em contato com a Quorvel pelo fone")));
+    EXPECT_TRUE(script.Texts()[0].startsWith(kAvisoSuporte));
     EXPECT_TRUE(script.Texts()[0].contains(QStringLiteral("(11) 4000-0000")));
-    EXPECT_EQ(script.Texts()[1],
-              QStringLiteral("Ocorreu um erro para baixar o arquivo VekSuporte_SC.exe. Verifique sua conexão com a "
-                             "internet e tente novmente."));
+    EXPECT_EQ(script.Texts()[1], kFalhaSuporte);
     EXPECT_FALSE(QFile::exists(old));
     EXPECT_FALSE(FrmAguarde->isVisible());
     EXPECT_TRUE(opened.isEmpty());
+}
+
+// The downloaded tool is started at once, so it is fetched only over https
+// with the server's certificate and name checked, and never through a
+// redirect to plain http. An old copy never survives a refused download.
+TEST_F(MainWindowTest, RemoteSupportIsFetchedOnlyOverVerifiedHttps)
+{
+    using Cert = FakeDownloadSite::Certificate;
+    const QString recusaHttp = QStringLiteral(
+        "O endereço da chave [Suporte] Download do arquivo tramela.ini não é https: o suporte remoto só "
+        "é baixado por https.");
+    const QString exe = QStringLiteral("/VekSuporte_SC.exe");
+    const struct
+    {
+        const char *what;
+        Cert certificate;
+        bool plainHttp; // the configured address is http://
+        QString path;
+        QStringList texts; // after the notice (the whole list for an http address)
+        bool started;
+        QStringList httpsRequests, httpRequests;
+    } casos[] = {
+        {"endereço http", Cert::Trusted, true, exe, {recusaHttp}, false, {}, {}},
+        {"certificado de AC desconhecida", Cert::UnknownCa, false, exe, {kFalhaSuporte}, false, {}, {}},
+        {"certificado de outro servidor", Cert::OtherHost, false, exe, {kFalhaSuporte}, false, {}, {}},
+        {"redirecionamento para http", Cert::Trusted, false, QStringLiteral("/para-http"), {kFalhaSuporte},
+            false, {QStringLiteral("/para-http")}, {}},
+        {"https", Cert::Trusted, false, exe, {}, true, {exe}, {}},
+        {"redirecionamento para https", Cert::Trusted, false, QStringLiteral("/para-https"), {}, true,
+            {QStringLiteral("/para-https"), exe}, {}},
+    };
+    ASSERT_TRUE(QFile::copy(FakeDownloadSite::CaPem(), folder.File(QStringLiteral("ca-suporte.pem"))));
+    const CurrentFolder here(folder.Path());
+    const QString arquivo = QDir::current().filePath(QStringLiteral("VekSuporte_SC.exe"));
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.what);
+        FakeDownloadSite site(c.certificate);
+        ASSERT_TRUE(site.IsRunning());
+        const QString url = c.plainHttp ? site.HttpUrl(c.path) : site.HttpsUrl(c.path);
+        writeFile(folder.File(QStringLiteral("tramela.ini")), kHosts + supportIni(url));
+        writeFile(arquivo, "old copy");
+        QStringList opened;
+        sys::SetShellOpenHandler([&](const QString &t) {
+            opened << t;
+            return true;
+        });
+        DialogScript script;
+        for (qsizetype i = 0; i < c.texts.size() + (c.plainHttp ? 0 : 1); ++i)
+            script.Ok();
+        FrmPrincipal->SuporteRemoto1->trigger();
+        QStringList texts = script.Texts();
+        if (!c.plainHttp) {
+            ASSERT_FALSE(texts.isEmpty());
+            EXPECT_TRUE(texts.takeFirst().startsWith(kAvisoSuporte));
+        }
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(site.HttpsRequests(), c.httpsRequests);
+        EXPECT_EQ(site.HttpRequests(), c.httpRequests);
+        EXPECT_FALSE(FrmAguarde->isVisible());
+        if (c.started) {
+            EXPECT_EQ(opened, QStringList{arquivo});
+            EXPECT_EQ(readAll(arquivo), FakeDownloadSite::Body());
+        } else {
+            EXPECT_TRUE(opened.isEmpty());
+            EXPECT_FALSE(QFile::exists(arquivo));
+        }
+    }
 }
 
 TEST_F(MainWindowTest, PagesAndManualOpenThroughTheDesktop)
