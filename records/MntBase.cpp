@@ -95,10 +95,7 @@ TFrmMntBase::TFrmMntBase(TMembroMnt membro, QWidget *parent)
     layout->addWidget(Panel1);
     layout->addWidget(Panel2, 1);
     layout->addWidget(Panel3);
-    // Fixed, as the edit windows, at least as wide as the buttons need (the
-    // patient list has two more).
-    resize(QSize(900, 560).expandedTo(sizeHint()));
-    SetFixedBorder();
+    fixaTamanho();
 
     wwLocateDialog1 = new ui::TwwLocateDialog(this);
     wwLocateDialog1->setObjectName(QStringLiteral("wwLocateDialog1"));
@@ -142,6 +139,16 @@ void TFrmMntBase::AdicionaBotao(QPushButton *button)
     // After "I&mprimir", before the stretch and the navigator.
     topo->insertWidget(topo->indexOf(BitBtn7) + 1, button);
     setTabOrder(BitBtn7, button);
+    fixaTamanho();
+}
+
+void TFrmMntBase::fixaTamanho()
+{
+    // Fixed, as the edit windows, at least as wide as the buttons need.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(QSize(900, 560).expandedTo(sizeHint()));
+    SetFixedBorder();
 }
 
 void TFrmMntBase::ligaDados()
@@ -165,6 +172,8 @@ void TFrmMntBase::ligaDados()
 void TFrmMntBase::FormShow()
 {
     ligaDados();
+    // The style gives the buttons their size only now.
+    fixaTamanho();
     ui::CenterOnScreen(this);
     m_membro.tabela()->SetIndexFieldNames(QStringLiteral("Nome"));
     JvDBGrid1->setFocus();

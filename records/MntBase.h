@@ -94,6 +94,7 @@ protected:
 private:
     void ligaDados();
     void mostraCadastro(int tag);
+    void fixaTamanho();
 
     TMembroMnt m_membro;
     QWidget *m_botoes;

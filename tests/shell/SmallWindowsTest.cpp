@@ -401,8 +401,20 @@ TEST(FixedBorder, ListWindowsCannotBeResized)
     TDm::SetArguments({});
     CriaJanelas();
     for (ui::TForm *w : std::initializer_list<ui::TForm *>{FrmMntPacientes, FrmMntMedicos,
-             FrmMntMedicamentos, FrmMntVendedores, FrmConsImg, FrmConsImgDoc})
+             FrmMntMedicamentos, FrmMntVendedores, FrmConsImg, FrmConsImgDoc}) {
         ExpectFixedBorder(w);
+        // Shown, the style sizes the buttons anew: the window must still hold
+        // them all at its one size.
+        w->show();
+        ProcessEvents(1);
+        const std::string name = w->metaObject()->className();
+        EXPECT_GE(w->width(), w->sizeHint().width()) << name << ": the shown content fits";
+        EXPECT_GE(w->height(), w->sizeHint().height()) << name << ": the shown content fits";
+        EXPECT_EQ(w->minimumSize(), w->size()) << name;
+        EXPECT_EQ(w->maximumSize(), w->size()) << name;
+        w->close();
+    }
     DestroiJanelas();
     TDm::ResetArguments();
 }
+
