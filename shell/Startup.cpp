@@ -47,6 +47,8 @@ std::vector<std::function<void()>> &destroyers()
     return d;
 }
 
+const std::function<void(QObject *)> *observador = nullptr;
+
 template<class T>
 void cria(T *&global)
 {
@@ -55,12 +57,19 @@ void cria(T *&global)
         delete global;
         global = nullptr;
     });
+    if (observador && *observador)
+        (*observador)(global);
 }
 
 } // namespace
 
-void CriaJanelas()
+void CriaJanelas(const std::function<void(QObject *)> &aposCada)
 {
+    observador = &aposCada;
+    struct Fim
+    {
+        ~Fim() { observador = nullptr; }
+    } fim;
     // The order matters: the main window's creation touches no table, the
     // data module opens them all, and every later window finds them open.
     cria(FrmPrincipal);

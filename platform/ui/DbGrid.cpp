@@ -268,36 +268,43 @@ void TDBGrid::AddColumn(const QString &fieldName, const QString &title, int widt
 
 int TDBGrid::ColumnCount() const
 {
+    catchUp();
     return m_model->columnCount();
 }
 
 QString TDBGrid::ColumnFieldName(int column) const
 {
+    catchUp();
     return m_model->shown.value(column).fieldName;
 }
 
 QString TDBGrid::ColumnTitle(int column) const
 {
+    catchUp();
     return m_model->shown.value(column).title;
 }
 
 QString TDBGrid::CellText(int row, int column) const
 {
+    catchUp();
     return m_model->text(row, column);
 }
 
 int TDBGrid::RowCount() const
 {
+    catchUp();
     return m_model->rows;
 }
 
 int TDBGrid::CurrentRow() const
 {
+    catchUp();
     return m_model->currentRow;
 }
 
 void TDBGrid::showEvent(QShowEvent *event)
 {
+    catchUp();
     QTableView::showEvent(event);
     // The current cell goes back to the first column too, or the grid would
     // scroll to it again as soon as it follows its data set.
@@ -364,8 +371,35 @@ void TDBGrid::Invalidate()
     dataChanged();
 }
 
+void TDBGrid::catchUp() const
+{
+    auto *self = const_cast<TDBGrid *>(this);
+    if (m_staleRows) {
+        m_staleRows = false;
+        m_stalePosition = false;
+        self->reload();
+    } else if (m_stalePosition) {
+        m_stalePosition = false;
+        self->follow();
+    }
+}
+
 void TDBGrid::dataChanged()
 {
+    // Counting the rows and finding the current one cost reads of the
+    // table: a hidden grid leaves them for when it is shown (windows are
+    // made at start, long before most of them show).
+    if (!isVisible()) {
+        m_staleRows = true;
+        return;
+    }
+    reload();
+}
+
+void TDBGrid::reload()
+{
+    m_staleRows = false;
+    m_stalePosition = false;
     const int column = qMax(currentIndex().column(), 0);
     m_following = true;
     m_model->currentRow = -1;
@@ -373,7 +407,7 @@ void TDBGrid::dataChanged()
     m_following = false;
     applyWidths();
     m_lastColumn = column;
-    followDataSet();
+    follow();
 }
 
 void TDBGrid::SetTitleLines(int lines)
@@ -403,6 +437,17 @@ void TDBGrid::applyWidths()
 
 void TDBGrid::followDataSet()
 {
+    if (m_staleRows)
+        return;
+    if (!isVisible()) {
+        m_stalePosition = true;
+        return;
+    }
+    follow();
+}
+
+void TDBGrid::follow()
+{
     db::TDataSet *ds = m_model->dataSet();
     int row = -1;
     if (ds && ds->State() != db::dsInsert && m_model->rows > 0)
@@ -411,7 +456,7 @@ void TDBGrid::followDataSet()
         // Rows came without a DataChanged: count again, once.
         if (!m_recounting) {
             m_recounting = true;
-            dataChanged();
+            reload();
             m_recounting = false;
             return;
         }

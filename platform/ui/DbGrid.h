@@ -3,7 +3,9 @@
 // presents, in its order and under its filter. The grid's current line is
 // the data set's current row, both ways: moving the data set moves the
 // grid, choosing a line moves the data set. Rows are read on demand, so a
-// large table opens at once.
+// large table opens at once; a grid that is not shown reads nothing (not
+// even the count of rows or the current position) until it is shown or
+// asked what it shows.
 #include "platform/ui/DbDataSource.h"
 
 #include <QColor>
@@ -89,8 +91,15 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
+    // What the data source's signals call: a hidden grid only notes them.
     void dataChanged();
     void followDataSet();
+    // Reads the rows again (count, columns, current row) / finds the
+    // current row, now.
+    void reload();
+    void follow();
+    // Catches up with what changed while the grid was not shown.
+    void catchUp() const;
     void applyColors();
     void applyWidths();
 
@@ -101,6 +110,9 @@ private:
     bool m_following = false;
     int m_lastColumn = 0;
     bool m_recounting = false;
+    // What changed while hidden: the rows (reload) or only the current row.
+    mutable bool m_staleRows = true;
+    mutable bool m_stalePosition = false;
 };
 
 } // namespace ui

@@ -110,6 +110,9 @@ TEST_F(DbControlsTest, GridAlternatesRowColours)
 {
     ui::TDBGrid grid;
     grid.SetDataSource(&source);
+    // A grid reads its rows once it is shown.
+    grid.resize(500, 300);
+    grid.show();
     const QColor verde(0xC0, 0xDC, 0xC0), prata(0xC0, 0xC0, 0xC0);
     grid.SetColor(verde);
     grid.SetAlternateRowColor(prata);
@@ -188,6 +191,8 @@ TEST_F(DbControlsTest, DisabledControlsDoNotFollowUntilEnabled)
 {
     ui::TDBGrid grid;
     grid.SetDataSource(&source);
+    grid.resize(500, 300);
+    grid.show();
     ui::TDBEdit edit;
     edit.SetDataSource(&source);
     edit.SetDataField(QStringLiteral("Nome"));
