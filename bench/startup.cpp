@@ -299,25 +299,27 @@ void Summary()
     const std::vector<double> &cheia = Samples(true);
     if (vazia.empty() && cheia.empty())
         return;
-    std::printf("\n%-58s %10s %10s %10s %s\n", "start to the main window's first paint", "median",
+    std::printf("\n%-52s %10s %10s %-30s %s\n", "start to the main window's first paint", "median",
         "min", "goal", "met");
     double medianaVazia = -1;
     if (!vazia.empty()) {
         medianaVazia = Median(vazia);
-        std::printf("%-58s %7.1f ms %7.1f ms %10s %s\n", "empty tables", medianaVazia * 1e3,
+        std::printf("%-52s %7.1f ms %7.1f ms %-30s %s\n", "empty tables", medianaVazia * 1e3,
             *std::min_element(vazia.begin(), vazia.end()) * 1e3, "<= 160 ms",
             medianaVazia <= kGoal ? "yes" : "NO");
     }
     if (!cheia.empty()) {
         const double m = Median(cheia);
         const QString work = QStringLiteral("Autorizacoes of %L1 rows").arg(Rows());
-        std::printf("%-58s %7.1f ms %7.1f ms %10s %s\n", qPrintable(work), m * 1e3,
-            *std::min_element(cheia.begin(), cheia.end()) * 1e3, "<= 160 ms", m <= kGoal ? "yes" : "NO");
+        std::printf("%-52s %7.1f ms %7.1f ms %-30s %s\n", qPrintable(work), m * 1e3,
+            *std::min_element(cheia.begin(), cheia.end()) * 1e3, "<= 160 ms",
+            m <= kGoal ? "yes" : "NO");
         if (medianaVazia > 0) {
-            const QString goal = QStringLiteral("<= %1 ms").arg(std::lround((medianaVazia + kNoise) * 1e3));
-            std::printf("%-58s %7.1f ms %10s %10s %s\n",
-                qPrintable(QStringLiteral("Autorizacoes of %L1 rows against empty tables").arg(Rows())),
-                (m - medianaVazia) * 1e3, "", qPrintable(goal), m <= medianaVazia + kNoise ? "yes" : "NO");
+            const QString goal = QStringLiteral("<= %1 ms (empty + %2 ms)")
+                                     .arg((medianaVazia + kNoise) * 1e3, 0, 'f', 1)
+                                     .arg(kNoise * 1e3, 0, 'f', 0);
+            std::printf("%-52s %7.1f ms %10s %-30s %s\n", qPrintable(work + QStringLiteral(", against empty")),
+                m * 1e3, "", qPrintable(goal), m <= medianaVazia + kNoise ? "yes" : "NO");
         }
     }
 }
