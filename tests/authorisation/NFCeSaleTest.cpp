@@ -185,6 +185,37 @@ protected:
         return out;
     }
 
+    // The stored receipt texts (authorisation|text), read from the table's
+    // storage: its component only shows the rows of the current
+    // authorisation row.
+    QStringList ComprovantesGuardados()
+    {
+        QStringList out;
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(Dm->TbComprovantes_FP->Handle(),
+                "SELECT Nro_Autorizacao, Comprovante FROM Comprovantes_FP", -1, &st, nullptr)
+            != SQLITE_OK) {
+            ADD_FAILURE() << "receipt table not readable";
+            return out;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
+                    + QLatin1Char('|')
+                    + QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        sqlite3_finalize(st);
+        return out;
+    }
+
+    // Receipts of the sale printed on the receipt printer.
+    int Recibos() const
+    {
+        int n = 0;
+        for (const auto &j : impressoras->jobs)
+            if (j.printer == kImpressora && j.lines.join('\n').contains("AUTORIZACAO " + kNu))
+                ++n;
+        return n;
+    }
+
     QList<FakePrinters::Job> JobsDANFCe() const
     {
         QList<FakePrinters::Job> out;
@@ -895,4 +926,132 @@ TEST_F(NFCeSale, AuthorisedNoteThatCannotBeFiledIsConfirmedOnceAndKeptElsewhere)
         Dm->TbComprovantes_FP->SetFiltered(false);
         Dm->TbComprovantes_FP->EmptyDataSet();
     }
+}
+
+// The component could not keep its own copy of the authorised note (a file
+// holds the name of its folder): the note is filed in the month folder from
+// the authorised XML in memory, whole, and the sale goes on without a word
+// about it.
+TEST_F(NFCeSale, AuthorisedNoteWithoutTheComponentsCopyIsFiledFromMemory)
+{
+    Sefaz();
+    QDir().mkpath(pasta.File(QStringLiteral("Xml")));
+    const QString obstaculo = pasta.File(QStringLiteral("Xml/NFCe"));
+    WriteFile(obstaculo, QByteArray("x"));
+    PreAutoriza();
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
+    ASSERT_EQ(sefaz->Count(), 1);
+    const QString chave = sefaz->Requests().first().chaves.value(0);
+    ASSERT_EQ(chave.size(), 44);
+    const QString mes = QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave);
+    EXPECT_EQ(Arquivos(),
+        (QStringList {QStringLiteral("PDF/%1/%2-nfe.pdf").arg(AnoMes(), chave), mes,
+            QStringLiteral("Xml/NFCe")}));
+    EXPECT_EQ(ReadFileBytes(obstaculo), QByteArray("x"));
+    const QByteArray xml = ReadFileBytes(pasta.File(mes));
+    EXPECT_EQ(tag(xml, "nProt"), kProtocolo);
+    EXPECT_EQ(tag(xml, "nNF"), "42");
+    const QStringList erros
+        = nfe::ValidarXMLSchema(xml, schemas("v4.00") + QStringLiteral("/procNFe_v4.00.xsd"));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_EQ(svc.Requests().size(), 2);
+    const QString fim = QLatin1Char('|') + chave + QLatin1Char('|') + kProtocolo;
+    EXPECT_EQ(ChavesGravadas(),
+        (QStringList {"42|" + ean1 + fim, "42|" + ean2 + fim, "42|" + ean3 + fim}));
+    EXPECT_EQ(JobsDANFCe().size(), 1);
+}
+
+// An empty return code is no confirmation: the message gives the (empty)
+// code and the status, nothing is stored (no rows, no receipt text),
+// no receipt is printed and no fiscal printer touched; the note stays
+// authorised and filed, and the window is reset.
+TEST_F(NFCeSale, EmptyReturnCodeStoresNothingAndPrintsNoReceipt)
+{
+    testing_support::FakeECF ecf(*Dm->ECF);
+    Sefaz();
+    PreAutoriza();
+    svc.OnConfirmacaoRecebimento(FakeConfirmacaoRecebimento(QString(),
+        QStringLiteral("Recebimento não registrado"), kNu,
+        QStringLiteral("FARMACIA POPULAR@AUTORIZACAO %1@").arg(kNu)));
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    EXPECT_EQ(script.Texts(),
+        (QStringList {kPergunta,
+            QStringLiteral("Ocorreu um Erro na Confirmação da Autorização. Refaça todo o "
+                           "Procedimento. Retorno DataSus - Código Retorno:  Status: "
+                           "Recebimento não registrado")}));
+    EXPECT_EQ(svc.Requests().size(), 2);
+    EXPECT_EQ(ChavesGravadas(), QStringList());
+    EXPECT_EQ(ComprovantesGuardados(), QStringList());
+    EXPECT_EQ(Recibos(), 0);
+    EXPECT_TRUE(ecf.Chamadas().isEmpty()) << ecf.Chamadas().join(' ').toStdString();
+    ASSERT_EQ(sefaz->Count(), 1);
+    const QString chave = sefaz->Requests().first().chaves.value(0);
+    EXPECT_EQ(Arquivos(),
+        (QStringList {QStringLiteral("PDF/%1/%2-nfe.pdf").arg(AnoMes(), chave),
+            QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)}));
+    EXPECT_EQ(JobsDANFCe().size(), 1);
+    EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
+    EXPECT_TRUE(janela->BtnLimpaDadosMedic->isEnabled());
+}
+
+// The disk of the tables fills right after the first of the sale's rows in
+// NFC-e mode: no row and no receipt text is stored, no fiscal printer is
+// touched, the receipt is printed on the receipt printer and the sale, with
+// the note's key and protocol and the receipt text, is kept in the log.
+TEST_F(NFCeSale, DiskFullAfter00RStoresNoRowNorReceiptTextAndKeepsTheSaleInTheLog)
+{
+    if (!disk_fault::NoFilho())
+        return;
+    testing_support::FakeECF ecf(*Dm->ECF);
+    Sefaz();
+    PreAutoriza();
+    const QString log = pasta.File(QStringLiteral("tramela.log"));
+    db::TTable *aut = Dm->TbAutorizacoes;
+    const db::TDataSetNotifyEvent depoisDoPost = aut->AfterPost;
+    int postadas = 0;
+    aut->AfterPost = [&](db::TDataSet *ds) {
+        if (depoisDoPost)
+            depoisDoPost(ds);
+        if (++postadas == 1)
+            disk_fault::Arma(pasta.File(QStringLiteral("Dados")), ENOSPC);
+    };
+    DialogScript script;
+    script.Yes().Ok().Ok();
+    Confirma();
+    disk_fault::Desarma();
+    aut->AfterPost = depoisDoPost;
+
+    EXPECT_EQ(postadas, 3);
+    EXPECT_EQ(script.Texts(),
+        (QStringList {kPergunta,
+            QStringLiteral("Ocorreu um erro na gravação do comprovante no Banco de Dados. Erro: "
+                           "Gravação na tabela Comprovantes_FP: disco cheio."),
+            "A autorização " + kNu
+                + " foi CONFIRMADA no Farmácia Popular, mas a venda não pôde ser gravada no "
+                  "banco de dados.\r\nDescrição do Erro: Gravação na tabela Autorizacoes: disco "
+                  "cheio.\r\nO registro da venda (autorização, itens e comprovante) foi guardado "
+                  "em: "
+                + log + "\r\nO comprovante foi impresso. Não refaça a venda."}));
+    EXPECT_TRUE(ecf.Chamadas().isEmpty()) << ecf.Chamadas().join(' ').toStdString();
+    aut->Close();
+    aut->Open();
+    EXPECT_EQ(ChavesGravadas(), QStringList());
+    EXPECT_EQ(ComprovantesGuardados(), QStringList());
+    EXPECT_EQ(Recibos(), 1);
+    ASSERT_FALSE(sefaz->Requests().isEmpty());
+    const QString chave = sefaz->Requests().first().chaves.value(0);
+    const QString registro = QString::fromUtf8(ReadFileBytes(log));
+    EXPECT_TRUE(registro.contains("NFC-e: 42\r\nChave: " + chave + " Protocolo: " + kProtocolo
+        + "\r\n"))
+        << registro.toStdString();
+    EXPECT_TRUE(registro.contains(
+        "Comprovante:\r\nFARMACIA POPULAR\r\nAUTORIZACAO " + kNu + "\r\n\r\n-- fim do registro"))
+        << registro.toStdString();
+    EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
+    EXPECT_TRUE(janela->BtnLimpaDadosMedic->isEnabled());
 }
