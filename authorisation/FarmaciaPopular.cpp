@@ -1183,6 +1183,10 @@ void TFrmFarmaciaPopular::EfetivaAutorizacao()
         }
         ecf->Desativar();
     };
+    // Once the programme has answered "00R" the sale cannot be confirmed
+    // again: a later failure says so instead of asking for a new try.
+    bool confirmada = false;
+    bool gravada = false;
     try {
         if (recebimento->codigoRetorno != QStringLiteral("00R")) {
             ui::ShowMessage(QStringLiteral("Ocorreu um Erro na Confirmação da Autorização. Refaça "
@@ -1195,12 +1199,14 @@ void TFrmFarmaciaPopular::EfetivaAutorizacao()
 
         const QString nuAutorizacao = recebimento->nuAutorizacao;
         const QDateTime agora = QDateTime::currentDateTime();
+        confirmada = true;
 
         // The sale's rows go in together or not at all: half a sale in the
         // table would read as a whole one later.
         QString falhaGravacao;
         try {
             GravaItensAutorizacao(nuAutorizacao, documento, agora, nfce);
+            gravada = true;
         } catch (const sys::EAbort &) {
             throw;
         } catch (const std::exception &e) {
@@ -1261,12 +1267,19 @@ void TFrmFarmaciaPopular::EfetivaAutorizacao()
             liberaImpressora();
     } catch (const std::exception &e) {
         FrmAguarde->Esconde();
-        ui::ShowMessage(
-            QStringLiteral(
-                "Ocorreu um Erro na Comunicação com o DataSus.\r\nVerifique se sua conexão com a "
-                "Internet está ativa ou Servidor DataSus pode estar fora do ar.\r\nTente Confimar "
-                "Autorização após alguns instantes.\r\n")
-            + kDescricaoErro + sys::MessageOf(e));
+        if (confirmada)
+            ui::ShowMessage(QStringLiteral("A autorização %1 foi CONFIRMADA no Farmácia Popular%2, "
+                                           "mas ocorreu um Erro em seguida:\r\n")
+                                .arg(recebimento->nuAutorizacao,
+                                    gravada ? QStringLiteral(" e a venda foi gravada") : QString())
+                + kDescricaoErro + sys::MessageOf(e) + QStringLiteral("\r\nNão refaça a venda."));
+        else
+            ui::ShowMessage(
+                QStringLiteral(
+                    "Ocorreu um Erro na Comunicação com o DataSus.\r\nVerifique se sua conexão com "
+                    "a Internet está ativa ou Servidor DataSus pode estar fora do ar.\r\nTente "
+                    "Confimar Autorização após alguns instantes.\r\n")
+                + kDescricaoErro + sys::MessageOf(e));
         // The programme has confirmed the sale: its coupon stays.
         if (!nfce)
             liberaImpressora();

@@ -45,10 +45,11 @@ const QString kErroCupom = QStringLiteral("Ocorreu um Erro na Impressão do Cupo
 const QString kErroConfirmacao = QStringLiteral("Ocorreu um Erro na Confirmação da Autorização.\r\n"
                                                 "AUTORIZAÇÃO NÃO SERÁ CONFIRMADA.\r\n"
                                                 "Descrição do Erro: ");
-const QString kErroAposConfirmar = QStringLiteral(
-    "Ocorreu um Erro na Comunicação com o DataSus.\r\nVerifique se sua conexão com a Internet "
-    "está ativa ou Servidor DataSus pode estar fora do ar.\r\nTente Confimar Autorização após "
-    "alguns instantes.\r\nDescrição do Erro: ");
+// After "00R" the sale is confirmed and cannot be confirmed again: the
+// message says so, never that the connection failed.
+const QString kErroAposConfirmar
+    = QStringLiteral("A autorização 201400000012345 foi CONFIRMADA no Farmácia Popular e a venda "
+                     "foi gravada, mas ocorreu um Erro em seguida:\r\nDescrição do Erro: ");
 
 // The receipt as the service sends it: "@" ends each line, the text after
 // the last one is never printed.
@@ -489,7 +490,8 @@ TEST_F(Confirmation, FailureAfter00RKeepsTheRowsAndTheCoupon)
     DialogScript script;
     script.Yes().Ok();
     Confirma();
-    EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kErroAposConfirmar + "Sem papel"}));
+    EXPECT_EQ(script.Texts(),
+        (QStringList {kPergunta, kErroAposConfirmar + "Sem papel\r\nNão refaça a venda."}));
     // The rows stay whole, each naming the sale's coupon, which is not
     // cancelled.
     const QString comum

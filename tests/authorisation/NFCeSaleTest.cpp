@@ -1055,3 +1055,44 @@ TEST_F(NFCeSale, DiskFullAfter00RStoresNoRowNorReceiptTextAndKeepsTheSaleInTheLo
     EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
     EXPECT_TRUE(janela->BtnLimpaDadosMedic->isEnabled());
 }
+
+// The receipt printer fails after "00R" in NFC-e mode: the sale stays
+// confirmed with its rows and its receipt text (for a reprint), no fiscal
+// printer is touched, and the message says the sale is confirmed and
+// stored and is not to be redone.
+TEST_F(NFCeSale, ReceiptPrinterFailureAfter00RKeepsTheSaleAndTouchesNoFiscalPrinter)
+{
+    testing_support::FakeECF ecf(*Dm->ECF);
+    Sefaz();
+    PreAutoriza();
+    // The DANFC-e is printed by then; the receipt's job fails.
+    svc.OnConfirmacaoRecebimento(FakeReply::Handler([&](const FakeRequest &) {
+        impressoras->failure = QStringLiteral("Impressora sem papel.");
+        return FakeReply(FakeConfirmacaoRecebimento(QStringLiteral("00R"),
+            QStringLiteral("Recebimento registrado"), kNu,
+            QStringLiteral("FARMACIA POPULAR@AUTORIZACAO %1@").arg(kNu)));
+    }));
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    impressoras->failure.clear();
+    EXPECT_EQ(script.Texts(),
+        (QStringList {kPergunta,
+            "A autorização " + kNu
+                + " foi CONFIRMADA no Farmácia Popular e a venda foi gravada, mas ocorreu um Erro "
+                  "em seguida:\r\nDescrição do Erro: Impressora sem papel.\r\nNão refaça a "
+                  "venda."}));
+    EXPECT_TRUE(ecf.Chamadas().isEmpty()) << ecf.Chamadas().join(' ').toStdString();
+    ASSERT_EQ(sefaz->Count(), 1);
+    const QString chave = sefaz->Requests().first().chaves.value(0);
+    const QString fim = QLatin1Char('|') + chave + QLatin1Char('|') + kProtocolo;
+    EXPECT_EQ(ChavesGravadas(),
+        (QStringList {"42|" + ean1 + fim, "42|" + ean2 + fim, "42|" + ean3 + fim}));
+    EXPECT_EQ(ComprovantesGuardados(),
+        QStringList {kNu + "|FARMACIA POPULAR\r\nAUTORIZACAO " + kNu + "\r\n"});
+    EXPECT_EQ(JobsDANFCe().size(), 1);
+    EXPECT_EQ(Recibos(), 0);
+    EXPECT_EQ(svc.Requests().size(), 2);
+    EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
+    EXPECT_TRUE(janela->BtnLimpaDadosMedic->isEnabled());
+}
