@@ -354,12 +354,12 @@ void TFrmFarmaciaPopular::EmiteNFCe()
                 + QStringLiteral("A autorização será confirmada normalmente. ") + onde);
         }
     } catch (const nfe::ENFeSituacaoDesconhecida &e) {
-        // Neither the send nor the query of the note's situation was
-        // answered: the note may be authorised, so nothing here may say
-        // that the sale will not be confirmed.
-        ui::ShowMessage(QStringLiteral("A NFC-e nº %1 foi enviada à SEFAZ, mas nem o envio nem a "
-                                       "consulta da sua situação tiveram resposta: não se sabe se "
-                                       "a nota foi autorizada.")
+        // The note was sent but its result could not be learnt, not even
+        // by asking for its situation: the note may be authorised,
+        // so nothing here may say that the sale will not be confirmed.
+        ui::ShowMessage(QStringLiteral("A NFC-e nº %1 foi enviada à SEFAZ, mas o resultado do envio "
+                                       "não pôde ser obtido: não se sabe se a nota foi "
+                                       "autorizada.")
                             .arg(NumNFe)
             + kQuebra + QStringLiteral("Chave de acesso: ") + e.Chaves().join(QStringLiteral(", "))
             + kQuebra

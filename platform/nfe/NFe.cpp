@@ -579,25 +579,11 @@ bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
     saveMessage(idLote + QStringLiteral("-env-lot-soap.xml"), ret.EnvioWS);
     Resposta resposta;
     bool consultada = false;
-    try {
-        TSefazHttpResposta http
-            = PostSefaz(endpoint.url, ret.EnvioWS, contentType, cert.get(), opcoes);
-        ret.RetornoWS = http.body;
-        saveMessage(idLote + QStringLiteral("-rec-soap.xml"), http.body);
-        resposta = lerResposta(http, "retEnviNFe");
-        // The answer is in hand: its copy on disk is only a working file,
-        // and a failure to write it must not hide an authorised note.
-        try {
-            writeFile(QDir(folder).filePath(idLote + QStringLiteral("-rec.xml")),
-                kXmlDecl + resposta.xml);
-        } catch (const ENFeException &e) {
-            ret.FalhasGravacao << sys::MessageOf(e);
-        }
-    } catch (const ESefazSemResposta &semResposta) {
-        if (!semResposta.RequisicaoEnviada())
-            throw;
-        // The outcome is unknown: a note the authority authorised before the
-        // answer was lost must not be issued a second time.
+    // The notes' situation asked by their keys when the answer that would
+    // have told it was not had: the protocols found go into `resposta`.
+    // When a query is not answered either, whether the authority authorised
+    // the note is unknown, and that is what is thrown.
+    const auto consultarPorChave = [&](const QString &erro) -> bool {
         QStringList desconhecidas;
         QString erroConsulta;
         for (int i = 0; i < NotasFiscais.Count(); ++i) {
@@ -621,13 +607,31 @@ bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
             resposta.dhRecbto = consulta.procNFe.dhRecbto;
             resposta.verAplic = consulta.procNFe.verAplic;
         }
-        if (resposta.protocolos.isEmpty()) {
-            if (!desconhecidas.isEmpty())
-                throw ENFeSituacaoDesconhecida(sys::MessageOf(semResposta) + QStringLiteral(" / ")
-                        + erroConsulta,
-                    desconhecidas);
-            throw;
+        if (resposta.protocolos.isEmpty() && !desconhecidas.isEmpty())
+            throw ENFeSituacaoDesconhecida(erro + QStringLiteral(" / ") + erroConsulta, desconhecidas);
+        return !resposta.protocolos.isEmpty();
+    };
+    try {
+        TSefazHttpResposta http
+            = PostSefaz(endpoint.url, ret.EnvioWS, contentType, cert.get(), opcoes);
+        ret.RetornoWS = http.body;
+        saveMessage(idLote + QStringLiteral("-rec-soap.xml"), http.body);
+        resposta = lerResposta(http, "retEnviNFe");
+        // The answer is in hand: its copy on disk is only a working file,
+        // and a failure to write it must not hide an authorised note.
+        try {
+            writeFile(QDir(folder).filePath(idLote + QStringLiteral("-rec.xml")),
+                kXmlDecl + resposta.xml);
+        } catch (const ENFeException &e) {
+            ret.FalhasGravacao << sys::MessageOf(e);
         }
+    } catch (const ESefazSemResposta &semResposta) {
+        if (!semResposta.RequisicaoEnviada())
+            throw;
+        // The outcome is unknown: a note the authority authorised before the
+        // answer was lost must not be issued a second time.
+        if (!consultarPorChave(sys::MessageOf(semResposta)))
+            throw;
         consultada = true;
     }
 
@@ -646,14 +650,22 @@ bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
         if (Configuracoes.WebServices.AjustaAguardaConsultaRet && resposta.tMed > 0)
             wait = resposta.tMed * 1000;
         const int tries = qMax(1, Configuracoes.WebServices.Tentativas);
+        // The authority has the batch: from here on its notes may be
+        // authorised, so a result that cannot be learnt is not a failure.
+        QString semResultado;
         for (int attempt = 0; attempt < tries; ++attempt) {
             QThread::msleep(ulong(
                 qMax(0, attempt == 0 ? wait : Configuracoes.WebServices.IntervaloTentativas)));
-            TSefazHttpResposta answer
-                = PostSefaz(consulta.url, consSoap, consType, cert.get(), opcoes);
-            ret.RetornoWS = answer.body;
-            saveMessage(idLote + QStringLiteral("-pro-rec-soap.xml"), answer.body);
-            resposta = lerResposta(answer, "retConsReciNFe");
+            try {
+                TSefazHttpResposta answer
+                    = PostSefaz(consulta.url, consSoap, consType, cert.get(), opcoes);
+                ret.RetornoWS = answer.body;
+                saveMessage(idLote + QStringLiteral("-pro-rec-soap.xml"), answer.body);
+                resposta = lerResposta(answer, "retConsReciNFe");
+            } catch (const ENFeException &e) {
+                semResultado = sys::MessageOf(e);
+                break;
+            }
             try {
                 writeFile(QDir(folder).filePath(idLote + QStringLiteral("-rec.xml")),
                     kXmlDecl + resposta.xml);
@@ -662,6 +674,18 @@ bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
             }
             if (resposta.cStat != 105) // 105: still being processed
                 break;
+        }
+        if (semResultado.isEmpty() && resposta.cStat == 105)
+            semResultado = QStringLiteral("%1 - %2").arg(resposta.cStat).arg(resposta.xMotivo);
+        if (!semResultado.isEmpty()) {
+            resposta = Resposta();
+            if (!consultarPorChave(semResultado)) {
+                QStringList chaves;
+                for (int i = 0; i < NotasFiscais.Count(); ++i)
+                    chaves << NotasFiscais.Items(i).Chave();
+                throw ENFeSituacaoDesconhecida(semResultado, chaves);
+            }
+            consultada = true;
         }
     }
 

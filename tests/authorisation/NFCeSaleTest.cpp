@@ -690,8 +690,8 @@ TEST_F(NFCeSale, QueryWithoutAnswerSaysTheOutcomeIsUnknownAndGivesTheKey)
     ASSERT_EQ(script.Texts().size(), 2);
     const QString mensagem = script.Texts()[1];
     EXPECT_TRUE(mensagem.startsWith(
-        "A NFC-e nº 42 foi enviada à SEFAZ, mas nem o envio nem a consulta da sua situação "
-        "tiveram resposta: não se sabe se a nota foi autorizada.\r\nChave de acesso: "
+        "A NFC-e nº 42 foi enviada à SEFAZ, mas o resultado do envio não pôde ser obtido: não se "
+        "sabe se a nota foi autorizada.\r\nChave de acesso: "
         + chave
         + "\r\nConsulte a situação da NFC-e por essa chave antes de confirmar a venda "
           "novamente.\r\nDescrição do Erro: "))

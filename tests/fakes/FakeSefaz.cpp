@@ -378,6 +378,23 @@ struct FakeSefaz::State
             res.status = 500;
             return;
         }
+        const bool asyncLost
+            = answer == Answer::AsyncThenDrop || answer == Answer::AsyncThenDropAll;
+        if ((asyncLost && r.operation == QLatin1String("retAutorizacao"))
+            || (answer == Answer::AsyncThenDropAll
+                && r.operation == QLatin1String("consultaProtocolo"))) {
+            if (req.ssl)
+                ::shutdown(SSL_get_fd(req.ssl), SHUT_RDWR);
+            res.status = 500;
+            return;
+        }
+        if (answer == Answer::AsyncNeverDone && r.operation == QLatin1String("retAutorizacao")) {
+            ret = retHead("retConsReciNFe", versao, tpAmb, 105,
+                      QStringLiteral("Lote em processamento"))
+                + "</retConsReciNFe>";
+            res.set_content(envelope(wsdlNs, ret).toStdString(), soapType);
+            return;
+        }
         if (r.operation == QLatin1String("consultaProtocolo")) {
             const auto found = authorised.constFind(keyAsked);
             if (!valid)
@@ -416,7 +433,9 @@ struct FakeSefaz::State
         } else if (answer == Answer::RefuseBatch) {
             ret = retHead("retEnviNFe", versao, tpAmb, rejectStatus, rejectReason)
                 + "</retEnviNFe>";
-        } else if (answer == Answer::Async) {
+        } else if (answer == Answer::Async || asyncLost || answer == Answer::AsyncNeverDone) {
+            if (asyncLost)
+                protocols(notes, versao, true);
             const QString nRec
                 = QStringLiteral("431000000%1").arg(requests.size(), 6, 10, QLatin1Char('0'));
             pending.insert(nRec, notes);

@@ -52,6 +52,10 @@ public:
         AuthorizeThenDrop, // the notes are authorised, the answer is lost
         AuthorizeLate, // 104 + protNFe 150 (authorised out of time) for every note
         AuthorizeThenDropAll, // authorised, and every answer lost, queries' too
+        AsyncThenDrop, // 103 with a receipt, the notes authorised; the receipt
+                       // query gets no answer, the query by key does
+        AsyncThenDropAll, // as AsyncThenDrop, and the query by key gets no answer
+        AsyncNeverDone, // 103 with a receipt, then 105 for ever; nothing authorised
     };
 
     // HTTPS with the given server certificate and key (PEM files), asking

@@ -225,6 +225,82 @@ TEST(Enviar, BatchProcessedLaterIsAskedForItsResult)
         road.xml(QStringLiteral("NFCe/") + nota.Chave() + QStringLiteral("-nfe.xml"))));
 }
 
+// The batch was taken for later processing and its result query got no
+// answer: the note is asked for by its key, found authorised, and filed as
+// if the result had come.
+TEST(Enviar, BatchWhoseResultIsLostIsAskedForByKey)
+{
+    Road road;
+    road.sefaz.SetAnswer(FakeSefaz::Answer::AsyncThenDrop);
+    road.c.nfe.Configuracoes.WebServices.AguardarConsultaRet = 10;
+    road.c.nfe.Configuracoes.WebServices.AjustaAguardaConsultaRet = false;
+    road.c.nfe.Configuracoes.WebServices.IntervaloTentativas = 10;
+    TNotaFiscal &nota = AddSampleNote(road.c.nfe, 47);
+    EXPECT_TRUE(road.c.nfe.Enviar(QStringLiteral("47"), false, true, false));
+    QStringList operacoes;
+    for (const auto &r : road.sefaz.Requests())
+        operacoes << r.operation;
+    EXPECT_EQ(operacoes,
+        (QStringList {QStringLiteral("autorizacao"), QStringLiteral("retAutorizacao"),
+            QStringLiteral("consultaProtocolo")}));
+    EXPECT_EQ(road.c.nfe.WebServices.Enviar.cStat, 100);
+    EXPECT_EQ(nota.NFe.procNFe.nProt, QStringLiteral("143250000000042"));
+    EXPECT_TRUE(nota.Confirmada());
+    const QByteArray proc
+        = ReadFile(road.xml(QStringLiteral("NFCe/") + nota.Chave() + QStringLiteral("-nfe.xml")));
+    EXPECT_TRUE(proc.contains("<nProt>143250000000042</nProt>"));
+    EXPECT_EQ(proc, nota.XMLAutorizado());
+}
+
+// A batch the authority took but whose result cannot be learnt (no answer
+// to the result query nor to the query by key; or still being processed
+// after every try, and not yet known by its key) may yet be authorised:
+// the send says the outcome is unknown and names the note's key, never
+// that the note was refused.
+TEST(Enviar, BatchWhoseResultCannotBeLearntHasAnUnknownOutcome)
+{
+    struct Caso
+    {
+        const char *nome;
+        FakeSefaz::Answer answer;
+        QStringList operacoes;
+        QString motivo; // in the error's message
+    };
+    const QString ret = QStringLiteral("retAutorizacao");
+    const QString sit = QStringLiteral("consultaProtocolo");
+    const Caso casos[] = {
+        {"sem resposta", FakeSefaz::Answer::AsyncThenDropAll,
+            {QStringLiteral("autorizacao"), ret, sit}, QString()},
+        {"sempre em processamento", FakeSefaz::Answer::AsyncNeverDone,
+            {QStringLiteral("autorizacao"), ret, ret, ret, sit},
+            QStringLiteral("105 - Lote em processamento")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Road road;
+        road.sefaz.SetAnswer(c.answer);
+        road.c.nfe.Configuracoes.WebServices.AguardarConsultaRet = 10;
+        road.c.nfe.Configuracoes.WebServices.AjustaAguardaConsultaRet = false;
+        road.c.nfe.Configuracoes.WebServices.IntervaloTentativas = 10;
+        road.c.nfe.Configuracoes.WebServices.Tentativas = 3;
+        TNotaFiscal &nota = AddSampleNote(road.c.nfe, 48);
+        try {
+            road.c.nfe.Enviar(QStringLiteral("48"), false, true, false);
+            ADD_FAILURE() << "the send ended as if its result were known";
+        } catch (const ENFeSituacaoDesconhecida &e) {
+            EXPECT_EQ(e.Chaves(), QStringList {nota.Chave()});
+            EXPECT_TRUE(e.Message().contains(c.motivo)) << e.Message().toStdString();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "not an unknown outcome: " << e.what();
+        }
+        QStringList operacoes;
+        for (const auto &r : road.sefaz.Requests())
+            operacoes << r.operation;
+        EXPECT_EQ(operacoes, c.operacoes);
+        EXPECT_FALSE(nota.Confirmada());
+    }
+}
+
 TEST(Enviar, CompressedBatchAndSavedMessages)
 {
     Road road;
