@@ -240,9 +240,8 @@ TEST(Enviar, BatchWhoseResultIsLostIsAskedForByKey)
     QStringList operacoes;
     for (const auto &r : road.sefaz.Requests())
         operacoes << r.operation;
-    EXPECT_EQ(operacoes,
-        (QStringList {QStringLiteral("autorizacao"), QStringLiteral("retAutorizacao"),
-            QStringLiteral("consultaProtocolo")}));
+    EXPECT_EQ(operacoes.join(QLatin1Char(' ')).toStdString(),
+        "autorizacao retAutorizacao consultaProtocolo");
     EXPECT_EQ(road.c.nfe.WebServices.Enviar.cStat, 100);
     EXPECT_EQ(nota.NFe.procNFe.nProt, QStringLiteral("143250000000042"));
     EXPECT_TRUE(nota.Confirmada());
@@ -296,7 +295,8 @@ TEST(Enviar, BatchWhoseResultCannotBeLearntHasAnUnknownOutcome)
         QStringList operacoes;
         for (const auto &r : road.sefaz.Requests())
             operacoes << r.operation;
-        EXPECT_EQ(operacoes, c.operacoes);
+        EXPECT_EQ(operacoes.join(QLatin1Char(' ')).toStdString(),
+            c.operacoes.join(QLatin1Char(' ')).toStdString());
         EXPECT_FALSE(nota.Confirmada());
     }
 }
