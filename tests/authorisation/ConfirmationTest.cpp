@@ -275,6 +275,56 @@ TEST_F(Confirmation, WholeSaleIsDocumentedConfirmedStoredAndItsReceiptPrinted)
     EXPECT_EQ(Foco(), janela->EdPreCPFPaciente);
 }
 
+// Register texts longer than the sale's columns: each stored text keeps
+// exactly its column's width, with letters and digits beyond the cut.
+TEST_F(Confirmation, LongRegisterTextsAreStoredCutToTheirColumns)
+{
+    const QString digitos = QStringLiteral("0123456789");
+    auto longo = [&](const QString &inicio) {
+        QString t = inicio;
+        while (t.size() < 65)
+            t += digitos;
+        return t.left(65);
+    };
+    const QString paciente = longo(QStringLiteral("PACIENTE"));
+    const QString medico = longo(QStringLiteral("MEDICO"));
+    const QString medicamento = longo(QStringLiteral("REMEDIO"));
+    const QString vendedor = longo(QStringLiteral("VENDEDOR"));
+    const QString senha = QStringLiteral("abcd1234wxyz");
+    auto edita = [](db::TTable *t, const char *chave, const QString &valor, db::TField *campo,
+                     const QString &texto) {
+        ASSERT_TRUE(t->Locate(QLatin1String(chave), valor));
+        t->Edit();
+        campo->SetAsString(texto);
+        t->Post();
+    };
+    edita(Dm->TbPacientes, "CPF", kCpfPaciente, Dm->TbPacientesNome, paciente);
+    edita(Dm->TbMedicos, "CRM", QStringLiteral("123456"), Dm->TbMedicosNome, medico);
+    edita(Dm->TbMedicamentos, "EAN", ean1, Dm->TbMedicamentosNome, medicamento);
+    edita(Dm->TbVendedores, "CPF", kCpfVendedor, Dm->TbVendedoresNome, vendedor);
+    edita(Dm->TbVendedores, "CPF", kCpfVendedor, Dm->TbVendedoresSenha_Vendedor, senha);
+
+    PreAutoriza();
+    ServicoConfirma();
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    ASSERT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
+
+    // The service is sent the whole password; the row keeps what fits.
+    ASSERT_FALSE(svc.Requests().isEmpty());
+    EXPECT_EQ(svc.Requests()[0].in1.Text("senhaVendedor"), senha);
+    const QStringList linhas = Linhas(kNu);
+    ASSERT_EQ(linhas.size(), 3);
+    const QStringList v = linhas[0].split(QLatin1Char('|'));
+    ASSERT_EQ(v.size(), 23);
+    EXPECT_EQ(v[2], paciente); // Nome_Paciente holds 65
+    EXPECT_EQ(v[5], medicamento.left(45));
+    EXPECT_EQ(v[11], medico.left(45));
+    EXPECT_EQ(v[17], QStringLiteral("abcd1234"));
+    EXPECT_EQ(v[18], vendedor.left(45));
+}
+
 TEST_F(Confirmation, NotPreAuthorisedShowsItsMessageAndChangesNothing)
 {
     DialogScript script;

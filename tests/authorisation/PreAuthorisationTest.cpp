@@ -196,6 +196,25 @@ TEST_F(PreAuthorisation, RefusalIsShownAndTheRequestCanBeRepeated)
     EXPECT_EQ(Itens()[0], ean1 + "|DIPIRONA 500MG|10.00|2|1|0|0.00|0.00|14N|30049099|1300100");
 }
 
+// An item status longer than its column keeps its first hundred
+// characters; digits and letters lie beyond the cut.
+TEST_F(PreAuthorisation, ItemStatusKeepsItsFirstHundredCharacters)
+{
+    QString status;
+    for (int i = 0; status.size() < 113; ++i)
+        status += QStringLiteral("14N%1").arg(i, 2, 10, QLatin1Char('0'));
+    status.truncate(113);
+    Venda();
+    svc.OnSolicitacao(FakeAutorizacao(
+        "14N", "Recusado", "", {FakeMedicamentoAutorizado(ean1, 0, 0, 0, status)}));
+    DialogScript script;
+    script.Yes().Ok();
+    Envia();
+    EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kRecusa}));
+    janela->TbTempMed->First();
+    EXPECT_EQ(janela->TbTempMedStatus_Transm_Medic->AsString(), status.left(100));
+}
+
 TEST_F(PreAuthorisation, ThreeFailuresGiveOneMessageAndChangeNothingButTheCounter)
 {
     Venda();

@@ -4,8 +4,10 @@
 #include "platform/net/Http.h"
 #include "platform/sys/Installation.h"
 #include "tests/fakes/FakeAuthService.h"
+#include "tests/fakes/SilentPort.h"
 #include "tests/support/Fixtures.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -179,6 +181,46 @@ TEST(ServicoSolicitacaoClient, ServerThatNeverAnswersTimesOutOnEveryAttempt)
         << message.toStdString();
     EXPECT_EQ(c.svc.Count("executarSolicitacao"), 3);
     c.svc.ReleaseHung();
+}
+
+// Each time-out of the installation reaches the call under its own key.
+// Against a port that never answers, an attempt ends at its one-second
+// limit; under the other key's 30 seconds, or the defaults of 20 and 60,
+// the three attempts would take a minute or more.
+TEST(ServicoSolicitacaoClient, TimeOutsReachTheCallFromTheirOwnKeys)
+{
+    struct Caso
+    {
+        const char *nome;
+        const char *ini;
+        SilentPort::Mode modo;
+    };
+    const Caso casos[] = {
+        // Connected, no answer: only the limit per attempt ends the wait.
+        {"limit per attempt", "TempoConexao=30\r\nTempoLimite=1\r\n", SilentPort::Connects},
+        // The connection itself never completes.
+        {"connection", "TempoConexao=1\r\nTempoLimite=30\r\n", SilentPort::Stalled},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TempProgramFolder folder;
+        QFile ini(folder.File("tramela.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QByteArray("[ServicoAutorizacao]\r\n") + c.ini);
+        ini.close();
+        SilentPort porta(c.modo);
+        ASSERT_NE(porta.Port(), 0);
+        Client cliente;
+        ConfigureHR1(cliente.rio);
+        cliente.rio.SetURL(porta.Url() + "/farmacia/services/ServicoSolicitacaoWS");
+        QElapsedTimer relogio;
+        relogio.start();
+        const QString message = messageOf([&] { cliente.solicita(); });
+        const qint64 ms = relogio.elapsed();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("O servidor não respondeu no tempo limite")))
+            << message.toStdString();
+        EXPECT_LT(ms, 20000) << "three attempts took " << ms << " ms";
+    }
 }
 
 TEST(ServicoSolicitacaoClient, UnreachableServiceAndMissingAddress)

@@ -99,6 +99,51 @@ TEST_F(TextDriver, AFileReceivesTheTextInWindows1252)
     EXPECT_FALSE(papel.contains(QByteArray("\xc3\xa7")));
 }
 
+// A line longer than the layout's columns is cut there (at the last blank
+// that fits, else at the column) and goes on in the next line; digits lie
+// on both sides of every cut, so a cut one column off shows.
+TEST_F(TextDriver, LongLinesGoOnInTheNextLineAtTheLayoutsColumns)
+{
+    const QString d = QStringLiteral("0123456789");
+    const QString sessenta = d + d + d + d + d + d;
+    const struct
+    {
+        int colunas;
+        QString linha;
+        QStringList impressas;
+    } casos[] = {
+        {48, sessenta, {sessenta.left(48), sessenta.mid(48)}},
+        {48, sessenta.left(49), {sessenta.left(48), sessenta.mid(48, 1)}},
+        {48, sessenta.left(48), {sessenta.left(48)}},
+        {48, sessenta.left(40) + QStringLiteral(" ") + sessenta.left(15),
+            {sessenta.left(40), sessenta.left(15)}},
+        {40, sessenta, {sessenta.left(40), sessenta.mid(40)}},
+    };
+    const QStringList padrao = ecf.MemoParams();
+    ASSERT_TRUE(padrao.contains(QStringLiteral("Colunas=48")));
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.linha.toStdString() + " in " + std::to_string(c.colunas));
+        QStringList params = padrao;
+        params.replaceInStrings(
+            QStringLiteral("Colunas=48"), QStringLiteral("Colunas=%1").arg(c.colunas));
+        ecf.SetMemoParams(params);
+        QFile::remove(porta);
+        ecf.Ativar();
+        if (!ecf.AchaRGDescricao(QStringLiteral("GERAL")))
+            ecf.ProgramaRelatoriosGerenciais(QStringLiteral("GERAL"));
+        ecf.AbreRelatorioGerencial(1);
+        ecf.LinhaRelatorioGerencial(QStringLiteral("<"));
+        ecf.LinhaRelatorioGerencial(c.linha);
+        ecf.LinhaRelatorioGerencial(QStringLiteral(">"));
+        ecf.FechaRelatorio();
+        ecf.Desativar();
+        const QString papel = QString::fromLatin1(Impresso());
+        const QString esperado = QStringLiteral("\n<\n") + c.impressas.join(QLatin1Char('\n'))
+            + QStringLiteral("\n>\n");
+        EXPECT_TRUE(papel.contains(esperado)) << papel.toStdString();
+    }
+}
+
 TEST_F(TextDriver, MemorySurvivesReactivationAndANewComponent)
 {
     ecf.Ativar();

@@ -2,12 +2,15 @@
 // 127.0.0.1 (HTTPS, client certificate required): what the service
 // receives, its answers (authorised, rejected, refused, fault, broken, late
 // processing), and the files left where the counter's road finds them.
+#include "platform/nfe/SefazHttp.h"
 #include "platform/nfe/Validacao.h"
 #include "tests/fakes/FakeSefaz.h"
+#include "tests/fakes/SilentPort.h"
 #include "tests/nfe/NFeTestSupport.h"
 #include "tests/nfe/SefazRoad.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -19,6 +22,7 @@
 using namespace nfe;
 using namespace nfetest;
 using testing_support::FakeSefaz;
+using testing_support::SilentPort;
 
 TEST(Enviar, AuthorisedNoteIsFiledWithItsProtocol)
 {
@@ -155,6 +159,36 @@ TEST(Enviar, NoValidAnswerIsAnError)
             EXPECT_TRUE(e.Message().startsWith(k.expected)) << e.Message().toStdString();
         }
         EXPECT_EQ(road.c.nfe.WebServices.Enviar.cStat, 0);
+    }
+}
+
+// The installation's time-out reaches the call to the authority: against a
+// port that never answers, the send ends at its one second; without the key
+// it would wait the default 30 seconds for the connection alone.
+TEST(Enviar, InstallationTimeOutReachesTheServiceCall)
+{
+    for (SilentPort::Mode modo : {SilentPort::Connects, SilentPort::Stalled}) {
+        SCOPED_TRACE(modo == SilentPort::Connects ? "connects" : "stalled");
+        Station station;
+        SilentPort porta(modo);
+        ASSERT_NE(porta.Port(), 0);
+        testing_support::WriteFile(station.File(QStringLiteral("tramela.ini")),
+            "[NFCe]\r\nHostServico=" + porta.Url("https").toUtf8() + "\r\nArquivoCA="
+                + TestPki().caPem().toUtf8() + "\r\nTimeOut=1\r\n");
+        Component c(station);
+        AddSampleNote(c.nfe);
+        QElapsedTimer relogio;
+        relogio.start();
+        try {
+            c.nfe.Enviar(QStringLiteral("7"), false, true);
+            ADD_FAILURE() << "a silent service was taken for an answer";
+        } catch (const ESefazSemResposta &e) {
+            EXPECT_TRUE(e.Message().startsWith(
+                QStringLiteral("O serviço da SEFAZ não respondeu no tempo limite")))
+                << e.Message().toStdString();
+        }
+        const qint64 ms = relogio.elapsed();
+        EXPECT_LT(ms, 15000) << "the send took " << ms << " ms";
     }
 }
 

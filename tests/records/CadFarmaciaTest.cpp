@@ -158,6 +158,61 @@ TEST_F(CadFarmaciaTest, OkSavesEveryFieldShowsTheRestartMessageAndEnds)
         EXPECT_EQ(Campo(campo), valor) << campo.toStdString();
 }
 
+// Typed texts longer than their fields, with letters and digits beyond the
+// width, are shown and saved as exactly their first characters.
+TEST_F(CadFarmaciaTest, TypedTextsKeepExactlyTheirFieldsWidth)
+{
+    const QString alfabeto = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    auto texto = [&](int n, bool minusculas) {
+        QString t;
+        while (t.size() < n)
+            t += alfabeto;
+        t.truncate(n);
+        return minusculas ? t.toLower() : t;
+    };
+    struct Caso
+    {
+        const char *campo;
+        int largura;
+        ui::TEdit *(*edit)(TFrmCadFarmacia &);
+        bool minusculas;
+    };
+#define EDIT(nome) [](TFrmCadFarmacia &f) -> ui::TEdit * { return f.nome; }
+    const Caso casos[] = {
+        {"IE", 40, EDIT(EdIE), false},
+        {"Razao_Social_Farmacia", 65, EDIT(EdRazaoSocial), false},
+        {"Nome_Fantasia", 65, EDIT(EdNomeFantasia), false},
+        {"Endereco", 80, EDIT(EdEndereco), false},
+        {"Bairro", 50, EDIT(EdBairro), false},
+        {"Cidade", 50, EDIT(EdCidade), false},
+        {"UF", 2, EDIT(EdUF), false},
+        {"Fone", 20, EDIT(EdTelefone), false},
+        {"Cod_IBGE", 20, EDIT(EdMunIBGE), false},
+        {"E_Mail", 80, EDIT(EdEmail), true},
+        {"Responsavel_Legal", 65, EDIT(EdResponsavel), false},
+    };
+#undef EDIT
+    QStringList naTela;
+    DialogScript script;
+    script.Ok();
+    Mostra([&](TFrmCadFarmacia &f) {
+        Preenche(f);
+        for (const Caso &c : casos) {
+            Digita(c.edit(f), texto(c.largura + 6, c.minusculas));
+            naTela << c.edit(f)->Text();
+        }
+        f.BtnOK->click();
+    });
+    EXPECT_EQ(script.Texts(), QStringList {kReinicie});
+    ASSERT_EQ(naTela.size(), int(std::size(casos)));
+    for (int i = 0; i < int(std::size(casos)); ++i) {
+        const Caso &c = casos[i];
+        SCOPED_TRACE(c.campo);
+        EXPECT_EQ(naTela[i], texto(c.largura, c.minusculas));
+        EXPECT_EQ(Campo(QLatin1String(c.campo)), texto(c.largura, c.minusculas));
+    }
+}
+
 TEST_F(CadFarmaciaTest, EditsShowTheRecordAndASecondSaveKeepsOtherSettings)
 {
     Config({{"CNPJ_Farmacia", kCnpj}, {"Cidade", "CANOAS"}, {"Cod_IBGE", "4304606"},

@@ -196,6 +196,65 @@ TEST_F(ConfigTest, EveryTextFieldIsShownAndSavedBackUnchanged)
         EXPECT_EQ(Campo(campo), valor.toString()) << campo.toStdString();
 }
 
+// Every text typed longer than its field keeps exactly the field's width,
+// on screen and in the record: letters and digits lie beyond the cut.
+TEST_F(ConfigTest, TypedTextsKeepTheirFieldsWidth)
+{
+    const QString alfabeto = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    auto texto = [&](int n) {
+        QString t;
+        while (t.size() < n)
+            t += alfabeto;
+        return t.left(n);
+    };
+    struct Caso
+    {
+        const char *campo;
+        int largura;
+        std::function<QLineEdit *(TFrmConfig &)> edit;
+    };
+    const Caso casos[] = {
+        {"Razao_Social_Farmacia", 65, [](TFrmConfig &f) { return f.EdRazaoSocial; }},
+        {"Nome_Fantasia", 65, [](TFrmConfig &f) { return f.EdNomeFantasia; }},
+        {"Responsavel_Legal", 65, [](TFrmConfig &f) { return f.EdRespLegal; }},
+        {"Senha_FP", 8, [](TFrmConfig &f) { return f.EdSenhaFP; }},
+        {"Mensagem_Cupom", 48, [](TFrmConfig &f) { return f.EdMensagemCupom; }},
+        {"NUMSERIE_CERTIFICADO", 100, [](TFrmConfig &f) { return f.EdNUMSERIE_CERTIFICADO; }},
+        {"SENHA_CERTIFICADO", 15, [](TFrmConfig &f) { return f.EdtSenhaCertificado; }},
+        {"SERIE_NFCE", 5, [](TFrmConfig &f) { return f.EdSERIE_NFCE; }},
+        {"IMPRESSORA_CUPOM", 100,
+            [](TFrmConfig &f) { return f.CbImpressoraCupom->lineEdit(); }},
+        {"ID_CSC", 10, [](TFrmConfig &f) { return f.EdID_CSC; }},
+        {"CSC", 100, [](TFrmConfig &f) { return f.EdCSC; }},
+        {"UsuarioSMS", 10, [](TFrmConfig &f) { return f.edUsuarioSMS; }},
+        {"SenhaSMS", 20, [](TFrmConfig &f) { return f.edSenhaSMS; }},
+    };
+    QStringList naTela;
+    DialogScript script;
+    script.Ok();
+    Mostra([&](TFrmConfig &f) {
+        Digita(f.EdCNPJ, kCnpj);
+        for (const Caso &c : casos) {
+            Digita(c.edit(f), texto(c.largura + 6));
+            naTela << c.edit(f)->text();
+        }
+        // The note number: the eleven digits kept are 42, the cut-off ones
+        // would make it 429... or 4.
+        Digita(f.EdtNOTA_NFCE, QStringLiteral("00000000042999"));
+        naTela << f.EdtNOTA_NFCE->Text();
+        f.BtnOK->click();
+    });
+    EXPECT_EQ(script.Texts(), QStringList {kReinicie});
+    ASSERT_EQ(naTela.size(), int(std::size(casos)) + 1);
+    for (int i = 0; i < int(std::size(casos)); ++i) {
+        SCOPED_TRACE(casos[i].campo);
+        EXPECT_EQ(naTela[i], texto(casos[i].largura));
+        EXPECT_EQ(Campo(QLatin1String(casos[i].campo)), texto(casos[i].largura));
+    }
+    EXPECT_EQ(naTela.last(), QStringLiteral("00000000042"));
+    EXPECT_EQ(Campo("NOTA_NFCE"), QStringLiteral("42"));
+}
+
 TEST_F(ConfigTest, PrinterListIsReadAgainAtEveryShow)
 {
     impressoras = {QStringLiteral("A"), QStringLiteral("B")};

@@ -275,6 +275,76 @@ TEST_F(RegistrosTest, IncludeChecksInOrderThenPostsAndTheNewRowIsCurrent)
     }
 }
 
+// Every unmasked edit takes no more than its field holds: a text typed
+// longer, with letters and digits beyond the field's width, is stored as
+// exactly its first characters.
+TEST_F(RegistrosTest, TypedTextsKeepExactlyTheirFieldsWidth)
+{
+    const QString alfabeto = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    auto texto = [&](int n) {
+        QString t;
+        while (t.size() < n)
+            t += alfabeto;
+        return t.left(n);
+    };
+    struct Campo
+    {
+        const char *edit;
+        const char *campo;
+        int largura;
+        bool minusculas = false; // e-mail edits turn text into lower case
+    };
+    const QList<Campo> endereco = {{"EdEndereco", "Endereco", 45}, {"EdBairro", "Bairro", 35},
+        {"EdCidade", "Cidade", 35}, {"EdUF", "UF", 2}, {"EdTelefone", "Telefone", 20},
+        {"EdEmail", "Email", 100, true}};
+    const QList<QList<Campo>> porRegistro = {
+        QList<Campo> {{"EdNome", "Nome", 65}} + endereco,
+        QList<Campo> {{"EdNome", "Nome", 65}} + endereco,
+        {{"EdNome", "Nome", 65}},
+        QList<Campo> {{"EdNome", "Nome", 65}, {"EdSenha", "Senha_Vendedor", 20}} + endereco,
+    };
+    const std::vector<Registro> todos = registros();
+    ASSERT_EQ(todos.size(), std::size_t(porRegistro.size()));
+    for (std::size_t i = 0; i < todos.size(); ++i) {
+        const Registro &r = todos[i];
+        const QList<Campo> &campos = porRegistro[int(i)];
+        SCOPED_TRACE(r.cad);
+        auto escrito = [&](const Campo &c) {
+            const QString t = texto(c.largura);
+            return c.minusculas ? t.toLower() : t;
+        };
+        QStringList naTela;
+        edicao(r, [&](TFrmCadBase &f) {
+            Digita(f.EdChave(), r.chaves.at(0));
+            for (const Campo &c : campos) {
+                auto *e = f.Edit(QLatin1String(c.edit));
+                EXPECT_NE(e, nullptr) << c.edit;
+                if (!e)
+                    continue;
+                const QString longo = texto(c.largura + 6);
+                Digita(e, c.minusculas ? longo.toLower() : longo);
+                naTela << e->Text();
+            }
+            f.BtnOK->click();
+            ProcessEvents();
+        });
+        lista(r, [&](TFrmMntBase &f) {
+            f.BitBtn2->click();
+            f.BitBtn1->click();
+        });
+        ui::ClearModalHooks();
+        ASSERT_EQ(naTela.size(), campos.size());
+        db::TTable *t = r.tabela();
+        ASSERT_TRUE(t->Locate(r.campoChave, r.chaves.at(0)));
+        for (int j = 0; j < campos.size(); ++j) {
+            SCOPED_TRACE(campos[j].campo);
+            EXPECT_EQ(naTela[j], escrito(campos[j]));
+            EXPECT_EQ(t->FieldByName(QLatin1String(campos[j].campo))->AsString(),
+                escrito(campos[j]));
+        }
+    }
+}
+
 TEST_F(RegistrosTest, IncludeRefusesAStoredKeyWhenTheKeyEditIsLeft)
 {
     for (const Registro &r : registros()) {

@@ -99,6 +99,14 @@ INSTANTIATE_TEST_SUITE_P(Masks, MaskTextTest,
         Case {"!99999;0;_", "12", "___12", "12"},
         // Case conversion applies to a set text too.
         Case {">LL;0;_", "sp", "SP", "SP"},
+        // A plain text longer than its mask keeps only as many characters as
+        // the mask has inputs: digits beyond them are cut away, not shifted in.
+        Case {"999\\.999\\.999\\-99;0;_", "12345678909876", "123.456.789-09", "12345678909"},
+        Case {"000\\.000\\.000\\.000\\.000;0;_", "123456789012345678", "123.456.789.012.345",
+            "123456789012345"},
+        Case {"99\\.999\\-999;0;_", "12345678901", "12.345-678", "12345678"},
+        Case {"9999999999999;0;_", "78912345678904321", "7891234567890", "7891234567890"},
+        Case {"!\\(99\\)99999-9999;1;_", "(11)98765-43219", "(11)98765-4321", "(11)98765-4321"},
         // No mask: the text as it is.
         Case {"", "livre", "livre", "livre"}));
 
