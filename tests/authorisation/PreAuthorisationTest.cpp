@@ -205,8 +205,8 @@ TEST_F(PreAuthorisation, ItemStatusKeepsItsFirstHundredCharacters)
         status += QStringLiteral("14N%1").arg(i, 2, 10, QLatin1Char('0'));
     status.truncate(113);
     Venda();
-    svc.OnSolicitacao(FakeAutorizacao(
-        "14N", "Recusado", "", {FakeMedicamentoAutorizado(ean1, 0, 0, 0, status)}));
+    svc.OnSolicitacao(
+        FakeAutorizacao("14N", "Recusado", "", {FakeMedicamentoAutorizado(ean1, 0, 0, 0, status)}));
     DialogScript script;
     script.Yes().Ok();
     Envia();

@@ -173,8 +173,8 @@ TEST(Enviar, InstallationTimeOutReachesTheServiceCall)
         SilentPort porta(modo);
         ASSERT_NE(porta.Port(), 0);
         testing_support::WriteFile(station.File(QStringLiteral("tramela.ini")),
-            "[NFCe]\r\nHostServico=" + porta.Url("https").toUtf8() + "\r\nArquivoCA="
-                + TestPki().caPem().toUtf8() + "\r\nTimeOut=1\r\n");
+            "[NFCe]\r\nHostServico=" + porta.Url("https").toUtf8()
+                + "\r\nArquivoCA=" + TestPki().caPem().toUtf8() + "\r\nTimeOut=1\r\n");
         Component c(station);
         AddSampleNote(c.nfe);
         QElapsedTimer relogio;

@@ -109,19 +109,21 @@ TEST(NFeLayoutText, EveryFreeTextIsCutAtItsOwnMaximum)
     Station station;
     for (TpcnVersaoDF versao : {ve400, ve310}) {
         for (const Caso &c : casos) {
-            SCOPED_TRACE(std::string(c.depois) + "/" + c.elemento
-                + (versao == ve400 ? " 4.00" : " 3.10"));
+            SCOPED_TRACE(
+                std::string(c.depois) + "/" + c.elemento + (versao == ve400 ? " 4.00" : " 3.10"));
             Component componente(station, versao);
             TNotaFiscal &nota = AddSampleNote(componente.nfe, 70);
             const QString longo = Texto(c.maximo + 7);
             c.poe(nota.NFe, longo);
             const QByteArray xml = GerarXMLNFe(nota.NFe, versao);
-            EXPECT_EQ(Elemento(xml, c.elemento, c.depois), longo.left(c.maximo));
+            EXPECT_EQ(Elemento(xml, c.elemento, c.depois).toStdString(),
+                longo.left(c.maximo).toStdString());
             // A text that fits is written whole.
             TNotaFiscal &cabe = AddSampleNote(componente.nfe, 71);
             const QString justo = Texto(c.maximo).toLower();
             c.poe(cabe.NFe, justo);
-            EXPECT_EQ(Elemento(GerarXMLNFe(cabe.NFe, versao), c.elemento, c.depois), justo);
+            EXPECT_EQ(Elemento(GerarXMLNFe(cabe.NFe, versao), c.elemento, c.depois).toStdString(),
+                justo.toStdString());
         }
     }
 }
@@ -135,8 +137,7 @@ TEST(NFeLayoutText, TelephoneKeepsItsFirstFourteenDigits)
         const char *escrito; // null: no element
     } casos[] = {
         {"(51) 3222-3333 ramal 45678", "51322233334567"},
-        {"+55 51 99876-5432 / 0", "55519987654320"},
-        {"51 3222-3333", "5132223333"},
+        {"+55 51 99876-5432 / 0", "55519987654320"}, {"51 3222-3333", "5132223333"},
         {"12345", nullptr}, // fewer than six digits is left out
     };
     Station station;
@@ -147,7 +148,7 @@ TEST(NFeLayoutText, TelephoneKeepsItsFirstFourteenDigits)
         nota.NFe.Emit.EnderEmit.fone = QString::fromUtf8(c.digitado);
         const QString escrito = Elemento(GerarXMLNFe(nota.NFe, ve400), "fone", "enderEmit");
         if (c.escrito)
-            EXPECT_EQ(escrito, QString::fromUtf8(c.escrito));
+            EXPECT_EQ(escrito.toStdString(), std::string(c.escrito));
         else
             EXPECT_TRUE(escrito.isNull()) << escrito.toStdString();
     }

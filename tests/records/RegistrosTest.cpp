@@ -294,9 +294,9 @@ TEST_F(RegistrosTest, TypedTextsKeepExactlyTheirFieldsWidth)
         int largura;
         bool minusculas = false; // e-mail edits turn text into lower case
     };
-    const QList<Campo> endereco = {{"EdEndereco", "Endereco", 45}, {"EdBairro", "Bairro", 35},
-        {"EdCidade", "Cidade", 35}, {"EdUF", "UF", 2}, {"EdTelefone", "Telefone", 20},
-        {"EdEmail", "Email", 100, true}};
+    const QList<Campo> endereco
+        = {{"EdEndereco", "Endereco", 45}, {"EdBairro", "Bairro", 35}, {"EdCidade", "Cidade", 35},
+            {"EdUF", "UF", 2}, {"EdTelefone", "Telefone", 20}, {"EdEmail", "Email", 100, true}};
     const QList<QList<Campo>> porRegistro = {
         QList<Campo> {{"EdNome", "Nome", 65}} + endereco,
         QList<Campo> {{"EdNome", "Nome", 65}} + endereco,
@@ -339,8 +339,8 @@ TEST_F(RegistrosTest, TypedTextsKeepExactlyTheirFieldsWidth)
         for (int j = 0; j < campos.size(); ++j) {
             SCOPED_TRACE(campos[j].campo);
             EXPECT_EQ(naTela[j], escrito(campos[j]));
-            EXPECT_EQ(t->FieldByName(QLatin1String(campos[j].campo))->AsString(),
-                escrito(campos[j]));
+            EXPECT_EQ(
+                t->FieldByName(QLatin1String(campos[j].campo))->AsString(), escrito(campos[j]));
         }
     }
 }
