@@ -332,6 +332,40 @@ TEST_F(CadFarmaciaTest, LookupCancelOrNoSearchLeavesTheEditsUnchanged)
     });
 }
 
+// The lookup's search text keeps 58 characters, so with the "%" on either
+// side it fits the 60 the server compares: a longer name typed is cut, not
+// refused by the server.
+TEST_F(CadFarmaciaTest, LookupSearchTextKeepsWhatTheServerCompares)
+{
+    EmbeddedMunicipios banco;
+    BancoRemoto(QString(), banco.Path());
+    QString digitado;
+    for (int i = 0; digitado.size() < 64; ++i)
+        digitado += QStringLiteral("SAO%1").arg(i, 2, 10, QLatin1Char('0'));
+    digitado.truncate(64);
+    DialogScript script;
+    QString naTela;
+    int linhas = -1;
+    Mostra([&](TFrmCadFarmacia &f) {
+        Preenche(f);
+        ModalScript lookup;
+        lookup.When(QStringLiteral("TFrmLocalizarMunIBGE"), [&](ui::TForm &form) {
+            auto &l = static_cast<TFrmLocalizarMunIBGE &>(form);
+            l.EdNome->setFocus();
+            QTest::keyClicks(l.EdNome, digitado);
+            naTela = l.EdNome->Text();
+            linhas = l.JvDBGrid1->RowCount();
+            l.btn2->click();
+            return int(ui::mrNone);
+        });
+        f.btnLocalizarMunIBGE->click();
+        f.Close();
+    });
+    EXPECT_EQ(naTela, digitado.left(58));
+    EXPECT_EQ(linhas, 0);
+    EXPECT_TRUE(script.Texts().isEmpty()) << script.Texts().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(CadFarmaciaTest, UnreachableServerIsReportedOnceAndCodesCanStillBeTyped)
 {
     // Nothing listens on port 1 of this machine.

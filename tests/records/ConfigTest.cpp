@@ -254,6 +254,28 @@ TEST_F(ConfigTest, TypedTextsKeepTheirFieldsWidth)
     EXPECT_EQ(Campo("NOTA_NFCE"), QStringLiteral("42"));
 }
 
+// A printer port typed longer than its field keeps the field's 20
+// characters, on screen and in the record.
+TEST_F(ConfigTest, TypedPortKeepsItsFieldsWidth)
+{
+    const QString porta = QStringLiteral("/dev/serial/by-id/usb-PRINTER_0123456789");
+    QString naTela;
+    DialogScript script;
+    script.Ok();
+    Mostra([&](TFrmConfig &f) {
+        Digita(f.EdCNPJ, kCnpj);
+        f.CbECF->setCurrentIndex(f.CbECF->findText(QStringLiteral("Não Fiscal")));
+        f.CbPortaECF->setFocus();
+        f.CbPortaECF->lineEdit()->selectAll();
+        QTest::keyClicks(f.CbPortaECF->lineEdit(), porta);
+        naTela = f.CbPortaECF->currentText();
+        f.BtnOK->click();
+    });
+    EXPECT_EQ(script.Texts(), QStringList {kReinicie});
+    EXPECT_EQ(naTela, porta.left(20));
+    EXPECT_EQ(Campo("Porta_ECF"), porta.left(20));
+}
+
 TEST_F(ConfigTest, PrinterListIsReadAgainAtEveryShow)
 {
     impressoras = {QStringLiteral("A"), QStringLiteral("B")};
