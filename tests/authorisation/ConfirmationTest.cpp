@@ -23,6 +23,7 @@
 #include <QDate>
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -633,7 +634,8 @@ TEST_F(Confirmation, RowThatCannotBeStoredAfter00RStoresNoneAndPrintsTheReceipt)
 // The disk fills (or turns read-only) right after the first of the sale's
 // three rows: none of them is stored, the receipt is printed, the sale is
 // written whole where it still can be (the log; when the log cannot take
-// it either, the user's data folder) and the message says what happened.
+// it either, the user's data folder, then the temporary folder) and the
+// message says what happened, or that the sale could be kept nowhere.
 TEST_F(Confirmation, DiskFailureAfterTheFirstRowStoresNoneAndKeepsTheSaleElsewhere)
 {
     if (!disk_fault::NoFilho())
@@ -643,29 +645,45 @@ TEST_F(Confirmation, DiskFailureAfterTheFirstRowStoresNoneAndKeepsTheSaleElsewhe
     const QString recuperacao
         = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
               .filePath(QStringLiteral("vendas-nao-gravadas.txt"));
+    const QString temporario
+        = QDir(QDir::tempPath()).filePath(QStringLiteral("tramela-vendas-nao-gravadas.txt"));
     QFile::remove(recuperacao);
+    QFile::remove(temporario);
+    // The user's folders keep nothing of the test.
+    const auto limpa = qScopeGuard([&] {
+        QFile::remove(recuperacao);
+        QFile::remove(temporario);
+    });
+    // The places of the record, in the order they are tried.
+    const QStringList lugares {log, recuperacao, temporario};
     struct Caso
     {
         const char *nome;
         int erro;
-        bool logTambem; // the log refuses the write too
+        int recusados; // how many of the record's places refuse the write too
         QString motivo;
         QString cpf;
         QString cupom; // the sale's coupon number
         QString arquivo; // where the sale must be kept
     };
     const Caso casos[] = {
-        {"disco cheio", ENOSPC, false, QStringLiteral("disco cheio."), kCpfPaciente, "000001", log},
-        // (the linked coupon of the first sale took number 2)
-        {"somente leitura", EROFS, true, QStringLiteral("sem permissão de gravação."),
+        {"disco cheio", ENOSPC, 0, QStringLiteral("disco cheio."), kCpfPaciente, "000001", log},
+        // (the linked coupon of each sale takes the next number)
+        {"somente leitura", EROFS, 1, QStringLiteral("sem permissão de gravação."),
             kCpfPaciente2, "000003", recuperacao},
+        {"só a pasta temporária", ENOSPC, 2, QStringLiteral("disco cheio."), kCpfPaciente,
+            "000005", temporario},
+        {"nenhum lugar", EROFS, 3, QStringLiteral("sem permissão de gravação."), kCpfPaciente2,
+            "000007", QString()},
     };
     Paciente(kCpfPaciente2, QStringLiteral("Maria da Conceição"));
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         PreAutoriza(1, c.cpf);
         ServicoConfirma();
-        const QByteArray logAntes = ecf_test::LeArquivo(log);
+        QList<QByteArray> lugaresAntes;
+        for (const QString &l : lugares)
+            lugaresAntes << ecf_test::LeArquivo(l);
         const QByteArray antes = ecf_test::LeArquivo(c.arquivo);
         const QString impressoAntes = Impresso();
 
@@ -677,8 +695,8 @@ TEST_F(Confirmation, DiskFailureAfterTheFirstRowStoresNoneAndKeepsTheSaleElsewhe
                 depoisDoPost(ds);
             if (++postadas == 1) {
                 disk_fault::Arma(pasta.File(QStringLiteral("Dados")), c.erro);
-                if (c.logTambem)
-                    disk_fault::Arma(log, c.erro);
+                for (int i = 0; i < c.recusados; ++i)
+                    disk_fault::Arma(lugares[i], c.erro);
             }
         };
         DialogScript script;
@@ -688,15 +706,25 @@ TEST_F(Confirmation, DiskFailureAfterTheFirstRowStoresNoneAndKeepsTheSaleElsewhe
         aut->AfterPost = depoisDoPost;
 
         EXPECT_EQ(postadas, 3);
+        QString onde = QStringLiteral(
+                           "O registro da venda (autorização, itens e comprovante) foi guardado em: ")
+            + c.arquivo;
+        if (c.arquivo.isEmpty()) {
+            QStringList falhas;
+            for (const QString &l : lugares)
+                falhas << "Não foi possível gravar o arquivo \"" + l + "\": " + c.motivo;
+            onde = "O registro da venda não pôde ser guardado em nenhum arquivo ("
+                + falhas.join(QStringLiteral("; "))
+                + "): anote o número da autorização e os itens da venda.";
+        }
         EXPECT_EQ(script.Texts(),
             (QStringList {kPergunta,
                 "A autorização " + kNu
                     + " foi CONFIRMADA no Farmácia Popular, mas a venda não pôde ser gravada no "
                       "banco de dados.\r\nDescrição do Erro: Gravação na tabela Autorizacoes: "
-                    + c.motivo
-                    + "\r\nO registro da venda (autorização, itens e comprovante) foi guardado "
-                      "em: "
-                    + c.arquivo + "\r\nO comprovante foi impresso. Não refaça a venda."}));
+                    + c.motivo + "\r\n" + onde
+                    + "\r\nO comprovante foi impresso. Não refaça a venda."}))
+            << script.Texts().value(1).toStdString();
 
         // No row of the sale, in the open table or in the file read afresh.
         EXPECT_EQ(Linhas(kNu), QStringList());
@@ -709,7 +737,18 @@ TEST_F(Confirmation, DiskFailureAfterTheFirstRowStoresNoneAndKeepsTheSaleElsewhe
         EXPECT_EQ(recibo.count(QStringLiteral("AUTORIZACAO: ") + kNu), 2) << recibo.toStdString();
         EXPECT_EQ(recibo.count(QStringLiteral("CANCELADO")), 0);
 
+        // The sale is over: the window is reset for the next one.
+        EXPECT_TRUE(Todos(true));
+        EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
+        EXPECT_FALSE(Dm->ECF->Ativo());
+
+        // Nothing half written where the record was refused.
+        for (int i = 0; i < c.recusados; ++i)
+            EXPECT_EQ(ecf_test::LeArquivo(lugares[i]), lugaresAntes[i]) << lugares[i].toStdString();
+
         // The sale whole, where it was kept.
+        if (c.arquivo.isEmpty())
+            continue;
         const QString registro
             = QString::fromUtf8(ecf_test::LeArquivo(c.arquivo))
                   .mid(QString::fromUtf8(antes).size());
@@ -736,13 +775,6 @@ TEST_F(Confirmation, DiskFailureAfterTheFirstRowStoresNoneAndKeepsTheSaleElsewhe
                 + "\r\n\r\nDIPIRONA 500MG QTD 2\r\nfim sem arroba\r\n"
                 + "-- fim do registro da autorização " + kNu + " --\r\n")
                 .toStdString());
-        if (c.logTambem)
-            EXPECT_EQ(ecf_test::LeArquivo(log), logAntes); // nothing half written there
-
-        // The sale is over: the window is reset for the next one.
-        EXPECT_TRUE(Todos(true));
-        EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
-        EXPECT_FALSE(Dm->ECF->Ativo());
     }
 }
 

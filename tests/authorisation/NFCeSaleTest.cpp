@@ -21,6 +21,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <sqlite3.h>
@@ -838,6 +839,8 @@ TEST_F(NFCeSale, AuthorisedNoteThatCannotBeFiledIsConfirmedOnceAndKeptElsewhere)
     const QString guardados
         = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
               .filePath(QStringLiteral("NFCe"));
+    // The user's data folder keeps nothing of the test.
+    const auto limpa = qScopeGuard([&] { QDir(guardados).removeRecursively(); });
     struct Caso
     {
         const char *nome;
