@@ -631,6 +631,41 @@ TEST_F(Confirmation, RowThatCannotBeStoredAfter00RStoresNoneAndPrintsTheReceipt)
     EXPECT_EQ(Linhas(kNu).size(), 3);
 }
 
+// The rows cannot be stored and the receipt then fails on the printer: the
+// message says both, the coupon is not cancelled, the receipt left open is
+// closed and the printer released, and the sale is kept in the log.
+TEST_F(Confirmation, RowsAndReceiptThatBothFailAfter00RAreToldAndThePrinterReleased)
+{
+    testing_support::FakeECF fake(*Dm->ECF);
+    fake.FalhaEm(QStringLiteral("LinhaCupomVinculado"), QStringLiteral("Sem papel"), 2);
+    fake.Script().estado = ecf::estRelatorio; // the receipt stays open at the failure
+    PreAutoriza(1.5);
+    ServicoConfirma();
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    ASSERT_EQ(script.Texts().size(), 2);
+    const QString log = pasta.File(QStringLiteral("tramela.log"));
+    EXPECT_TRUE(script.Texts()[1].startsWith("A autorização " + kNu
+        + " foi CONFIRMADA no Farmácia Popular, mas a venda não pôde ser gravada no banco de "
+          "dados.\r\nDescrição do Erro: "))
+        << script.Texts()[1].toStdString();
+    EXPECT_TRUE(script.Texts()[1].endsWith(
+        "\r\nO registro da venda (autorização, itens e comprovante) foi guardado em: " + log
+        + "\r\nO comprovante não pôde ser impresso: Sem papel\r\nNão refaça a venda."))
+        << script.Texts()[1].toStdString();
+    EXPECT_EQ(Linhas(kNu), QStringList());
+    const QStringList ops = fake.Operacoes();
+    EXPECT_FALSE(ops.contains("CancelaCupom"));
+    EXPECT_EQ(ops.mid(ops.lastIndexOf("AbreCupomVinculado")),
+        (QStringList {"AbreCupomVinculado", "LinhaCupomVinculado", "LinhaCupomVinculado",
+            "Estado", "FechaRelatorio", "Desativar"}));
+    EXPECT_TRUE(fake.PortaLivre());
+    EXPECT_TRUE(QString::fromUtf8(ecf_test::LeArquivo(log)).contains(
+        QStringLiteral("Autorização: ") + kNu + "\r\nCupom Fiscal: 000001\r\n"));
+    EXPECT_TRUE(Todos(true));
+}
+
 // The disk fills (or turns read-only) right after the first of the sale's
 // three rows: none of them is stored, the receipt is printed, the sale is
 // written whole where it still can be (the log; when the log cannot take
