@@ -1005,58 +1005,88 @@ TEST_F(NFCeSale, EmptyReturnCodeStoresNothingAndPrintsNoReceipt)
 // The disk of the tables fills right after the first of the sale's rows in
 // NFC-e mode: no row and no receipt text is stored, no fiscal printer is
 // touched, the receipt is printed on the receipt printer and the sale, with
-// the note's key and protocol and the receipt text, is kept in the log.
+// the note's key and protocol and the receipt text, is kept in the log;
+// when the log's disk is full too, in the user's data folder, and the
+// receipt is printed all the same.
 TEST_F(NFCeSale, DiskFullAfter00RStoresNoRowNorReceiptTextAndKeepsTheSaleInTheLog)
 {
     if (!disk_fault::NoFilho())
         return;
     testing_support::FakeECF ecf(*Dm->ECF);
     Sefaz();
-    PreAutoriza();
     const QString log = pasta.File(QStringLiteral("tramela.log"));
-    db::TTable *aut = Dm->TbAutorizacoes;
-    const db::TDataSetNotifyEvent depoisDoPost = aut->AfterPost;
-    int postadas = 0;
-    aut->AfterPost = [&](db::TDataSet *ds) {
-        if (depoisDoPost)
-            depoisDoPost(ds);
-        if (++postadas == 1)
-            disk_fault::Arma(pasta.File(QStringLiteral("Dados")), ENOSPC);
+    const QString recuperacao
+        = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+              .filePath(QStringLiteral("vendas-nao-gravadas.txt"));
+    QFile::remove(recuperacao);
+    // The user's data folder keeps nothing of the test.
+    const auto limpa = qScopeGuard([&] { QFile::remove(recuperacao); });
+    struct Caso
+    {
+        const char *nome;
+        bool logCheio;
+        QString arquivo; // where the sale is kept
     };
-    DialogScript script;
-    script.Yes().Ok().Ok();
-    Confirma();
-    disk_fault::Desarma();
-    aut->AfterPost = depoisDoPost;
+    const Caso casos[] = {
+        {"tabelas cheias", false, log},
+        {"tabelas e log cheios", true, recuperacao},
+    };
+    int numero = 41;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ++numero;
+        impressoras->jobs.clear();
+        const QByteArray logAntes = ReadFileBytes(log);
+        PreAutoriza();
+        db::TTable *aut = Dm->TbAutorizacoes;
+        const db::TDataSetNotifyEvent depoisDoPost = aut->AfterPost;
+        int postadas = 0;
+        aut->AfterPost = [&](db::TDataSet *ds) {
+            if (depoisDoPost)
+                depoisDoPost(ds);
+            if (++postadas == 1) {
+                disk_fault::Arma(pasta.File(QStringLiteral("Dados")), ENOSPC);
+                if (c.logCheio)
+                    disk_fault::Arma(log, ENOSPC);
+            }
+        };
+        DialogScript script;
+        script.Yes().Ok().Ok();
+        Confirma();
+        disk_fault::Desarma();
+        aut->AfterPost = depoisDoPost;
 
-    EXPECT_EQ(postadas, 3);
-    EXPECT_EQ(script.Texts(),
-        (QStringList {kPergunta,
-            QStringLiteral("Ocorreu um erro na gravação do comprovante no Banco de Dados. Erro: "
-                           "Gravação na tabela Comprovantes_FP: disco cheio."),
-            "A autorização " + kNu
-                + " foi CONFIRMADA no Farmácia Popular, mas a venda não pôde ser gravada no "
-                  "banco de dados.\r\nDescrição do Erro: Gravação na tabela Autorizacoes: disco "
-                  "cheio.\r\nO registro da venda (autorização, itens e comprovante) foi guardado "
-                  "em: "
-                + log + "\r\nO comprovante foi impresso. Não refaça a venda."}));
-    EXPECT_TRUE(ecf.Chamadas().isEmpty()) << ecf.Chamadas().join(' ').toStdString();
-    aut->Close();
-    aut->Open();
-    EXPECT_EQ(ChavesGravadas(), QStringList());
-    EXPECT_EQ(ComprovantesGuardados(), QStringList());
-    EXPECT_EQ(Recibos(), 1);
-    ASSERT_FALSE(sefaz->Requests().isEmpty());
-    const QString chave = sefaz->Requests().first().chaves.value(0);
-    const QString registro = QString::fromUtf8(ReadFileBytes(log));
-    EXPECT_TRUE(registro.contains("NFC-e: 42\r\nChave: " + chave + " Protocolo: " + kProtocolo
-        + "\r\n"))
-        << registro.toStdString();
-    EXPECT_TRUE(registro.contains(
-        "Comprovante:\r\nFARMACIA POPULAR\r\nAUTORIZACAO " + kNu + "\r\n\r\n-- fim do registro"))
-        << registro.toStdString();
-    EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
-    EXPECT_TRUE(janela->BtnLimpaDadosMedic->isEnabled());
+        EXPECT_EQ(postadas, 3);
+        EXPECT_EQ(script.Texts(),
+            (QStringList {kPergunta,
+                QStringLiteral("Ocorreu um erro na gravação do comprovante no Banco de Dados. "
+                               "Erro: Gravação na tabela Comprovantes_FP: disco cheio."),
+                "A autorização " + kNu
+                    + " foi CONFIRMADA no Farmácia Popular, mas a venda não pôde ser gravada no "
+                      "banco de dados.\r\nDescrição do Erro: Gravação na tabela Autorizacoes: "
+                      "disco cheio.\r\nO registro da venda (autorização, itens e comprovante) foi "
+                      "guardado em: "
+                    + c.arquivo + "\r\nO comprovante foi impresso. Não refaça a venda."}));
+        EXPECT_TRUE(ecf.Chamadas().isEmpty()) << ecf.Chamadas().join(' ').toStdString();
+        aut->Close();
+        aut->Open();
+        EXPECT_EQ(ChavesGravadas(), QStringList());
+        EXPECT_EQ(ComprovantesGuardados(), QStringList());
+        EXPECT_EQ(Recibos(), 1);
+        if (c.logCheio)
+            EXPECT_EQ(ReadFileBytes(log), logAntes); // nothing half written there
+        ASSERT_FALSE(sefaz->Requests().isEmpty());
+        const QString chave = sefaz->Requests().last().chaves.value(0);
+        const QString registro = QString::fromUtf8(ReadFileBytes(c.arquivo));
+        EXPECT_TRUE(registro.contains(QStringLiteral("NFC-e: %1\r\nChave: ").arg(numero) + chave
+            + " Protocolo: " + kProtocolo + "\r\n"))
+            << registro.toStdString();
+        EXPECT_TRUE(registro.contains("Comprovante:\r\nFARMACIA POPULAR\r\nAUTORIZACAO " + kNu
+            + "\r\n\r\n-- fim do registro"))
+            << registro.toStdString();
+        EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
+        EXPECT_TRUE(janela->BtnLimpaDadosMedic->isEnabled());
+    }
 }
 
 // The receipt printer fails after "00R" in NFC-e mode: the sale stays
