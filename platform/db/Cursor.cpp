@@ -120,16 +120,19 @@ Cursor::Cursor(TDataSet &owner, sqlite3 *db, const QString &table)
 
 void Cursor::dropPlans()
 {
-    for (LocatePlan &p : LocatePlans) {
-        if (p.Stmt) {
-            if (m_live == p.Stmt)
+    for (auto &[shape, p] : LocatePlans) {
+        if (p->Stmt) {
+            if (m_live == p->Stmt)
                 ResetLive();
-            sqlite3_finalize(p.Stmt);
+            sqlite3_finalize(p->Stmt);
         }
     }
     LocatePlans.clear();
     LastLocateFields.clear();
     LastLocateTargets.clear();
+    LastLocatePlan = nullptr;
+    LastLocateKinds.clear();
+    LastLocateOptions = -1;
 }
 
 Cursor::~Cursor()

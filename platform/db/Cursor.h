@@ -5,6 +5,8 @@
 #include "platform/db/Sql.h"
 
 #include <QHash>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace db::detail {
@@ -97,10 +99,14 @@ public:
         std::vector<LocateParam> Params;
         sqlite3_stmt *Stmt = nullptr; // prepared on first use, freed with the view
     };
-    QHash<QString, LocatePlan> LocatePlans;
-    // The last locate request's fields, so a repeated one skips the lookups.
+    std::unordered_map<QString, std::unique_ptr<LocatePlan>> LocatePlans;
+    // The last locate request (fields, options, kinds of values) and its
+    // plan, so a repeated one skips the lookups.
     QString LastLocateFields;
     std::vector<TField *> LastLocateTargets;
+    int LastLocateOptions = -1;
+    QByteArray LastLocateKinds;
+    LocatePlan *LastLocatePlan = nullptr;
     QString Table() const { return m_table; }
     sqlite3 *Db() const { return m_db; }
     int FieldCount() const { return int(m_types.size()); }

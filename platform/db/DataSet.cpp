@@ -1,5 +1,7 @@
 #include "platform/db/DataSet.h"
 
+#include <QVarLengthArray>
+
 #include "platform/db/Cursor.h"
 #include "platform/db/Filter.h"
 #include "platform/db/Schema.h"
@@ -830,7 +832,8 @@ struct LocateParts
 } // namespace
 
 // The condition of a locate: built once per shape of request and view, then
-// only its values change.
+// only its values change. A request of the same fields, options and kinds
+// of values as the last one goes straight to that plan.
 static LocateParts BuildLocate(TDataSet &ds, Cursor &cursor, const TIndexDefs &indexes,
     const QString &fields, const QVariant &values, TLocateOptions options,
     Cursor::LocatePlan **planOut = nullptr)
@@ -838,33 +841,37 @@ static LocateParts BuildLocate(TDataSet &ds, Cursor &cursor, const TIndexDefs &i
     LocateParts out;
     if (cursor.LastLocateFields != fields || cursor.LastLocateFields.isNull()) {
         cursor.LastLocateTargets.clear();
+        cursor.LastLocatePlan = nullptr;
         for (const QString &n : SplitFields(fields))
             cursor.LastLocateTargets.push_back(ds.FieldByName(n));
         cursor.LastLocateFields = fields;
     }
     const std::vector<TField *> &flds = cursor.LastLocateTargets;
     const qsizetype count = qsizetype(flds.size());
-    QVariantList vals;
-    if (count == 1 && values.typeId() != QMetaType::QVariantList)
-        vals << values;
-    else
-        vals = values.toList();
-    if (vals.size() != count)
-        throw EDatabaseError(QStringLiteral("Localizar na tabela %1: %2 campo(s) e %3 valor(es).")
-                                 .arg(ds.DisplayName())
-                                 .arg(count)
-                                 .arg(vals.size()));
+    QVariantList list;
+    const QVariant *vals = &values;
+    if (count != 1 || values.typeId() == QMetaType::QVariantList) {
+        list = values.toList();
+        vals = list.constData();
+        if (list.size() != count)
+            throw EDatabaseError(
+                QStringLiteral("Localizar na tabela %1: %2 campo(s) e %3 valor(es).")
+                    .arg(ds.DisplayName())
+                    .arg(count)
+                    .arg(list.size()));
+    }
     const bool ci = options & loCaseInsensitive;
     const bool partial = options & loPartialKey;
-    // Each value in the form the condition binds, and the shape code.
-    QVariantList ready(count);
-    QString shape = fields + QChar(1) + QString::number(options) + QChar(1);
+    // Each value in the form the condition binds, and the kind of each
+    // (prefix, empty prefix, empty value, value).
+    QVarLengthArray<QVariant, 4> ready(count);
+    QByteArray kinds(count, '\0');
     for (int k = 0; k < count; ++k) {
         TField *f = flds[k];
         if (detail::IsTextType(f->DataType()) && partial) {
             const QString prefix = vals[k].toString();
+            kinds[k] = prefix.isEmpty() ? 'e' : 'p';
             ready[k] = prefix;
-            shape += prefix.isEmpty() ? QLatin1Char('e') : QLatin1Char('p');
             continue;
         }
         try {
@@ -874,49 +881,62 @@ static LocateParts BuildLocate(TDataSet &ds, Cursor &cursor, const TIndexDefs &i
             out.impossible = true;
             return out;
         }
-        shape += (!ready[k].isValid() || ready[k].isNull()) ? QLatin1Char('n') : QLatin1Char('v');
+        kinds[k] = (!ready[k].isValid() || ready[k].isNull()) ? 'n' : 'v';
     }
-    auto plan = cursor.LocatePlans.constFind(shape);
-    if (plan == cursor.LocatePlans.constEnd()) {
-        Cursor::LocatePlan p;
-        const QString coll = QStringLiteral(" COLLATE ") + QLatin1String(detail::CiCollation);
-        const auto add
-            = [&p](const QString &sql, std::initializer_list<Cursor::LocateParam> params) {
-                  p.Cond.And(sql);
-                  p.Params.insert(p.Params.end(), params);
-              };
-        for (int k = 0; k < count; ++k) {
-            TField *f = flds[k];
-            const QString col = QuoteIdent(f->FieldName());
-            const bool text = detail::IsTextType(f->DataType());
-            const QChar code = shape.at(shape.size() - count + k);
-            if (code == QLatin1Char('e'))
-                continue; // an empty start matches every row
-            if (code == QLatin1Char('p')) {
-                add(QStringLiteral("tr_prefix(%1, ?, %2)").arg(col).arg(ci ? 1 : 0), {{k, 1}});
-                // A range the index can seek: the texts that start with the
-                // prefix lie between it and it followed by the last character.
-                if (CiIndexed(indexes, f->FieldName()))
-                    add(QStringLiteral("%1%2 >= ? AND %1%2 < ?").arg(col, coll), {{k, 1}, {k, 2}});
-                else if (!ci && BinaryIndexed(indexes, f->FieldName()))
-                    add(QStringLiteral("%1 >= ? AND %1 < ?").arg(col), {{k, 1}, {k, 2}});
-            } else if (code == QLatin1Char('n')) {
-                add(QStringLiteral("%1 IS NULL").arg(col), {});
-            } else if (text && ci) {
-                add(QStringLiteral("%1%2 = ?").arg(col, coll), {{k, 0}});
-            } else if (text && CiIndexed(indexes, f->FieldName())) {
-                add(QStringLiteral("%1%2 = ? AND %1 = ?").arg(col, coll), {{k, 0}, {k, 0}});
-            } else if (!text && CiIndexed(indexes, f->FieldName())) {
-                add(QStringLiteral("%1%2 = ?").arg(col, coll), {{k, 0}});
-            } else {
-                add(QStringLiteral("%1 = ?").arg(col), {{k, 0}});
+    Cursor::LocatePlan *plan = cursor.LastLocatePlan;
+    if (!plan || cursor.LastLocateOptions != options || cursor.LastLocateKinds != kinds) {
+        const QString shape = fields + QChar(1) + QString::number(options) + QChar(1)
+            + QString::fromLatin1(kinds);
+        auto &slot = cursor.LocatePlans[shape];
+        if (!slot) {
+            slot = std::make_unique<Cursor::LocatePlan>();
+            Cursor::LocatePlan &p = *slot;
+            const QString coll = QStringLiteral(" COLLATE ") + QLatin1String(detail::CiCollation);
+            const auto add
+                = [&p](const QString &sql, std::initializer_list<Cursor::LocateParam> params) {
+                      p.Cond.And(sql);
+                      p.Params.insert(p.Params.end(), params);
+                  };
+            for (int k = 0; k < count; ++k) {
+                TField *f = flds[k];
+                const QString col = QuoteIdent(f->FieldName());
+                const bool text = detail::IsTextType(f->DataType());
+                const char code = kinds[k];
+                if (code == 'e')
+                    continue; // an empty start matches every row
+                if (code == 'p') {
+                    add(QStringLiteral("tr_prefix(%1, ?, %2)").arg(col).arg(ci ? 1 : 0),
+                        {{k, 1}});
+                    // A range the index can seek: the texts that start with
+                    // the prefix lie between it and it followed by the last
+                    // character.
+                    if (CiIndexed(indexes, f->FieldName()))
+                        add(QStringLiteral("%1%2 >= ? AND %1%2 < ?").arg(col, coll),
+                            {{k, 1}, {k, 2}});
+                    else if (!ci && BinaryIndexed(indexes, f->FieldName()))
+                        add(QStringLiteral("%1 >= ? AND %1 < ?").arg(col), {{k, 1}, {k, 2}});
+                } else if (code == 'n') {
+                    add(QStringLiteral("%1 IS NULL").arg(col), {});
+                } else if (text && ci) {
+                    add(QStringLiteral("%1%2 = ?").arg(col, coll), {{k, 0}});
+                } else if (text && CiIndexed(indexes, f->FieldName())) {
+                    add(QStringLiteral("%1%2 = ? AND %1 = ?").arg(col, coll), {{k, 0}, {k, 0}});
+                } else if (!text && CiIndexed(indexes, f->FieldName())) {
+                    add(QStringLiteral("%1%2 = ?").arg(col, coll), {{k, 0}});
+                } else {
+                    add(QStringLiteral("%1 = ?").arg(col), {{k, 0}});
+                }
             }
         }
-        plan = cursor.LocatePlans.insert(shape, p);
+        plan = slot.get();
+        cursor.LastLocatePlan = plan;
+        cursor.LastLocateOptions = options;
+        cursor.LastLocateKinds = kinds;
     }
     if (planOut)
-        *planOut = &cursor.LocatePlans[shape];
+        *planOut = plan;
     out.cond.Sql = plan->Cond.Sql;
+    out.cond.Params.reserve(qsizetype(plan->Params.size()));
     for (const Cursor::LocateParam &lp : plan->Params) {
         if (lp.Kind == 2)
             out.cond.Params << QVariant(ready[lp.Value].toString() + MaxChar());
@@ -929,7 +949,9 @@ static LocateParts BuildLocate(TDataSet &ds, Cursor &cursor, const TIndexDefs &i
 bool TDataSet::Locate(const QString &fields, const QVariant &values, TLocateOptions options)
 {
     checkBrowse("localizar");
-    if (SplitFields(fields).isEmpty())
+    // The fields of the last request were checked then.
+    if ((m_cursor->LastLocateFields != fields || fields.isNull())
+        && SplitFields(fields).isEmpty())
         return false;
     Cursor::LocatePlan *plan = nullptr;
     const LocateParts parts
