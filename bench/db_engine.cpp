@@ -22,9 +22,15 @@
 #include <QPdfWriter>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 #include <map>
@@ -641,6 +647,45 @@ void Post_Raw(benchmark::State &state)
 
 // ---------------------------------------------------------------- export
 
+// Texts as the export writes them: in double quotes with their quotes
+// doubled when they hold the delimiter, a quote or a line break.
+void PutText(FILE *out, const char *p, size_t n)
+{
+    if (!std::memchr(p, '|', n) && !std::memchr(p, '"', n) && !std::memchr(p, '\n', n)
+        && !std::memchr(p, '\r', n)) {
+        std::fwrite(p, 1, n, out);
+        return;
+    }
+    std::fputc('"', out);
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] == '"')
+            std::fputc('"', out);
+        std::fputc(p[i], out);
+    }
+    std::fputc('"', out);
+}
+
+// Money in ten-thousandths with at least two decimals: 12.30, 0.0025.
+void PutMoney(FILE *out, long long v)
+{
+    if (v < 0) {
+        std::fputc('-', out);
+        v = -v;
+    }
+    const long long frac = v % 10000;
+    if (frac % 100 == 0)
+        std::fprintf(out, "%lld.%02lld", v / 10000, frac / 100);
+    else if (frac % 10 == 0)
+        std::fprintf(out, "%lld.%03lld", v / 10000, frac / 10);
+    else
+        std::fprintf(out, "%lld.%04lld", v / 10000, frac);
+}
+
+QString ExportFile(const char *side)
+{
+    return E().scratch + QStringLiteral("/export-%1.txt").arg(QLatin1String(side));
+}
+
 void Export_Engine(benchmark::State &state)
 {
     auto t = E().Open();
@@ -651,17 +696,21 @@ void Export_Engine(benchmark::State &state)
     o.TimeFormat = "hh:mm:ss.zzz ampm";
     o.DecimalSeparator = '.';
     for (auto _ : state)
-        t->ExportTable(E().scratch + "/engine.txt", o);
+        t->ExportTable(ExportFile("engine"), o);
     state.SetItemsProcessed(state.iterations() * t->RecordCount());
 }
 
+// The same lines written with stdio from one prepared statement, into a
+// file beside the target that is synced (fdatasync, as Qt's QSaveFile does
+// for the engine) and then put in place.
 void Export_Raw(benchmark::State &state)
 {
     sqlite3 *h = E().Raw();
-    const QByteArray path = (E().scratch + "/raw.txt").toUtf8();
+    const QByteArray path = QFile::encodeName(ExportFile("raw"));
+    const QByteArray temp = path + ".tmp";
     qint64 rows = 0;
     for (auto _ : state) {
-        FILE *out = std::fopen(path.constData(), "wb");
+        FILE *out = std::fopen(temp.constData(), "wb");
         std::vector<char> buf(1 << 20);
         std::setvbuf(out, buf.data(), _IOFBF, buf.size());
         sqlite3_stmt *s = nullptr;
@@ -674,26 +723,46 @@ void Export_Raw(benchmark::State &state)
             for (int c = 1; c <= 24; ++c) {
                 if (c > 1)
                     std::fputc('|', out);
-                if (sqlite3_column_type(s, c) == SQLITE_NULL)
+                const int type = sqlite3_column_type(s, c);
+                if (type == SQLITE_NULL)
                     continue;
                 if (std::find(std::begin(dates), std::end(dates), c) != std::end(dates)) {
                     const QDate d = QDate::fromJulianDay(sqlite3_column_int64(s, c));
                     std::fprintf(out, "%04d%02d%02d", d.year(), d.month(), d.day());
                 } else if (std::find(std::begin(money), std::end(money), c) != std::end(money)) {
-                    const long long v = sqlite3_column_int64(s, c);
-                    std::fprintf(out, "%lld.%02lld", v / 10000, (v % 10000) / 100);
+                    PutMoney(out, sqlite3_column_int64(s, c));
+                } else if (type == SQLITE_INTEGER) {
+                    std::fprintf(out, "%lld", sqlite3_column_int64(s, c));
                 } else {
-                    std::fputs(reinterpret_cast<const char *>(sqlite3_column_text(s, c)), out);
+                    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
+                    PutText(out, text, size_t(sqlite3_column_bytes(s, c)));
                 }
             }
             std::fputs("\r\n", out);
             ++rows;
         }
         sqlite3_finalize(s);
+        if (std::fflush(out) != 0 || ::fdatasync(fileno(out)) != 0)
+            state.SkipWithError("write");
         std::fclose(out);
+        if (std::rename(temp.constData(), path.constData()) != 0)
+            state.SkipWithError("rename");
     }
     state.SetItemsProcessed(rows);
     sqlite3_close(h);
+}
+
+// Whether both exports wrote the same bytes (checked once, after the runs).
+bool SameExports()
+{
+    QFile a(ExportFile("engine"));
+    QFile b(ExportFile("raw"));
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    while (!a.atEnd())
+        if (a.read(1 << 20) != b.read(1 << 20))
+            return false;
+    return true;
 }
 
 // ---------------------------------------------------------------- backup and restore
@@ -728,6 +797,13 @@ QString BackupFile()
     return E().scratch + "/bench.bkp";
 }
 
+// Threads on both sides of the backup comparison: the engine's own choice
+// (one per processor, up to 8), or one.
+int AllThreads()
+{
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+}
+
 void BackupWith(benchmark::State &state, int workers)
 {
     db::SetBackupWorkers(workers);
@@ -737,11 +813,12 @@ void BackupWith(benchmark::State &state, int workers)
     db::SetBackupWorkers(0);
     state.SetBytesProcessed(state.iterations() * size);
     state.counters["size%"] = 100.0 * double(QFileInfo(BackupFile()).size()) / double(size);
+    state.counters["threads"] = workers;
 }
 
 void Backup_Engine(benchmark::State &state)
 {
-    BackupWith(state, 0);
+    BackupWith(state, AllThreads());
 }
 
 void Backup_EngineOneThread(benchmark::State &state)
@@ -749,32 +826,46 @@ void Backup_EngineOneThread(benchmark::State &state)
     BackupWith(state, 1);
 }
 
-// zlib level 6 alone over the same clear pages, in memory, one stream.
-void Backup_Zlib(benchmark::State &state)
+// zlib level 6 alone over the same clear pages in memory, in the same 1 MiB
+// blocks (one compress2 each), spread over the same number of threads.
+void ZlibWith(benchmark::State &state, int threads)
 {
     const QByteArray &bytes = PlainBytes();
-    std::vector<unsigned char> out(compressBound(1 << 20) + 1024);
-    qint64 packed = 0;
+    const qint64 block = qint64(256) * db::detail::CipherPageSize;
+    const qint64 blocks = (bytes.size() + block - 1) / block;
+    std::atomic<qint64> packed {0};
     for (auto _ : state) {
         packed = 0;
-        z_stream z {};
-        deflateInit(&z, 6);
-        for (qint64 at = 0; at < bytes.size(); at += 1 << 20) {
-            const qint64 n = qMin<qint64>(1 << 20, bytes.size() - at);
-            z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData() + at));
-            z.avail_in = uInt(n);
-            const int flush = at + n >= bytes.size() ? Z_FINISH : Z_NO_FLUSH;
-            do {
-                z.next_out = out.data();
-                z.avail_out = uInt(out.size());
-                deflate(&z, flush);
-                packed += qint64(out.size() - z.avail_out);
-            } while (z.avail_out == 0);
-        }
-        deflateEnd(&z);
+        std::atomic<qint64> next {0};
+        const auto work = [&] {
+            std::vector<Bytef> out(compressBound(uLong(block)));
+            for (qint64 b = next++; b < blocks; b = next++) {
+                const qint64 n = qMin(block, bytes.size() - b * block);
+                uLongf size = uLongf(out.size());
+                compress2(out.data(), &size,
+                    reinterpret_cast<const Bytef *>(bytes.constData() + b * block), uLong(n), 6);
+                packed += qint64(size);
+            }
+        };
+        std::vector<std::thread> pool;
+        for (int i = 0; i < threads; ++i)
+            pool.emplace_back(work);
+        for (std::thread &t : pool)
+            t.join();
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
     state.counters["size%"] = 100.0 * double(packed) / double(bytes.size());
+    state.counters["threads"] = threads;
+}
+
+void Backup_Zlib(benchmark::State &state)
+{
+    ZlibWith(state, AllThreads());
+}
+
+void Backup_ZlibOneThread(benchmark::State &state)
+{
+    ZlibWith(state, 1);
 }
 
 void RestoreWith(benchmark::State &state, int workers)
@@ -819,6 +910,15 @@ void Restore_WriteSync(benchmark::State &state)
 
 // ---------------------------------------------------------------- summary
 
+// Time per iteration of a benchmark by its name (before any "/options").
+double Seconds(const Collector &c, const char *name)
+{
+    for (const auto &[full, s] : c.seconds)
+        if (full == name || full.rfind(std::string(name) + "/", 0) == 0)
+            return s;
+    return -1;
+}
+
 void Summary(const Collector &c)
 {
     {
@@ -829,51 +929,57 @@ void Summary(const Collector &c)
             std::printf("\nBackup size: %.1f MB of %.1f MB of tables = %.1f %% (goal <= 40 %%: %s)\n",
                 backup / 1e6, table / 1e6, 100 * backup / table, backup <= 0.4 * table ? "yes" : "NO");
     }
+    const bool exported = Seconds(c, "Export_Engine") > 0 && Seconds(c, "Export_Raw") > 0;
+    const bool sameExports = exported && SameExports();
+    if (exported)
+        std::printf("Export: both sides wrote the same bytes: %s\n", sameExports ? "yes" : "NO");
+
     struct Goal
     {
-        const char *what;
+        std::string what;
         const char *engine;
         const char *raw;
         bool slowdown; // true: engine/raw time <= limit; false: raw/engine speed >= limit
         double limit;
     };
+    const std::string n = std::to_string(AllThreads());
     const Goal goals[] = {
         {"Locate by CPF under IndexFieldNames CPF_Paciente", "Locate_Engine", "Locate_Raw", true,
-            2.0},
+            1.3},
+        {"Date-range filter opened and walked", "FilterWalk_Engine", "FilterWalk_Raw", true, 1.1},
+        {"Export, same bytes, same sync (speed)", "Export_Engine", "Export_Raw", false, 0.9},
+        {"Backup vs zlib-6, " + n + " threads each", "Backup_Engine", "Backup_Zlib", true, 1.3},
+        {"Backup vs zlib-6, one thread each", "Backup_EngineOneThread", "Backup_ZlibOneThread",
+            true, 1.3},
         {"Name search (partial name, name order)", "NameSearch_Engine", "NameSearch_Raw", true,
             2.0},
         {"Printed list of 100,000 rows to PDF vs QPainter loop", "ListPdf_Engine",
             "ListPdf_Plain", true, 2.0},
-        {"Date-range filter opened and walked", "FilterWalk_Engine", "FilterWalk_Raw", true, 1.5},
         {"Durable post, name order active", "PostName_Engine", "Post_Raw", true, 3.0},
         {"Durable post, date order active", "PostDate_Engine", "Post_Raw", true, 3.0},
-        {"Export (speed vs raw select-and-write)", "Export_Engine", "Export_Raw", false, 0.5},
-        {"Backup (time vs zlib level 6 alone, clear pages)", "Backup_Engine", "Backup_Zlib", true,
-            1.3},
-        {"Backup, one thread (no goal)", "Backup_EngineOneThread", "Backup_Zlib", true, 1.3},
         {"Restore (time vs writing and syncing the table)", "Restore_Engine", "Restore_WriteSync",
             true, 3.0},
         {"Restore, one thread (no goal)", "Restore_EngineOneThread", "Restore_WriteSync", true,
-            3.0},
+            1e9},
     };
-    std::printf("\n%-52s %12s %12s %8s %10s %s\n", "work", "engine", "raw", "ratio", "goal", "met");
+    std::printf("\n%-54s %12s %12s %8s %10s %s\n", "work", "engine", "raw", "ratio", "goal", "met");
     for (const Goal &g : goals) {
-        const auto find = [&](const char *prefix) -> double {
-            for (const auto &[name, s] : c.seconds)
-                if (name.rfind(prefix, 0) == 0)
-                    return s;
-            return -1;
-        };
-        const double e = find(g.engine);
-        const double r = find(g.raw);
+        const double e = Seconds(c, g.engine);
+        const double r = Seconds(c, g.raw);
         if (e <= 0 || r <= 0) {
-            std::printf("%-52s (not run)\n", g.what);
+            std::printf("%-54s (not run)\n", g.what.c_str());
             continue;
         }
         const double ratio = g.slowdown ? e / r : r / e;
-        const bool met = g.slowdown ? ratio <= g.limit : ratio >= g.limit;
-        std::printf("%-52s %10.3f ms %10.3f ms %7.2fx %s%5.2fx %s\n", g.what, e * 1e3, r * 1e3,
-            ratio, g.slowdown ? "<=" : ">=", g.limit, met ? "yes" : "NO");
+        bool met = g.slowdown ? ratio <= g.limit : ratio >= g.limit;
+        if (std::string(g.engine) == "Export_Engine")
+            met = met && sameExports;
+        if (g.limit >= 1e8)
+            std::printf("%-54s %10.3f ms %10.3f ms %7.2fx\n", g.what.c_str(), e * 1e3, r * 1e3,
+                ratio);
+        else
+            std::printf("%-54s %10.3f ms %10.3f ms %7.2fx %s%5.2fx %s\n", g.what.c_str(), e * 1e3,
+                r * 1e3, ratio, g.slowdown ? "<=" : ">=", g.limit, met ? "yes" : "NO");
     }
     // Goals in time alone.
     struct Limit
@@ -883,24 +989,24 @@ void Summary(const Collector &c)
         double seconds;
     };
     const Limit limits[] = {
-        {"Row position after a locate (1M rows, date order)", "RecNo_Engine", 1e-3},
-        {"Preview's first page of the 100,000-row list", "ListPreviewFirstPage_Engine", 1.0},
-        {"First row position after an order change (no goal)", "RecNoFirst_Engine", 1e9},
+        {"Row position after a locate (date order)", "RecNo_Engine", 1e-3},
+        {"First row position after an order change", "RecNoAfterOrder_Engine", 5e-3},
+        {"First row position after a post", "RecNoAfterPost_Engine", 5e-3},
+        {"First row position after a delete", "RecNoAfterDelete_Engine", 5e-3},
+        {"First row position in a view never shown (no goal)", "RecNoCold_Engine", 1e9},
         {"Row position counted from the first row (reference)", "RecNo_RawCount", 1e9},
+        {"Preview's first page of the 100,000-row list", "ListPreviewFirstPage_Engine", 1.0},
     };
     for (const Limit &l : limits) {
-        double t = -1;
-        for (const auto &[name, sec] : c.seconds)
-            if (name.rfind(l.name, 0) == 0)
-                t = sec;
+        const double t = Seconds(c, l.name);
         if (t < 0) {
-            std::printf("%-52s (not run)\n", l.what);
+            std::printf("%-54s (not run)\n", l.what);
             continue;
         }
         if (l.seconds >= 1e8)
-            std::printf("%-52s %10.3f ms\n", l.what, t * 1e3);
+            std::printf("%-54s %10.3f ms\n", l.what, t * 1e3);
         else
-            std::printf("%-52s %10.3f ms %26s < %g ms %s\n", l.what, t * 1e3, "",
+            std::printf("%-54s %10.3f ms %26s < %g ms %s\n", l.what, t * 1e3, "",
                 l.seconds * 1e3, t < l.seconds ? "yes" : "NO");
     }
 }
@@ -926,6 +1032,7 @@ BENCHMARK(Export_Raw)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Export_Engine)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Backup_Zlib)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Backup_Engine)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Backup_ZlibOneThread)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Backup_EngineOneThread)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Restore_WriteSync)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Restore_Engine)->Unit(benchmark::kMillisecond)->Iterations(2);

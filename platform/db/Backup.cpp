@@ -17,7 +17,9 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
-#include <future>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -213,6 +215,24 @@ bool SyncFd(int fd)
     return ::fsync(fd) == 0;
 }
 
+// Lets the disk start writing what the file holds so far (every 8 MiB),
+// so the sync at the end waits only for the last part instead of the
+// whole file. The sync itself is unchanged.
+void StartWriting(QFileDevice &file, qint64 &sent)
+{
+#ifdef __linux__
+    constexpr qint64 Step = qint64(8) << 20;
+    const qint64 at = file.pos();
+    if (at - sent < Step || !file.flush())
+        return;
+    ::sync_file_range(file.handle(), sent, at - sent, SYNC_FILE_RANGE_WRITE);
+    sent = at;
+#else
+    (void)file;
+    (void)sent;
+#endif
+}
+
 // The system's reason, in the words the start-up checks use.
 QString ErrnoText(int error)
 {
@@ -244,46 +264,111 @@ void Settle(const TDatabase &database, const QString &table)
     sqlite3_close_v2(h);
 }
 
-// Runs jobs on worker threads, at most `window` at a time, and hands their
-// results over in the order they were given: memory stays bounded however
-// large the tables are.
+// Runs jobs on a fixed set of worker threads (Workers() of them), at most
+// `window` jobs ahead of the oldest result not handed over yet, and hands
+// the results over in the order the jobs were given, on the calling
+// thread: memory stays bounded however large the tables are, and no more
+// threads compete for the processors than asked for.
 template <typename Result>
 class Pipeline
 {
 public:
     explicit Pipeline(std::function<void(Result &)> consume)
         : m_consume(std::move(consume))
-        , m_window(Workers() == 1 ? 1 : 2 * Workers())
+        , m_threads(Workers())
+        , m_window(m_threads == 1 ? 1 : 2 * m_threads)
     { }
     ~Pipeline()
     {
-        for (auto &f : m_pending)
-            if (f.valid())
-                f.wait();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+            m_queue.clear();
+        }
+        m_wake.notify_all();
+        for (std::thread &t : m_pool)
+            t.join();
     }
     void Add(std::function<Result()> job)
     {
-        while (m_pending.size() >= m_window)
+        while (m_added - m_taken >= m_window)
             takeOne();
-        m_pending.push_back(std::async(std::launch::async, std::move(job)));
+        if (m_pool.size() < m_threads)
+            m_pool.emplace_back([this] { work(); });
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back({m_added, std::move(job)});
+        }
+        ++m_added;
+        m_wake.notify_one();
     }
     void Finish()
     {
-        while (!m_pending.empty())
+        while (m_taken < m_added)
             takeOne();
     }
 
 private:
+    struct Done
+    {
+        Result result {};
+        std::exception_ptr error;
+    };
+
+    void work()
+    {
+        for (;;) {
+            std::pair<size_t, std::function<Result()>> job;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+                if (m_stop)
+                    return;
+                job = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            Done d;
+            try {
+                d.result = job.second();
+            } catch (...) {
+                d.error = std::current_exception();
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_done.emplace(job.first, std::move(d));
+            }
+            m_finished.notify_all();
+        }
+    }
+
     void takeOne()
     {
-        std::future<Result> f = std::move(m_pending.front());
-        m_pending.pop_front();
-        Result r = f.get(); // a job's exception comes out here
-        m_consume(r);
+        Done d;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_finished.wait(lock, [this] { return m_done.count(m_taken) > 0; });
+            auto it = m_done.find(m_taken);
+            d = std::move(it->second);
+            m_done.erase(it);
+        }
+        ++m_taken;
+        if (d.error)
+            std::rethrow_exception(d.error); // a job's exception comes out here
+        m_consume(d.result);
     }
+
     std::function<void(Result &)> m_consume;
+    size_t m_threads;
     size_t m_window;
-    std::deque<std::future<Result>> m_pending;
+    size_t m_added = 0;
+    size_t m_taken = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_finished;
+    bool m_stop = false;
+    std::deque<std::pair<size_t, std::function<Result()>>> m_queue;
+    std::map<size_t, Done> m_done;
+    std::vector<std::thread> m_pool;
 };
 
 struct TableEntry
@@ -765,9 +850,11 @@ void BackupTables(const TDatabase &database, const QString &fileName, const QStr
     quint64 done = 0;
     int lastPercent = -1;
     {
+        qint64 sent = 0; // bytes handed to the disk's writing so far
         Pipeline<QByteArray> pipeline([&](QByteArray &sealed) {
             write(Le32(quint32(sealed.size())));
             write(sealed);
+            StartWriting(out, sent);
             done += quint64(PagesPerBlock) * PageSize;
             if (progress && totalBytes > 0) {
                 const int percent = int(qMin<quint64>(done, totalBytes) * 99 / totalBytes);

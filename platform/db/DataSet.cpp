@@ -1,5 +1,6 @@
 #include "platform/db/DataSet.h"
 
+#include <QMetaMethod>
 #include <QVarLengthArray>
 
 #include "platform/db/Cursor.h"
@@ -130,7 +131,9 @@ void TDataSet::emitDataSetChanged()
 
 void TDataSet::emitScrolled()
 {
-    if (signalsHeld())
+    // Walks over many rows move without anyone listening: no emission then.
+    static const QMetaMethod scrolled = QMetaMethod::fromSignal(&TDataSet::Scrolled);
+    if (signalsHeld() || !isSignalConnected(scrolled))
         return;
     emit Scrolled();
 }

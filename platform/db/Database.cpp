@@ -133,7 +133,10 @@ sqlite3 *TDatabase::OpenFile(const QString &tableName, bool create) const
         throw EDatabaseError(otherwise);
     };
     sqlite3 *h = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    // A connection is used by one thread at a time (the data set that owns
+    // it): SQLite's own lock around every call is not needed.
+    const int flags
+        = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &h, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString err = detail::LastError(h);
