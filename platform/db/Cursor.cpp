@@ -1,5 +1,8 @@
 #include "platform/db/Cursor.h"
 
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -8,10 +11,13 @@ namespace db::detail {
 
 namespace {
 constexpr int PageSize = 64;
-// Rows between two checkpoints, and the view size from which they are made
-// (below it a plain count is as quick).
+// Rows between two marks of a large view's positions, the view size from
+// which they are made (below it a plain count is as quick), rows walked in
+// one idle slice (about a millisecond) and views whose positions are kept.
 constexpr int CheckpointGap = 512;
 constexpr int CheckpointMinRows = 20000;
+constexpr int SliceRows = 16384;
+constexpr size_t KeptViews = 8;
 
 // Storage values in SQLite's order: empty, numbers, texts (by the
 // collation), blobs.
@@ -113,6 +119,8 @@ Cursor::Cursor(TDataSet &owner, sqlite3 *db, const QString &table)
         Columns << f->FieldName();
         m_types.push_back(f->DataType());
     }
+    static std::atomic<quint64> cursors {0};
+    m_id = ++cursors;
     m_values.resize(m_types.size());
     m_loaded.assign(m_types.size(), 0);
     SetView({}, {});
@@ -252,7 +260,11 @@ void Cursor::SetView(std::vector<OrderTerm> order, Condition where)
             = QStringLiteral(" ORDER BY ") + parts.join(QLatin1String(", "));
     }
     dropPlans();
-    Invalidate();
+    // Statements and caches go; positions kept for this view come back.
+    ResetLive();
+    m_count = -1;
+    m_recNo = -1;
+    m_pages.clear();
 }
 
 void Cursor::ResetLive()
@@ -274,8 +286,7 @@ void Cursor::Invalidate()
     m_count = -1;
     m_recNo = -1;
     m_pages.clear();
-    m_checkpoints.clear();
-    m_checkpointsBuilt = false;
+    dropPositions();
 }
 
 QString Cursor::orderBy(bool desc) const
@@ -759,6 +770,10 @@ bool Cursor::Offset(int zeroBased)
 int Cursor::Count()
 {
     if (m_count < 0) {
+        if (Positions *p = positions(false); p && p->Count >= 0) {
+            m_count = p->Count;
+            return m_count;
+        }
         sqlite3_stmt *st
             = acquire(QStringLiteral("SELECT count(*) FROM %1%2").arg(m_table, baseWhere({})));
         try {
@@ -769,6 +784,8 @@ int Cursor::Count()
             throw;
         }
         release(st);
+        if (Positions *p = positions(false))
+            p->Count = m_count;
     }
     return m_count;
 }
@@ -779,172 +796,376 @@ int Cursor::RecNo()
         return 0;
     if (m_recNo < 0) {
         loadKeys();
-        const int known = recNoFromCheckpoints();
-        if (known > 0) {
-            m_recNo = known;
-            return m_recNo;
-        }
-        // Rows before the current one, counted as index ranges: empty
-        // leading keys, smaller leading keys, then equal leading keys before
-        // this row (a single condition would scan the whole index).
-        QString sql;
-        QVariantList params;
-        const auto count = [&](const QString &cond, const QVariantList &condParams) {
-            if (!sql.isEmpty())
-                sql += QStringLiteral(" + ");
-            sql += QStringLiteral("(SELECT count(*) FROM %1%2)").arg(m_table, baseWhere(cond));
-            params += m_where.Params;
-            params += condParams;
-        };
-        if (m_order.empty()) {
-            count(QStringLiteral("%1 < ?").arg(QLatin1String(RowIdColumn)), {m_rowId});
-        } else {
-            const OrderTerm &t = m_order[0];
-            const QVariant &v = m_keys[0];
-            QString rest;
-            QVariantList restParams;
-            keyCondition(Side::Before, 1, rest, restParams);
-            if (!v.isValid() || v.isNull()) {
-                count(QStringLiteral("%1 IS NULL AND %2").arg(QuoteIdent(t.Column), rest),
-                    restParams);
-            } else {
-                count(QStringLiteral("%1 IS NULL").arg(QuoteIdent(t.Column)), {});
-                count(QStringLiteral("%1 < ?").arg(t.Expr()), {v});
-                count(QStringLiteral("%1 = ? AND %2").arg(t.Expr(), rest),
-                    QVariantList {v} + restParams);
+        Positions *p = positions(false);
+        if (!p && Count() >= CheckpointMinRows)
+            p = positions(true);
+        // The last mark at or before the current row.
+        const Mark *mark = nullptr;
+        if (p && !p->Marks.empty()) {
+            size_t lo = 0;
+            size_t hi = p->Marks.size();
+            while (lo < hi) {
+                const size_t mid = (lo + hi) / 2;
+                const Mark &m = p->Marks[mid];
+                if (compareKeys(m.Keys, m.RowId, m_keys, m_rowId) <= 0)
+                    lo = mid + 1;
+                else
+                    hi = mid;
             }
+            if (lo > 0)
+                mark = &p->Marks[lo - 1];
         }
-        sqlite3_stmt *st = acquire(QStringLiteral("SELECT ") + sql);
-        try {
-            bind(st, params);
-            m_recNo = (step(st) ? int(sqlite3_column_int64(st, 0)) : 0) + 1;
-        } catch (...) {
-            release(st);
-            throw;
-        }
-        release(st);
+        if (mark && compareKeys(mark->Keys, mark->RowId, m_keys, m_rowId) == 0)
+            m_recNo = mark->Before + 1;
+        else
+            m_recNo = (mark ? mark->Before : 0) + countFrom(mark) + 1;
+        if (p && !p->Complete)
+            scheduleSlice();
     }
     return m_recNo;
 }
 
-int Cursor::compareKeys(
-    const std::vector<QVariant> &a, qint64 rowA, const std::vector<QVariant> &b, qint64 rowB) const
+int Cursor::countFrom(const Mark *mark)
 {
-    for (size_t k = 0; k < m_order.size(); ++k) {
-        const int c = compareStorage(a[k], b[k], m_order[k].Ci);
+    // Rows before the current one, as index ranges: after the mark (or
+    // from the first row), rows with empty leading keys, smaller leading
+    // keys, then equal leading keys before this row (a single condition
+    // would scan the whole index).
+    QString sql;
+    QVariantList params;
+    const auto count = [&](const QString &cond, const QVariantList &condParams) {
+        if (!sql.isEmpty())
+            sql += QStringLiteral(" + ");
+        sql += QStringLiteral("(SELECT count(*) FROM %1%2)").arg(m_table, baseWhere(cond));
+        params += m_where.Params;
+        params += condParams;
+    };
+    if (mark) {
+        // Rows at or after the mark: after (its keys, its row id - 1).
+        QString before;
+        QVariantList beforeParams;
+        keyCondition(Side::Before, 0, before, beforeParams);
+        const qint64 saveRow = m_rowId;
+        const std::vector<QVariant> saveKeys = m_keys;
+        m_rowId = mark->RowId - 1;
+        m_keys = mark->Keys;
+        QString after;
+        QVariantList afterParams;
+        keyCondition(Side::After, 0, after, afterParams);
+        m_rowId = saveRow;
+        m_keys = saveKeys;
+        QString cond = QStringLiteral("(%1) AND (%2)").arg(after, before);
+        QVariantList condParams = afterParams + beforeParams;
+        if (!m_order.empty()) {
+            // A range on the leading column lets the index start at the
+            // mark and stop at the row.
+            const QVariant &from = mark->Keys[0];
+            const QVariant &to = m_keys[0];
+            const QString e = m_order[0].Expr();
+            if (from.isValid() && !from.isNull() && to.isValid() && !to.isNull()) {
+                cond = QStringLiteral("%1 >= ? AND %1 <= ? AND ").arg(e) + cond;
+                condParams = QVariantList {from, to} + condParams;
+            } else if (to.isValid() && !to.isNull()) {
+                cond = QStringLiteral("(%1 IS NULL OR %1 <= ?) AND ").arg(e) + cond;
+                condParams = QVariantList {to} + condParams;
+            } else {
+                cond = QStringLiteral("%1 IS NULL AND ").arg(QuoteIdent(m_order[0].Column)) + cond;
+            }
+        }
+        count(cond, condParams);
+    } else if (m_order.empty()) {
+        count(QStringLiteral("%1 < ?").arg(QLatin1String(RowIdColumn)), {m_rowId});
+    } else {
+        const OrderTerm &t = m_order[0];
+        const QVariant &v = m_keys[0];
+        QString rest;
+        QVariantList restParams;
+        keyCondition(Side::Before, 1, rest, restParams);
+        if (!v.isValid() || v.isNull()) {
+            count(QStringLiteral("%1 IS NULL AND %2").arg(QuoteIdent(t.Column), rest), restParams);
+        } else {
+            count(QStringLiteral("%1 IS NULL").arg(QuoteIdent(t.Column)), {});
+            count(QStringLiteral("%1 < ?").arg(t.Expr()), {v});
+            count(QStringLiteral("%1 = ? AND %2").arg(t.Expr(), rest),
+                QVariantList {v} + restParams);
+        }
+    }
+    sqlite3_stmt *st = acquire(QStringLiteral("SELECT ") + sql);
+    int rows = 0;
+    try {
+        bind(st, params);
+        rows = step(st) ? int(sqlite3_column_int64(st, 0)) : 0;
+    } catch (...) {
+        release(st);
+        throw;
+    }
+    release(st);
+    return rows;
+}
+
+int Cursor::compareKeysIn(const std::vector<OrderTerm> &order, const std::vector<QVariant> &a,
+    qint64 rowA, const std::vector<QVariant> &b, qint64 rowB) const
+{
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int c = compareStorage(a[k], b[k], order[k].Ci);
         if (c != 0)
             return c;
     }
     return rowA < rowB ? -1 : (rowA > rowB ? 1 : 0);
 }
 
-void Cursor::buildCheckpoints()
+int Cursor::compareKeys(
+    const std::vector<QVariant> &a, qint64 rowA, const std::vector<QVariant> &b, qint64 rowB) const
 {
-    m_checkpointsBuilt = true;
-    m_checkpoints.clear();
-    // One walk of the order's index: its columns and the row id only.
-    QStringList cols {QString::fromLatin1(RowIdColumn)};
-    for (const OrderTerm &t : m_order)
-        cols << QuoteIdent(t.Column);
-    const QString sql
-        = QStringLiteral("SELECT %1 FROM %2%3%4")
-              .arg(cols.join(QLatin1String(", ")), m_table, baseWhere({}), orderBy(false));
-    sqlite3_stmt *st = acquire(sql);
-    int rows = 0;
-    try {
-        bind(st, m_where.Params);
-        while (step(st)) {
-            if (rows % CheckpointGap == 0) {
-                Checkpoint cp;
-                cp.RowId = sqlite3_column_int64(st, 0);
-                cp.RecNo = rows + 1;
-                cp.Keys.reserve(m_order.size());
-                for (size_t k = 0; k < m_order.size(); ++k)
-                    cp.Keys.push_back(StorageColumn(st, 1 + int(k)));
-                m_checkpoints.push_back(std::move(cp));
-            }
-            ++rows;
-        }
-    } catch (...) {
-        release(st);
-        m_checkpoints.clear();
-        throw;
-    }
-    release(st);
-    m_count = rows;
+    return compareKeysIn(m_order, a, rowA, b, rowB);
 }
 
-int Cursor::recNoFromCheckpoints()
-{
-    if (!m_checkpointsBuilt) {
-        // Small views count their rows at once; a large one is walked once.
-        if (Count() < CheckpointMinRows)
-            return 0;
-        buildCheckpoints();
-    }
-    if (m_checkpoints.empty())
-        return 0;
-    // The last checkpoint at or before the current row.
-    size_t lo = 0;
-    size_t hi = m_checkpoints.size();
-    while (hi - lo > 1) {
-        const size_t mid = (lo + hi) / 2;
-        const Checkpoint &cp = m_checkpoints[mid];
-        if (compareKeys(cp.Keys, cp.RowId, m_keys, m_rowId) <= 0)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    const Checkpoint &cp = m_checkpoints[lo];
-    const int order = compareKeys(cp.Keys, cp.RowId, m_keys, m_rowId);
-    if (order == 0)
-        return cp.RecNo;
-    if (order > 0)
-        return 0; // before the first row: not in this view
+// ---------------------------------------------------------------- kept positions
 
-    // Rows after the checkpoint and before the current row.
-    QString before;
-    QVariantList beforeParams;
-    keyCondition(Side::Before, 0, before, beforeParams);
-    const qint64 saveRow = m_rowId;
-    const std::vector<QVariant> saveKeys = m_keys;
-    m_rowId = cp.RowId;
-    m_keys = cp.Keys;
-    QString after;
-    QVariantList afterParams;
-    keyCondition(Side::After, 0, after, afterParams);
-    m_rowId = saveRow;
-    m_keys = saveKeys;
-    QString cond = QStringLiteral("(%1) AND (%2)").arg(after, before);
-    QVariantList params = afterParams + beforeParams;
-    if (!m_order.empty()) {
-        // A range on the leading column lets the index start at the
-        // checkpoint and stop at the row.
-        const QVariant &from = cp.Keys[0];
-        const QVariant &to = m_keys[0];
-        const QString e = m_order[0].Expr();
-        if (from.isValid() && !from.isNull() && to.isValid() && !to.isNull()) {
-            cond = QStringLiteral("%1 >= ? AND %1 <= ? AND ").arg(e) + cond;
-            params = QVariantList {from, to} + params;
-        } else if (to.isValid() && !to.isNull()) {
-            cond = QStringLiteral("(%1 IS NULL OR %1 <= ?) AND ").arg(e) + cond;
-            params = QVariantList {to} + params;
-        } else {
-            cond = QStringLiteral("%1 IS NULL AND ").arg(QuoteIdent(m_order[0].Column)) + cond;
-        }
-    }
-    sqlite3_stmt *st
-        = acquire(QStringLiteral("SELECT count(*) FROM %1%2").arg(m_table, baseWhere(cond)));
-    int between = 0;
+QString Cursor::viewKey() const
+{
+    QString key;
+    for (const OrderTerm &t : m_order)
+        key += t.Column + (t.Ci ? QStringLiteral("\x01") : QStringLiteral("\x02"));
+    key += QChar(3) + m_where.Sql + QChar(3);
+    for (const QVariant &v : m_where.Params)
+        key += QString::number(v.typeId()) + QChar(4) + v.toString() + QChar(5);
+    return key;
+}
+
+qint64 Cursor::dataVersion()
+{
+    sqlite3_stmt *st = acquire(QStringLiteral("PRAGMA data_version"));
+    qint64 v = -1;
     try {
-        bind(st, m_where.Params + params);
-        between = step(st) ? int(sqlite3_column_int64(st, 0)) : 0;
+        v = step(st) ? sqlite3_column_int64(st, 0) : -1;
     } catch (...) {
         release(st);
         throw;
     }
     release(st);
-    return cp.RecNo + between + 1;
+    return v;
+}
+
+bool Cursor::stampsValid()
+{
+    const qint64 changes = sqlite3_total_changes(m_db);
+    const qint64 version = dataVersion();
+    if (!m_views.empty() && changes == m_stampChanges && version == m_stampVersion)
+        return true;
+    // From here on the positions made count what the table holds now.
+    const bool had = !m_views.empty();
+    m_views.clear();
+    m_stampChanges = changes;
+    m_stampVersion = version;
+    return !had;
+}
+
+Cursor::Positions *Cursor::positions(bool create)
+{
+    if (m_views.empty() && !create)
+        return nullptr;
+    if (!stampsValid() && !create)
+        return nullptr;
+    const QString key = viewKey();
+    for (size_t i = 0; i < m_views.size(); ++i) {
+        if (m_views[i]->View == key) {
+            if (i > 0)
+                std::rotate(m_views.begin(), m_views.begin() + qsizetype(i),
+                    m_views.begin() + qsizetype(i) + 1);
+            return m_views.front().get();
+        }
+    }
+    if (!create)
+        return nullptr;
+    auto p = std::make_unique<Positions>();
+    p->View = key;
+    p->Order = m_order;
+    p->Where = m_where;
+    p->Count = m_count;
+    m_views.insert(m_views.begin(), std::move(p));
+    if (m_views.size() > KeptViews)
+        m_views.pop_back();
+    return m_views.front().get();
+}
+
+void Cursor::dropPositions()
+{
+    m_views.clear();
+}
+
+void Cursor::scheduleSlice()
+{
+    if (m_sliceQueued)
+        return;
+    m_sliceQueued = true;
+    TDataSet *owner = &m_owner;
+    const quint64 id = m_id;
+    QTimer::singleShot(0, owner, [owner, id] {
+        // The cursor may have been replaced (closed and opened) meanwhile.
+        if (owner->m_cursor && owner->m_cursor->m_id == id)
+            owner->m_cursor->walkSlice();
+    });
+}
+
+void Cursor::walkSlice()
+{
+    m_sliceQueued = false;
+    Positions *p = nullptr;
+    try {
+        p = positions(false);
+        if (!p || p->Complete)
+            return;
+        // The order's columns and the row id only, from after the last row
+        // walked.
+        QStringList cols {QString::fromLatin1(RowIdColumn)};
+        for (const OrderTerm &t : m_order)
+            cols << QuoteIdent(t.Column);
+        QString cond;
+        QVariantList condParams;
+        if (p->Walked > 0) {
+            const qint64 saveRow = m_rowId;
+            const std::vector<QVariant> saveKeys = m_keys;
+            const bool saveLoaded = m_keysLoaded;
+            m_rowId = p->LastRowId;
+            m_keys = p->LastKeys;
+            keyCondition(Side::After, 0, cond, condParams);
+            m_rowId = saveRow;
+            m_keys = saveKeys;
+            m_keysLoaded = saveLoaded;
+        }
+        const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5")
+                                .arg(cols.join(QLatin1String(", ")), m_table, baseWhere(cond),
+                                    orderBy(false))
+                                .arg(SliceRows);
+        sqlite3_stmt *st = acquire(sql);
+        int rows = 0;
+        try {
+            bind(st, m_where.Params + condParams);
+            while (step(st)) {
+                const bool mark = p->Walked % CheckpointGap == 0;
+                const bool last = rows + 1 == SliceRows;
+                if (mark || last) {
+                    std::vector<QVariant> keys;
+                    keys.reserve(m_order.size());
+                    for (size_t k = 0; k < m_order.size(); ++k)
+                        keys.push_back(StorageColumn(st, 1 + int(k)));
+                    const qint64 row = sqlite3_column_int64(st, 0);
+                    if (mark)
+                        p->Marks.push_back(Mark {keys, row, p->Walked});
+                    p->LastKeys = std::move(keys);
+                    p->LastRowId = row;
+                }
+                ++p->Walked;
+                ++rows;
+            }
+        } catch (...) {
+            release(st);
+            throw;
+        }
+        release(st);
+        if (rows < SliceRows) {
+            p->Complete = true;
+            p->Count = p->Walked;
+        }
+    } catch (...) {
+        // Idle work never reports: the positions are counted when asked.
+        if (p) {
+            p->Marks.clear();
+            p->Walked = 0;
+            p->Complete = false;
+        }
+        return;
+    }
+    if (!p->Complete)
+        scheduleSlice();
+}
+
+Cursor::RowPlaces Cursor::PlacesOf(qint64 rowId)
+{
+    RowPlaces places;
+    if (m_views.empty() || !stampsValid())
+        return places;
+    for (const auto &v : m_views) {
+        if (rowId == 0) {
+            places.emplace_back(std::nullopt); // a row about to be inserted
+            continue;
+        }
+        QStringList cols {QStringLiteral("1")};
+        for (const OrderTerm &t : v->Order)
+            cols << QuoteIdent(t.Column);
+        QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                          .arg(cols.join(QLatin1String(", ")), m_table,
+                              QLatin1String(RowIdColumn));
+        if (!v->Where.Sql.isEmpty())
+            sql += QStringLiteral(" AND (%1)").arg(v->Where.Sql);
+        sqlite3_stmt *st = acquire(sql);
+        try {
+            bind(st, QVariantList {rowId} + v->Where.Params);
+            if (step(st)) {
+                std::vector<QVariant> keys;
+                for (size_t k = 0; k < v->Order.size(); ++k)
+                    keys.push_back(StorageColumn(st, 1 + int(k)));
+                places.emplace_back(std::move(keys));
+            } else {
+                places.emplace_back(std::nullopt);
+            }
+        } catch (...) {
+            release(st);
+            throw;
+        }
+        release(st);
+    }
+    return places;
+}
+
+void Cursor::RowWritten(qint64 rowId, const RowPlaces &before, qint64 changesBefore)
+{
+    ResetLive();
+    m_recNo = -1;
+    m_count = -1;
+    m_pages.clear();
+    if (m_views.empty())
+        return;
+    // Only this one row may have changed since the positions were right.
+    const qint64 changes = sqlite3_total_changes(m_db);
+    if (changes == changesBefore)
+        return; // nothing was written
+    if (before.size() != m_views.size() || changesBefore != m_stampChanges
+        || changes - changesBefore > 1) {
+        dropPositions();
+        return;
+    }
+    m_stampChanges = changes;
+    RowPlaces after;
+    try {
+        after = PlacesOf(rowId);
+    } catch (...) {
+        dropPositions();
+        throw;
+    }
+    if (after.size() != m_views.size()) {
+        dropPositions();
+        return;
+    }
+    for (size_t i = 0; i < m_views.size(); ++i) {
+        Positions &p = *m_views[i];
+        const int moved = (after[i] ? 1 : 0) - (before[i] ? 1 : 0);
+        if (p.Count >= 0)
+            p.Count += moved;
+        if (!p.Complete) {
+            // A walk under way starts over.
+            p.Marks.clear();
+            p.Walked = 0;
+            continue;
+        }
+        for (Mark &m : p.Marks) {
+            if (before[i] && compareKeysIn(p.Order, m.Keys, m.RowId, *before[i], rowId) > 0)
+                --m.Before;
+            if (after[i] && compareKeysIn(p.Order, m.Keys, m.RowId, *after[i], rowId) > 0)
+                ++m.Before;
+        }
+    }
 }
 
 std::vector<QVariant> Cursor::ValuesAt(int zeroBased, bool *found)

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -69,8 +70,19 @@ public:
     int RecNo();
     std::vector<QVariant> ValuesAt(int zeroBased, bool *found);
 
-    // Data or view changed: statements and caches dropped.
+    // Data or view changed: statements and caches dropped (kept positions
+    // too).
     void Invalidate();
+    // Where a row stands in each view whose positions are kept (its keys,
+    // or nothing when the view does not show it); asked before and after
+    // this data set writes the row (row id 0: a row about to be inserted).
+    using RowPlaces = std::vector<std::optional<std::vector<QVariant>>>;
+    RowPlaces PlacesOf(qint64 rowId);
+    // This data set wrote one row (inserted, changed or deleted), which
+    // stood at `before` (PlacesOf before the write, when the connection had
+    // made `changesBefore` changes): statements and caches are dropped and
+    // the kept positions move with the row.
+    void RowWritten(qint64 rowId, const RowPlaces &before, qint64 changesBefore);
     void ResetLive();
 
     QString SelectList() const { return m_select; }
@@ -169,23 +181,54 @@ private:
     int m_count = -1;
     int m_recNo = -1;
 
-    // Positions known in a large view: every CheckpointGap-th row's key,
-    // made by one walk of the index, so a row's position is counted from
-    // the checkpoint before it instead of from the first row.
-    struct Checkpoint
+    // Positions known in a large view: every CheckpointGap-th row's key and
+    // the number of rows before it, made by walking the order's index in
+    // slices while the program is idle (after the first position asked), so
+    // a row's position is counted from the mark before it. They are kept
+    // for the last few views shown (order, filter, master row), follow the
+    // rows this data set writes, and are dropped when anything else changes
+    // the table (another connection, or SQL run on this one).
+    struct Mark
     {
         std::vector<QVariant> Keys;
         qint64 RowId = 0;
-        int RecNo = 0;
+        int Before = 0; // rows of the view before this key
     };
-    std::vector<Checkpoint> m_checkpoints;
-    bool m_checkpointsBuilt = false;
-    void buildCheckpoints();
-    // Position from the checkpoints; 0 when they cannot tell.
-    int recNoFromCheckpoints();
+    struct Positions
+    {
+        QString View;
+        std::vector<OrderTerm> Order;
+        Condition Where;
+        std::vector<Mark> Marks; // in view order
+        int Count = -1; // rows in the view, when known
+        bool Complete = false; // marks made over the whole view
+        int Walked = 0; // rows walked so far
+        std::vector<QVariant> LastKeys; // the last row walked
+        qint64 LastRowId = 0;
+    };
+    std::vector<std::unique_ptr<Positions>> m_views; // the most recent first
+    qint64 m_stampChanges = -1; // the connection's total changes when valid
+    qint64 m_stampVersion = -1; // PRAGMA data_version then
+    quint64 m_id = 0; // this cursor among all (idle work finds it by this)
+    bool m_sliceQueued = false;
+    QString viewKey() const;
+    // False (and every kept position dropped) when the table changed in a
+    // way this cursor did not follow.
+    bool stampsValid();
+    qint64 dataVersion();
+    // The current view's positions, made when `create`.
+    Positions *positions(bool create);
+    void dropPositions();
+    // Rows of the view between a mark (included) and the current row, or
+    // before the current row when there is no mark.
+    int countFrom(const Mark *mark);
+    void scheduleSlice();
+    void walkSlice();
     // Order of (keys, row id) pairs in the view's order: <0, 0, >0.
     int compareKeys(const std::vector<QVariant> &a, qint64 rowA, const std::vector<QVariant> &b,
         qint64 rowB) const;
+    int compareKeysIn(const std::vector<OrderTerm> &order, const std::vector<QVariant> &a,
+        qint64 rowA, const std::vector<QVariant> &b, qint64 rowB) const;
     struct Page
     {
         std::vector<std::vector<QVariant>> Rows;

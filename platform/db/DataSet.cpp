@@ -1203,6 +1203,8 @@ void TDataSet::Post()
         params << detail::ToStorage(f->DataType(), buf[f->m_index]);
     }
     qint64 rowId = m_cursor->RowId();
+    Cursor::RowPlaces places;
+    qint64 changesBefore = sqlite3_total_changes(db);
     if (inserting || !cols.isEmpty()) {
         QString sql;
         if (inserting) {
@@ -1223,6 +1225,9 @@ void TDataSet::Post()
             params << rowId;
         }
         m_cursor->ResetLive();
+        // Where the row stood in the kept views, so their positions follow it.
+        places = m_cursor->PlacesOf(inserting ? 0 : rowId);
+        changesBefore = sqlite3_total_changes(db);
         sqlite3_stmt *stmt = m_cursor->acquire(sql);
         for (int i = 0; i < params.size(); ++i) {
             const QVariant &p = params[i];
@@ -1269,7 +1274,7 @@ void TDataSet::Post()
     const std::vector<QVariant> posted = buf;
     m_cursor->Buffer.clear();
     m_cursor->Changed.clear();
-    m_cursor->Invalidate();
+    m_cursor->RowWritten(rowId, places, changesBefore);
     m_cursor->SetCurrent(rowId, posted);
     m_modified = false;
     m_state = dsBrowse;
@@ -1299,6 +1304,8 @@ void TDataSet::Delete()
     const qint64 row = m_cursor->RowId();
     m_cursor->LoadKeys(); // to move on from the deleted row's place
     m_cursor->ResetLive();
+    const Cursor::RowPlaces places = m_cursor->PlacesOf(row);
+    const qint64 changesBefore = sqlite3_total_changes(db);
     detail::Stmt del(db,
         QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
             .arg(QuoteIdent(StorageTableName()), QLatin1String(detail::RowIdColumn)),
@@ -1306,7 +1313,7 @@ void TDataSet::Delete()
     del.Bind(1, row);
     del.Step();
     del.Finalize();
-    m_cursor->Invalidate();
+    m_cursor->RowWritten(row, places, changesBefore);
     // The next row becomes current; at the end, the previous one.
     if (m_cursor->Next()) {
         m_eof = m_bof = false;
