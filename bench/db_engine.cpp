@@ -266,15 +266,25 @@ const std::vector<QDate> &SomeDates()
     return dates;
 }
 
+// The program waiting for input: the cursor marks a large view's positions
+// then (one walk of the order's index in slices).
+void Idle(int ms = 400)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // The position the grid's scroll bar asks for after a row was found (a
-// locate forgets the position): counted from the checkpoints of the date
-// order, which the first position asked made.
+// locate forgets the position): counted from the marks of the date order,
+// made while idle after the first position asked.
 void RecNo_Engine(benchmark::State &state)
 {
     auto t = E().Open();
     t->SetIndexFieldNames("Data_Autorizacao");
     t->Locate("Data_Autorizacao", QDate(2023, 7, 1));
     benchmark::DoNotOptimize(t->RecNo());
+    Idle();
     size_t i = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -285,7 +295,7 @@ void RecNo_Engine(benchmark::State &state)
 }
 
 // The same position counted as index ranges from the first row (how the
-// engine counted before it kept checkpoints): the reference of the ratio.
+// engine counted before it kept marks): the reference of the ratio.
 void RecNo_RawCount(benchmark::State &state)
 {
     sqlite3 *h = E().Raw();
@@ -309,18 +319,96 @@ void RecNo_RawCount(benchmark::State &state)
     sqlite3_close(h);
 }
 
-// The first position asked after the order changed: the checkpoints are
-// made then (one walk of the index). No goal, shown for reference.
-void RecNoFirst_Engine(benchmark::State &state)
+// A table shown in the consultation grid: name and date orders, each
+// positioned once and then left idle, as the operator looks at them.
+std::unique_ptr<db::TTable> ShownTable()
 {
     auto t = E().Open();
+    for (const char *order : {"Nome_Paciente", "Data_Autorizacao"}) {
+        t->SetIndexFieldNames(order);
+        t->First();
+        benchmark::DoNotOptimize(t->RecordCount());
+        benchmark::DoNotOptimize(t->RecNo());
+        Idle();
+    }
+    return t;
+}
+
+// The first position asked after the order changed back to the date order
+// (the grid asks it at once), at a row found by date.
+void RecNoAfterOrder_Engine(benchmark::State &state)
+{
+    auto t = ShownTable();
+    size_t i = 0;
     for (auto _ : state) {
         state.PauseTiming();
         t->SetIndexFieldNames("Nome_Paciente");
+        benchmark::DoNotOptimize(t->RecNo());
+        t->SetIndexFieldNames("Data_Autorizacao");
+        t->Locate("Data_Autorizacao", SomeDates()[i++ % SomeDates().size()]);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(t->RecNo());
+    }
+}
+
+void PostBenchRow(db::TTable &t, int i, QDate date)
+{
+    t.Append();
+    t.FieldByName("Nro_Autorizacao")->SetAsString(QStringLiteral("998%1").arg(i));
+    t.FieldByName("CPF_Paciente")->SetAsString("98765432100");
+    t.FieldByName("Nome_Paciente")->SetAsString(QStringLiteral("PACIENTE BENCH %1").arg(i));
+    t.FieldByName("Data_Autorizacao")->SetAsDate(date);
+    t.FieldByName("Tipo")->SetAsString("BENCH");
+    t.Post();
+}
+
+// The first position asked after a row was posted under the date order
+// (the grid shows the new row): the posted row's position.
+void RecNoAfterPost_Engine(benchmark::State &state)
+{
+    auto t = ShownTable();
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PostBenchRow(*t, i, SomeDates()[size_t(i) % SomeDates().size()]);
+        ++i;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(t->RecNo());
+    }
+}
+
+// The first position asked after a row was deleted under the date order:
+// the position of the row that takes its place.
+void RecNoAfterDelete_Engine(benchmark::State &state)
+{
+    auto t = ShownTable();
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PostBenchRow(*t, 100000 + i, SomeDates()[size_t(i) % SomeDates().size()]);
+        ++i;
+        benchmark::DoNotOptimize(t->RecNo());
+        state.ResumeTiming();
+        t->Delete();
+        benchmark::DoNotOptimize(t->RecNo());
+    }
+}
+
+// The first position ever asked in a view (a table just opened): nothing
+// is marked yet, the rows before the row are counted as index ranges.
+// Shown for reference.
+void RecNoCold_Engine(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto t = E().Open();
         t->SetIndexFieldNames("Data_Autorizacao");
         t->Locate("Data_Autorizacao", QDate(2023, 7, 1));
         state.ResumeTiming();
         benchmark::DoNotOptimize(t->RecNo());
+        state.PauseTiming();
+        t.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -1017,7 +1105,10 @@ BENCHMARK(Locate_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Locate_Engine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RecNo_RawCount)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RecNo_Engine)->Unit(benchmark::kMicrosecond);
-BENCHMARK(RecNoFirst_Engine)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RecNoAfterOrder_Engine)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(RecNoAfterPost_Engine)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(RecNoAfterDelete_Engine)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(RecNoCold_Engine)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(NameSearch_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(NameSearch_Engine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ListPdf_Plain)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -261,6 +261,7 @@ void Cursor::SetView(std::vector<OrderTerm> order, Condition where)
     }
     dropPlans();
     // Statements and caches go; positions kept for this view come back.
+    m_viewMarked = false;
     ResetLive();
     m_count = -1;
     m_recNo = -1;
@@ -287,6 +288,7 @@ void Cursor::Invalidate()
     m_recNo = -1;
     m_pages.clear();
     dropPositions();
+    m_viewMarked = false;
 }
 
 QString Cursor::orderBy(bool desc) const
@@ -821,6 +823,14 @@ int Cursor::RecNo()
             m_recNo = (mark ? mark->Before : 0) + countFrom(mark) + 1;
         if (p && !p->Complete)
             scheduleSlice();
+        m_viewMarked = p != nullptr;
+    } else if (!m_viewMarked && m_count >= CheckpointMinRows) {
+        // A position asked in a large view (a grid shows it): its marks
+        // are made while idle, for the positions asked later.
+        m_viewMarked = true;
+        Positions *p = positions(true);
+        if (p && !p->Complete)
+            scheduleSlice();
     }
     return m_recNo;
 }
@@ -1033,6 +1043,11 @@ void Cursor::walkSlice()
             m_rowId = saveRow;
             m_keys = saveKeys;
             m_keysLoaded = saveLoaded;
+            if (!m_order.empty() && p->LastKeys[0].isValid() && !p->LastKeys[0].isNull()) {
+                // A range on the leading column lets the index start there.
+                cond = QStringLiteral("%1 >= ? AND ").arg(m_order[0].Expr()) + cond;
+                condParams.prepend(p->LastKeys[0]);
+            }
         }
         const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5")
                                 .arg(cols.join(QLatin1String(", ")), m_table, baseWhere(cond),
@@ -1121,6 +1136,7 @@ Cursor::RowPlaces Cursor::PlacesOf(qint64 rowId)
 
 void Cursor::RowWritten(qint64 rowId, const RowPlaces &before, qint64 changesBefore)
 {
+    m_viewMarked = false;
     ResetLive();
     m_recNo = -1;
     m_count = -1;

@@ -211,6 +211,7 @@ private:
     qint64 m_stampVersion = -1; // PRAGMA data_version then
     quint64 m_id = 0; // this cursor among all (idle work finds it by this)
     bool m_sliceQueued = false;
+    bool m_viewMarked = false; // the current view's positions asked for
     QString viewKey() const;
     // False (and every kept position dropped) when the table changed in a
     // way this cursor did not follow.
