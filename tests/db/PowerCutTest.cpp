@@ -30,7 +30,8 @@ struct Outcome
     QString error;
 };
 
-Outcome RunChild(const QString &folder, long cutAt, unsigned seed, bool noSync)
+Outcome RunChild(const QString &folder, long cutAt, unsigned seed, bool noSync, int grupo = 1,
+    bool crash = false)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -41,9 +42,11 @@ Outcome RunChild(const QString &folder, long cutAt, unsigned seed, bool noSync)
     env.insert("TRAMELA_POWERCUT_SEED", QString::number(seed));
     if (noSync)
         env.insert("TRAMELA_POWERCUT_NOSYNC", "1");
+    if (crash)
+        env.insert("TRAMELA_POWERCUT_CRASH", "1");
     child.setProcessEnvironment(env);
     child.setProgram(QStringLiteral(TRAMELA_BINARY_DIR "/tests/db/db_powercut_child"));
-    child.setArguments({folder, QString::number(Rows)});
+    child.setArguments({folder, QString::number(Rows), QString::number(grupo)});
     child.start();
     Outcome o;
     if (!child.waitForStarted(30000) || !child.waitForFinished(120000)) {
@@ -73,7 +76,7 @@ Outcome RunChild(const QString &folder, long cutAt, unsigned seed, bool noSync)
 }
 
 // What is wrong with the folder after the cut; empty when all is well.
-QStringList Problems(const QString &folder, const Outcome &o)
+QStringList Problems(const QString &folder, const Outcome &o, int grupo = 1)
 {
     QStringList problems;
     db::TDatabase database;
@@ -96,6 +99,17 @@ QStringList Problems(const QString &folder, const Outcome &o)
         for (const QString &k : o.keys)
             if (!stored.contains(k))
                 problems << QStringLiteral("row %1 reported as posted is lost").arg(k);
+        // A transaction's rows are all there or none is.
+        for (int first = 0; grupo > 1 && first < Rows; first += grupo) {
+            int there = 0;
+            for (int i = first; i < first + grupo && i < Rows; ++i)
+                there += stored.contains(QStringLiteral("K%1").arg(i)) ? 1 : 0;
+            if (there != 0 && there != qMin(grupo, Rows - first))
+                problems << QStringLiteral("%1 of the %2 rows from K%3 are stored")
+                                .arg(there)
+                                .arg(grupo)
+                                .arg(first);
+        }
         const QString check
             = db::detail::Scalar(t.Handle(), "PRAGMA integrity_check", {}, "x").toString();
         if (check != "ok")
@@ -109,10 +123,10 @@ QStringList Problems(const QString &folder, const Outcome &o)
     return problems;
 }
 
-long CountEvents()
+long CountEvents(int grupo = 1)
 {
     QTemporaryDir dir;
-    const Outcome o = RunChild(dir.path(), 0, 1, false);
+    const Outcome o = RunChild(dir.path(), 0, 1, false, grupo);
     EXPECT_TRUE(o.finished) << o.error.toStdString();
     EXPECT_EQ(o.keys.size(), Rows);
     EXPECT_GT(o.events, 0) << "the file layer saw nothing: is it loaded?";
@@ -169,4 +183,30 @@ TEST(PowerCut, WithTheSyncsSwitchedOffTheLossIsSeen)
             ++seen;
     }
     EXPECT_EQ(seen, 3);
+}
+
+// Rows posted three at a time in transactions, as a sale's rows are: every
+// row reported once its commit returned survives the cut (a power loss, or
+// a crash that keeps every write made before it), and no transaction is
+// found in part.
+TEST(PowerCut, EveryCommittedTransactionSurvivesWholeAndNoneIsFoundInPart)
+{
+    constexpr int Grupo = 3;
+    const long events = CountEvents(Grupo);
+    ASSERT_GT(events, 40);
+    std::mt19937 rng(23);
+    int withRows = 0;
+    for (int run = 0; run < 60; ++run) {
+        const long cut = 1 + long(rng() % unsigned(events));
+        QTemporaryDir dir;
+        const bool crash = run % 2 == 1;
+        const Outcome o = RunChild(dir.path(), cut, rng(), false, Grupo, crash);
+        ASSERT_TRUE(o.error.isEmpty()) << o.error.toStdString();
+        withRows += o.keys.isEmpty() ? 0 : 1;
+        const QStringList problems = Problems(dir.path(), o, Grupo);
+        EXPECT_TRUE(problems.isEmpty())
+            << (crash ? "crash" : "power loss") << " at event " << cut << " of " << events
+            << ", " << o.keys.size() << " rows reported: " << problems.join("; ").toStdString();
+    }
+    EXPECT_GT(withRows, 10) << "too few runs reached the commits";
 }
