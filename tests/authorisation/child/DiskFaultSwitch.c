@@ -8,15 +8,10 @@
 // Arming again adds a place (up to four, one error for all);
 // tramela_falha_desarma() turns it off and forgets the places. Everything else goes through.
 #define _GNU_SOURCE
-#include <dlfcn.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <stdarg.h>
-#include <string.h>
+#include "tests/support/Interpose.h"
+
 #include <sys/stat.h>
-#include <sys/types.h>
 #include <sys/uio.h>
-#include <unistd.h>
 
 #define MAX_FDS 4096
 #define MAX_PATH 4096
@@ -47,11 +42,9 @@ static int underRoot(const char *path)
 {
     if (!g_error || !path)
         return 0;
-    for (int i = 0; i < g_rootCount; ++i) {
-        const size_t n = strlen(g_roots[i]);
-        if (n > 0 && strncmp(path, g_roots[i], n) == 0 && (path[n] == '/' || path[n] == '\0'))
+    for (int i = 0; i < g_rootCount; ++i)
+        if (shim_under(path, g_roots[i]))
             return 1;
-    }
     return 0;
 }
 
@@ -78,31 +71,7 @@ static int refuseOpen(const char *path, int flags)
     return underRoot(path) && ((flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT));
 }
 
-#define OPEN_WRAPPER(name, call)                                                                   \
-    {                                                                                              \
-        static int (*real)() = 0;                                                                  \
-        if (!real)                                                                                 \
-            real = (int (*)())dlsym(RTLD_NEXT, name);                                              \
-        mode_t mode = 0;                                                                           \
-        if (flags & (O_CREAT | O_TMPFILE)) {                                                       \
-            va_list ap;                                                                            \
-            va_start(ap, flags);                                                                   \
-            mode = va_arg(ap, mode_t);                                                             \
-            va_end(ap);                                                                            \
-        }                                                                                          \
-        if (refuseOpen(path, flags)) {                                                             \
-            errno = g_error;                                                                       \
-            return -1;                                                                             \
-        }                                                                                          \
-        return track(call, path);                                                                  \
-    }
-
-int open(const char *path, int flags, ...) OPEN_WRAPPER("open", real(path, flags, mode))
-int open64(const char *path, int flags, ...) OPEN_WRAPPER("open64", real(path, flags, mode))
-int openat(int dir, const char *path, int flags, ...)
-    OPEN_WRAPPER("openat", real(dir, path, flags, mode))
-int openat64(int dir, const char *path, int flags, ...)
-    OPEN_WRAPPER("openat64", real(dir, path, flags, mode))
+SHIM_REFUSING_OPENS(refuseOpen, g_error, track)
 
 #define REFUSE_FD(fd)                                                                              \
     if (fdUnder(fd)) {                                                                             \
@@ -114,63 +83,58 @@ int openat64(int dir, const char *path, int flags, ...)
         errno = g_error;                                                                           \
         return -1;                                                                                 \
     }
-#define REAL(name, ret, args)                                                                      \
-    static ret(*real) args = 0;                                                                    \
-    if (!real)                                                                                     \
-        real = (ret(*) args)dlsym(RTLD_NEXT, name);
-
 ssize_t write(int fd, const void *buf, size_t n)
 {
-    REAL("write", ssize_t, (int, const void *, size_t))
+    SHIM_REAL(write, ssize_t, (int, const void *, size_t))
     REFUSE_FD(fd)
     return real(fd, buf, n);
 }
 
 ssize_t pwrite(int fd, const void *buf, size_t n, off_t off)
 {
-    REAL("pwrite", ssize_t, (int, const void *, size_t, off_t))
+    SHIM_REAL(pwrite, ssize_t, (int, const void *, size_t, off_t))
     REFUSE_FD(fd)
     return real(fd, buf, n, off);
 }
 
 ssize_t pwrite64(int fd, const void *buf, size_t n, off64_t off)
 {
-    REAL("pwrite64", ssize_t, (int, const void *, size_t, off64_t))
+    SHIM_REAL(pwrite64, ssize_t, (int, const void *, size_t, off64_t))
     REFUSE_FD(fd)
     return real(fd, buf, n, off);
 }
 
 ssize_t writev(int fd, const struct iovec *iov, int count)
 {
-    REAL("writev", ssize_t, (int, const struct iovec *, int))
+    SHIM_REAL(writev, ssize_t, (int, const struct iovec *, int))
     REFUSE_FD(fd)
     return real(fd, iov, count);
 }
 
 int ftruncate(int fd, off_t length)
 {
-    REAL("ftruncate", int, (int, off_t))
+    SHIM_REAL(ftruncate, int, (int, off_t))
     REFUSE_FD(fd)
     return real(fd, length);
 }
 
 int ftruncate64(int fd, off64_t length)
 {
-    REAL("ftruncate64", int, (int, off64_t))
+    SHIM_REAL(ftruncate64, int, (int, off64_t))
     REFUSE_FD(fd)
     return real(fd, length);
 }
 
 int fallocate(int fd, int mode, off_t off, off_t len)
 {
-    REAL("fallocate", int, (int, int, off_t, off_t))
+    SHIM_REAL(fallocate, int, (int, int, off_t, off_t))
     REFUSE_FD(fd)
     return real(fd, mode, off, len);
 }
 
 int posix_fallocate(int fd, off_t off, off_t len)
 {
-    REAL("posix_fallocate", int, (int, off_t, off_t))
+    SHIM_REAL(posix_fallocate, int, (int, off_t, off_t))
     if (fdUnder(fd))
         return g_error;
     return real(fd, off, len);
@@ -178,7 +142,7 @@ int posix_fallocate(int fd, off_t off, off_t len)
 
 int posix_fallocate64(int fd, off64_t off, off64_t len)
 {
-    REAL("posix_fallocate64", int, (int, off64_t, off64_t))
+    SHIM_REAL(posix_fallocate64, int, (int, off64_t, off64_t))
     if (fdUnder(fd))
         return g_error;
     return real(fd, off, len);
@@ -186,14 +150,14 @@ int posix_fallocate64(int fd, off64_t off, off64_t len)
 
 int mkdir(const char *path, mode_t mode)
 {
-    REAL("mkdir", int, (const char *, mode_t))
+    SHIM_REAL(mkdir, int, (const char *, mode_t))
     REFUSE_PATH(path)
     return real(path, mode);
 }
 
 int unlink(const char *path)
 {
-    REAL("unlink", int, (const char *))
+    SHIM_REAL(unlink, int, (const char *))
     // A full disk still lets files go; a read-only one does not.
     if (g_error != ENOSPC)
         REFUSE_PATH(path)
@@ -202,7 +166,7 @@ int unlink(const char *path)
 
 int rename(const char *from, const char *to)
 {
-    REAL("rename", int, (const char *, const char *))
+    SHIM_REAL(rename, int, (const char *, const char *))
     REFUSE_PATH(from)
     REFUSE_PATH(to)
     return real(from, to);
@@ -210,7 +174,7 @@ int rename(const char *from, const char *to)
 
 int renameat2(int d1, const char *from, int d2, const char *to, unsigned int flags)
 {
-    REAL("renameat2", int, (int, const char *, int, const char *, unsigned int))
+    SHIM_REAL(renameat2, int, (int, const char *, int, const char *, unsigned int))
     REFUSE_PATH(from)
     REFUSE_PATH(to)
     return real(d1, from, d2, to, flags);

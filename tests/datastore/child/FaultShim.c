@@ -9,15 +9,10 @@
 // untouched. It works for any user, root included, which
 // folder permissions do not.
 #define _GNU_SOURCE
-#include <dlfcn.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <stdarg.h>
+#include "tests/support/Interpose.h"
+
 #include <stdlib.h>
-#include <string.h>
 #include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 #define MAX_FDS 4096
 
@@ -53,8 +48,7 @@ static void setup(void)
 static int under(const char *path)
 {
     setup();
-    const size_t n = strlen(g_root);
-    return n > 0 && path && strncmp(path, g_root, n) == 0 && (path[n] == '/' || path[n] == '\0');
+    return shim_under(path, g_root);
 }
 
 static int refuseOpen(const char *path, int flags)
@@ -75,37 +69,11 @@ static int track(int fd, const char *path)
     return fd;
 }
 
-#define OPEN_WRAPPER(name, call, ...)                                                              \
-    {                                                                                              \
-        static int (*real)() = 0;                                                                  \
-        if (!real)                                                                                 \
-            real = (int (*)())dlsym(RTLD_NEXT, name);                                              \
-        mode_t mode = 0;                                                                           \
-        if (flags & (O_CREAT | O_TMPFILE)) {                                                       \
-            va_list ap;                                                                            \
-            va_start(ap, flags);                                                                   \
-            mode = va_arg(ap, mode_t);                                                             \
-            va_end(ap);                                                                            \
-        }                                                                                          \
-        if (refuseOpen(path, flags)) {                                                             \
-            errno = EACCES;                                                                        \
-            return -1;                                                                             \
-        }                                                                                          \
-        return track(call, path);                                                                  \
-    }
-
-int open(const char *path, int flags, ...) OPEN_WRAPPER("open", real(path, flags, mode))
-int open64(const char *path, int flags, ...) OPEN_WRAPPER("open64", real(path, flags, mode))
-int openat(int dir, const char *path, int flags, ...)
-    OPEN_WRAPPER("openat", real(dir, path, flags, mode))
-int openat64(int dir, const char *path, int flags, ...)
-    OPEN_WRAPPER("openat64", real(dir, path, flags, mode))
+SHIM_REFUSING_OPENS(refuseOpen, EACCES, track)
 
 int mkdir(const char *path, mode_t mode)
 {
-    static int (*real)(const char *, mode_t) = 0;
-    if (!real)
-        real = dlsym(RTLD_NEXT, "mkdir");
+    SHIM_REAL(mkdir, int, (const char *, mode_t))
     if (g_readOnly || (setup(), g_readOnly)) {
         if (under(path)) {
             errno = EACCES;
@@ -123,9 +91,7 @@ int mkdir(const char *path, mode_t mode)
 
 int unlink(const char *path)
 {
-    static int (*real)(const char *) = 0;
-    if (!real)
-        real = dlsym(RTLD_NEXT, "unlink");
+    SHIM_REAL(unlink, int, (const char *))
     REFUSE_NAME(path)
     // A file that took from the free bytes gives its room back when removed.
     struct stat st;
@@ -141,9 +107,7 @@ int unlink(const char *path)
 
 int rename(const char *from, const char *to)
 {
-    static int (*real)(const char *, const char *) = 0;
-    if (!real)
-        real = dlsym(RTLD_NEXT, "rename");
+    SHIM_REAL(rename, int, (const char *, const char *))
     REFUSE_NAME(from)
     REFUSE_NAME(to)
     return real(from, to);
@@ -151,9 +115,7 @@ int rename(const char *from, const char *to)
 
 int renameat2(int d1, const char *from, int d2, const char *to, unsigned int flags)
 {
-    static int (*real)(int, const char *, int, const char *, unsigned int) = 0;
-    if (!real)
-        real = dlsym(RTLD_NEXT, "renameat2");
+    SHIM_REAL(renameat2, int, (int, const char *, int, const char *, unsigned int))
     REFUSE_NAME(from)
     REFUSE_NAME(to)
     return real(d1, from, d2, to, flags);
@@ -183,9 +145,7 @@ static int grows(int fd, off_t off, size_t n)
 
 ssize_t write(int fd, const void *buf, size_t n)
 {
-    static ssize_t (*real)(int, const void *, size_t) = 0;
-    if (!real)
-        real = dlsym(RTLD_NEXT, "write");
+    SHIM_REAL(write, ssize_t, (int, const void *, size_t))
     if (grows(fd, lseek(fd, 0, SEEK_CUR), n)) {
         errno = ENOSPC;
         return -1;
@@ -195,9 +155,7 @@ ssize_t write(int fd, const void *buf, size_t n)
 
 ssize_t pwrite(int fd, const void *buf, size_t n, off_t off)
 {
-    static ssize_t (*real)(int, const void *, size_t, off_t) = 0;
-    if (!real)
-        real = dlsym(RTLD_NEXT, "pwrite");
+    SHIM_REAL(pwrite, ssize_t, (int, const void *, size_t, off_t))
     if (grows(fd, off, n)) {
         errno = ENOSPC;
         return -1;
@@ -207,9 +165,7 @@ ssize_t pwrite(int fd, const void *buf, size_t n, off_t off)
 
 ssize_t pwrite64(int fd, const void *buf, size_t n, off64_t off)
 {
-    static ssize_t (*real)(int, const void *, size_t, off64_t) = 0;
-    if (!real)
-        real = dlsym(RTLD_NEXT, "pwrite64");
+    SHIM_REAL(pwrite64, ssize_t, (int, const void *, size_t, off64_t))
     if (grows(fd, off, n)) {
         errno = ENOSPC;
         return -1;
@@ -219,9 +175,7 @@ ssize_t pwrite64(int fd, const void *buf, size_t n, off64_t off)
 
 int posix_fallocate(int fd, off_t off, off_t len)
 {
-    static int (*real)(int, off_t, off_t) = 0;
-    if (!real)
-        real = dlsym(RTLD_NEXT, "posix_fallocate");
+    SHIM_REAL(posix_fallocate, int, (int, off_t, off_t))
     if (grows(fd, off, (size_t)len))
         return ENOSPC;
     return real(fd, off, len);
@@ -229,9 +183,7 @@ int posix_fallocate(int fd, off_t off, off_t len)
 
 int posix_fallocate64(int fd, off64_t off, off64_t len)
 {
-    static int (*real)(int, off64_t, off64_t) = 0;
-    if (!real)
-        real = dlsym(RTLD_NEXT, "posix_fallocate64");
+    SHIM_REAL(posix_fallocate64, int, (int, off64_t, off64_t))
     if (grows(fd, off, (size_t)len))
         return ENOSPC;
     return real(fd, off, len);

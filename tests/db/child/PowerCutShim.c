@@ -20,18 +20,12 @@
 // at that event and the disk keeps everything done before it, in order (as
 // a journalling file system keeps its metadata after a power cut).
 #define _GNU_SOURCE
-#include <dlfcn.h>
-#include <errno.h>
-#include <fcntl.h>
+#include "tests/support/Interpose.h"
+
 #include <limits.h>
 #include <pthread.h>
-#include <stdarg.h>
-#include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 #include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 typedef struct Undo
 {
@@ -156,8 +150,7 @@ static unsigned nextRandom(void)
 
 static int underRoot(const char *path)
 {
-    const size_t n = strlen(g_root);
-    return n > 0 && path && strncmp(path, g_root, n) == 0 && (path[n] == '/' || path[n] == '\0');
+    return shim_under(path, g_root);
 }
 
 static Tracked *findPath(const char *path)
@@ -310,13 +303,7 @@ static int opened(int fd, const char *path, int flags, int existed)
 
 #define OPEN_BODY(call)                                                                            \
     setup();                                                                                       \
-    mode_t mode = 0;                                                                               \
-    if (flags & (O_CREAT | O_TMPFILE)) {                                                           \
-        va_list ap;                                                                                \
-        va_start(ap, flags);                                                                       \
-        mode = va_arg(ap, mode_t);                                                                 \
-        va_end(ap);                                                                                \
-    }                                                                                              \
+    SHIM_OPEN_MODE(flags)                                                                          \
     const int existed = underRoot(path) && access(path, F_OK) == 0;                                \
     const int fd = call;                                                                           \
     return fd < 0 || !underRoot(path) ? fd : LOCKED(opened(fd, path, flags, existed));
@@ -437,13 +424,9 @@ static void synced(int fd)
         if (g_noSync)
             return;
         // The folder's entries are on the disk now.
-        char dir[PATH_MAX];
-        snprintf(dir, sizeof dir, "/proc/self/fd/%d", fd);
-        char target[PATH_MAX] = {0};
-        const ssize_t n = readlink(dir, target, sizeof target - 1);
-        if (n <= 0)
+        char target[PATH_MAX];
+        if (!shim_fd_path(fd, target, sizeof target))
             return;
-        target[n] = '\0';
         for (int i = 0; i < g_fileCount; ++i) {
             char parent[PATH_MAX];
             parentOf(g_files[i].createdPath, parent);

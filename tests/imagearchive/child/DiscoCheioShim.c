@@ -7,27 +7,17 @@
 // file whose path contains that text has gone through (the write that took
 // the last free space).
 #define _GNU_SOURCE
-#include <dlfcn.h>
-#include <errno.h>
-#include <stdio.h>
+#include "tests/support/Interpose.h"
+
 #include <stdlib.h>
-#include <string.h>
-#include <sys/types.h>
 #include <sys/uio.h>
-#include <unistd.h>
 
 static int g_lastWriteDone;
 
 static int pathHas(int fd, const char *text)
 {
-    char link[64];
     char path[4096];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = readlink(link, path, sizeof path - 1);
-    if (n <= 0)
-        return 0;
-    path[n] = '\0';
-    return strstr(path, text) != NULL;
+    return shim_fd_path(fd, path, sizeof path) && strstr(path, text) != NULL;
 }
 
 static int full(int fd)
@@ -58,36 +48,28 @@ static int full(int fd)
 
 ssize_t write(int fd, const void *buf, size_t n)
 {
-    static ssize_t (*real)(int, const void *, size_t) = 0;
-    if (!real)
-        real = dlsym(RTLD_NEXT, "write");
+    SHIM_REAL(write, ssize_t, (int, const void *, size_t))
     REFUSE_WHEN_FULL(fd, n)
     return real(fd, buf, n);
 }
 
 ssize_t writev(int fd, const struct iovec *iov, int count)
 {
-    static ssize_t (*real)(int, const struct iovec *, int) = 0;
-    if (!real)
-        real = dlsym(RTLD_NEXT, "writev");
+    SHIM_REAL(writev, ssize_t, (int, const struct iovec *, int))
     REFUSE_WHEN_FULL(fd, count)
     return real(fd, iov, count);
 }
 
 ssize_t pwrite(int fd, const void *buf, size_t n, off_t off)
 {
-    static ssize_t (*real)(int, const void *, size_t, off_t) = 0;
-    if (!real)
-        real = dlsym(RTLD_NEXT, "pwrite");
+    SHIM_REAL(pwrite, ssize_t, (int, const void *, size_t, off_t))
     REFUSE_WHEN_FULL(fd, n)
     return real(fd, buf, n, off);
 }
 
 ssize_t pwrite64(int fd, const void *buf, size_t n, off64_t off)
 {
-    static ssize_t (*real)(int, const void *, size_t, off64_t) = 0;
-    if (!real)
-        real = dlsym(RTLD_NEXT, "pwrite64");
+    SHIM_REAL(pwrite64, ssize_t, (int, const void *, size_t, off64_t))
     REFUSE_WHEN_FULL(fd, n)
     return real(fd, buf, n, off);
 }
