@@ -58,6 +58,36 @@ const QString kComprovante = QStringLiteral("FARMACIA POPULAR DO BRASIL@AUTORIZA
                                             "@DIPIRONA 500MG QTD 2@fim sem arroba")
                                  .arg(kNu);
 
+// The answer of a receipt request with return code `codigo`.
+FakeReply Recebimento(const QString &codigo = QStringLiteral("00R"))
+{
+    return FakeReply(FakeConfirmacaoRecebimento(
+        codigo, QStringLiteral("Recebimento registrado"), kNu, kComprovante));
+}
+
+// The dialogs of a confirmed sale that offers both scans.
+const QStringList kComOfertaDeEscaneamento {kPergunta, kSucesso,
+    QStringLiteral("Escanear a Receita?"), QStringLiteral("Escanear os Documentos?")};
+
+// The scanner windows of the scan offer, for the length of a test.
+struct JanelasDeEscaneamento
+{
+    JanelasDeEscaneamento()
+        : receita(std::make_unique<TfrmPrincipalScanner>())
+        , documento(std::make_unique<TfrmPrincipalScannerDoc>())
+    {
+        frmPrincipalScanner = receita.get();
+        frmPrincipalScannerDoc = documento.get();
+    }
+    ~JanelasDeEscaneamento()
+    {
+        frmPrincipalScanner = nullptr;
+        frmPrincipalScannerDoc = nullptr;
+    }
+    std::unique_ptr<TfrmPrincipalScanner> receita;
+    std::unique_ptr<TfrmPrincipalScannerDoc> documento;
+};
+
 class Confirmation : public ThreeItemSaleTest
 {
 protected:
@@ -120,20 +150,24 @@ protected:
             FakeConfirmacaoAutorizacao(QStringLiteral("201400000012399"), QStringLiteral("C000001"),
                 {FakeMedicamentoAutorizado(ean1, 2, 18.0, 2.0, "CONF1"),
                     FakeMedicamentoAutorizado(ean3, 1, 0, 0, "CONF3")}));
-        svc.OnConfirmacaoRecebimento(FakeConfirmacaoRecebimento(
-            codigo, QStringLiteral("Recebimento registrado"), kNu, kComprovante));
-    }
-
-    void Confirma()
-    {
-        Ativa();
-        janela->BtnAutConfirma->click();
-        ProcessEvents(1);
+        svc.OnConfirmacaoRecebimento(Recebimento(codigo));
     }
 
     // The printer file holds Windows-1252 text.
     QString Impresso() const { return sys::FromWindows1252(ecf_test::LeArquivo(porta)); }
     QByteArray Bytes() const { return ecf_test::LeArquivo(porta); }
+
+    // What Linhas(kNu) gives for the sale's three rows, each naming
+    // coupon `cupom`.
+    QStringList LinhasDaVenda(const QString &cupom) const
+    {
+        const QString comum = cupom + "|" + kCpfPaciente + "|MARIA DA CONCEIçãO|Autorização|";
+        const QString fim = QStringLiteral("|123456|DR. JOSE|SP|05/03/2024|%1|%2|") + kCpfVendedor
+            + "|abc123|ANA SOUZA|||null|hoje";
+        return {comum + ean1 + "|DIPIRONA 500MG|2|10.0000|18.0000|2.0000" + fim.arg(2).arg(1),
+            comum + ean2 + "||1|25.5000|12.3456|0.0001" + fim.arg(1).arg(3),
+            comum + ean3 + "||1|7.0000|0.0000|0.0000" + fim.arg(1).arg(1)};
+    }
 
     // The stored rows of an authorisation, one text per row, in item order.
     QStringList Linhas(const QString &nro)
@@ -210,8 +244,7 @@ TEST_F(Confirmation, WholeSaleIsDocumentedConfirmedStoredAndItsReceiptPrinted)
     svc.OnConfirmacaoRecebimento(FakeReply::Handler([&](const FakeRequest &) {
         esperaVisivel = FrmAguarde->isVisible();
         pausasAntes = pausas;
-        return FakeReply(FakeConfirmacaoRecebimento(
-            QStringLiteral("00R"), QStringLiteral("Recebimento registrado"), kNu, kComprovante));
+        return Recebimento();
     }));
     DialogScript script;
     script.Yes().Ok();
@@ -258,14 +291,7 @@ TEST_F(Confirmation, WholeSaleIsDocumentedConfirmedStoredAndItsReceiptPrinted)
     EXPECT_EQ(rec.in1.Text("usuarioVendedor"), kCpfVendedor);
 
     // One row per item, the zero-value one included; only a to z capitalised.
-    const QString comum
-        = QStringLiteral("000001|") + kCpfPaciente + "|MARIA DA CONCEIçãO|Autorização|";
-    const QString fim = QStringLiteral("|123456|DR. JOSE|SP|05/03/2024|%1|%2|") + kCpfVendedor
-        + "|abc123|ANA SOUZA|||null|hoje";
-    EXPECT_EQ(Linhas(kNu),
-        (QStringList {comum + ean1 + "|DIPIRONA 500MG|2|10.0000|18.0000|2.0000" + fim.arg(2).arg(1),
-            comum + ean2 + "||1|25.5000|12.3456|0.0001" + fim.arg(1).arg(3),
-            comum + ean3 + "||1|7.0000|0.0000|0.0000" + fim.arg(1).arg(1)}));
+    EXPECT_EQ(Linhas(kNu), LinhasDaVenda(QStringLiteral("000001")));
 
     // The printer is released and the window reset for the next sale.
     EXPECT_FALSE(Dm->ECF->Ativo());
@@ -545,14 +571,7 @@ TEST_F(Confirmation, FailureAfter00RKeepsTheRowsAndTheCoupon)
         (QStringList {kPergunta, kErroAposConfirmar + "Sem papel\r\nNão refaça a venda."}));
     // The rows stay whole, each naming the sale's coupon, which is not
     // cancelled.
-    const QString comum
-        = QStringLiteral("000777|") + kCpfPaciente + "|MARIA DA CONCEIçãO|Autorização|";
-    const QString fim = QStringLiteral("|123456|DR. JOSE|SP|05/03/2024|%1|%2|") + kCpfVendedor
-        + "|abc123|ANA SOUZA|||null|hoje";
-    EXPECT_EQ(Linhas(kNu),
-        (QStringList {comum + ean1 + "|DIPIRONA 500MG|2|10.0000|18.0000|2.0000" + fim.arg(2).arg(1),
-            comum + ean2 + "||1|25.5000|12.3456|0.0001" + fim.arg(1).arg(3),
-            comum + ean3 + "||1|7.0000|0.0000|0.0000" + fim.arg(1).arg(1)}));
+    EXPECT_EQ(Linhas(kNu), LinhasDaVenda(QStringLiteral("000777")));
     const QStringList ops = fake.Operacoes();
     EXPECT_FALSE(ops.contains("CancelaCupom"));
     EXPECT_EQ(ops.count("AbreCupom"), 1);
@@ -603,9 +622,7 @@ TEST_F(Confirmation, RowThatCannotBeStoredAfter00RStoresNoneAndPrintsTheReceipt)
     Confirma();
     ASSERT_EQ(script.Texts().size(), 2);
     const QString log = pasta.File(QStringLiteral("tramela.log"));
-    EXPECT_TRUE(script.Texts()[1].startsWith(
-        "A autorização " + kNu + " foi CONFIRMADA no Farmácia Popular, mas a venda não pôde ser "
-        "gravada no banco de dados.\r\nDescrição do Erro: "))
+    EXPECT_TRUE(script.Texts()[1].startsWith(VendaNaoGravada(kNu)))
         << script.Texts()[1].toStdString();
     EXPECT_TRUE(script.Texts()[1].endsWith(
         "\r\nO registro da venda (autorização, itens e comprovante) foi guardado em: " + log
@@ -646,9 +663,7 @@ TEST_F(Confirmation, RowsAndReceiptThatBothFailAfter00RAreToldAndThePrinterRelea
     Confirma();
     ASSERT_EQ(script.Texts().size(), 2);
     const QString log = pasta.File(QStringLiteral("tramela.log"));
-    EXPECT_TRUE(script.Texts()[1].startsWith("A autorização " + kNu
-        + " foi CONFIRMADA no Farmácia Popular, mas a venda não pôde ser gravada no banco de "
-          "dados.\r\nDescrição do Erro: "))
+    EXPECT_TRUE(script.Texts()[1].startsWith(VendaNaoGravada(kNu)))
         << script.Texts()[1].toStdString();
     EXPECT_TRUE(script.Texts()[1].endsWith(
         "\r\nO registro da venda (autorização, itens e comprovante) foi guardado em: " + log
@@ -723,22 +738,16 @@ TEST_F(Confirmation, DiskFailureAfterTheFirstRowStoresNoneAndKeepsTheSaleElsewhe
         const QString impressoAntes = Impresso();
 
         db::TTable *aut = Dm->TbAutorizacoes;
-        const db::TDataSetNotifyEvent depoisDoPost = aut->AfterPost;
-        int postadas = 0;
-        aut->AfterPost = [&](db::TDataSet *ds) {
-            if (depoisDoPost)
-                depoisDoPost(ds);
-            if (++postadas == 1) {
+        DialogScript script;
+        script.Yes().Ok();
+        const int postadas = disk_fault::ArmaAposPrimeiroPost(
+            aut,
+            [&] {
                 disk_fault::Arma(pasta.File(QStringLiteral("Dados")), c.erro);
                 for (int i = 0; i < c.recusados; ++i)
                     disk_fault::Arma(lugares[i], c.erro);
-            }
-        };
-        DialogScript script;
-        script.Yes().Ok();
-        Confirma();
-        disk_fault::Desarma();
-        aut->AfterPost = depoisDoPost;
+            },
+            [&] { Confirma(); });
 
         EXPECT_EQ(postadas, 3);
         QString onde = QStringLiteral(
@@ -754,10 +763,7 @@ TEST_F(Confirmation, DiskFailureAfterTheFirstRowStoresNoneAndKeepsTheSaleElsewhe
         }
         EXPECT_EQ(script.Texts(),
             (QStringList {kPergunta,
-                "A autorização " + kNu
-                    + " foi CONFIRMADA no Farmácia Popular, mas a venda não pôde ser gravada no "
-                      "banco de dados.\r\nDescrição do Erro: Gravação na tabela Autorizacoes: "
-                    + c.motivo + "\r\n" + onde
+                VendaNaoGravada(kNu) + "Gravação na tabela Autorizacoes: " + c.motivo + "\r\n" + onde
                     + "\r\nO comprovante foi impresso. Não refaça a venda."}))
             << script.Texts().value(1).toStdString();
 
@@ -864,10 +870,7 @@ TEST_F(Confirmation, ConfirmedSaleOffersBothScansAndFilesThem)
 {
     ConfiguraSaneTeste();
     ConfiguraImpressora(QStringLiteral("Não Fiscal"), QStringLiteral("N"), QStringLiteral("s"));
-    auto scanner = std::make_unique<TfrmPrincipalScanner>();
-    frmPrincipalScanner = scanner.get();
-    auto scannerDoc = std::make_unique<TfrmPrincipalScannerDoc>();
-    frmPrincipalScannerDoc = scannerDoc.get();
+    const JanelasDeEscaneamento janelas;
     QStringList alertas;
     sys::SetSleeper([&](int ms) {
         if (ms == 1300 && frmAlerta)
@@ -911,8 +914,7 @@ TEST_F(Confirmation, ConfirmedSaleOffersBothScansAndFilesThem)
     Confirma();
     sys::SetSleeper([this](int ms) { pausas << ms; });
 
-    EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso, QStringLiteral("Escanear a Receita?"),
-                                  QStringLiteral("Escanear os Documentos?")}));
+    EXPECT_EQ(script.Texts(), kComOfertaDeEscaneamento);
     EXPECT_EQ(script.Shown()[2].message.caption, QStringLiteral("Confirmação"));
     EXPECT_EQ(janela->xCPF, QStringLiteral("123.456.789-09"));
     EXPECT_EQ(nomes, (QStringList {QStringLiteral("201.400.000.012.345"), QStringLiteral("123.456.789-09")}));
@@ -932,8 +934,6 @@ TEST_F(Confirmation, ConfirmedSaleOffersBothScansAndFilesThem)
     EXPECT_EQ(scan::LoadJpeg(pasta.File(QStringLiteral("Imagens_Receitas/") + mes + QStringLiteral("/Receita_201400000012345_1.jpg"))).size(),
         QSize(157, 196));
     EXPECT_TRUE(QFileInfo(pasta.File(QStringLiteral("Imagens_Documentos/Documento_12345678909_1.jpg"))).isFile());
-    frmPrincipalScanner = nullptr;
-    frmPrincipalScannerDoc = nullptr;
 }
 
 TEST_F(Confirmation, ScanOfferSkipsTheDocumentQuestionWhenThePatientHasOne)
@@ -961,10 +961,7 @@ TEST_F(Confirmation, ScanOfferSkipsTheDocumentQuestionWhenThePatientHasOne)
 TEST_F(Confirmation, NoToThePrescriptionStillAsksForTheDocuments)
 {
     ConfiguraImpressora(QStringLiteral("Não Fiscal"), QStringLiteral("N"), QStringLiteral("S"));
-    auto scanner = std::make_unique<TfrmPrincipalScanner>();
-    frmPrincipalScanner = scanner.get();
-    auto scannerDoc = std::make_unique<TfrmPrincipalScannerDoc>();
-    frmPrincipalScannerDoc = scannerDoc.get();
+    const JanelasDeEscaneamento janelas;
     int mostradas = 0;
     ModalScript modal;
     for (const char *janelaScanner : {"TfrmPrincipalScanner", "TfrmPrincipalScannerDoc"})
@@ -977,15 +974,11 @@ TEST_F(Confirmation, NoToThePrescriptionStillAsksForTheDocuments)
     DialogScript script;
     script.Yes().Ok().No().No();
     Confirma();
-    EXPECT_EQ(script.Texts(),
-        (QStringList {kPergunta, kSucesso, QStringLiteral("Escanear a Receita?"),
-            QStringLiteral("Escanear os Documentos?")}));
+    EXPECT_EQ(script.Texts(), kComOfertaDeEscaneamento);
     EXPECT_EQ(script.Shown()[3].message.caption, QStringLiteral("Confirmação"));
     EXPECT_EQ(janela->xCPF, QStringLiteral("123.456.789-09"));
     EXPECT_EQ(mostradas, 0);
     EXPECT_EQ(Linhas(kNu).size(), 3);
-    frmPrincipalScanner = nullptr;
-    frmPrincipalScannerDoc = nullptr;
 }
 
 // Only "S" and "s" switch the offer on: any other setting confirms the
@@ -1019,7 +1012,5 @@ TEST_F(Confirmation, ScanOfferOnlyForSOrSmallS)
     DialogScript script;
     script.Yes().Ok().No().No();
     Confirma();
-    EXPECT_EQ(script.Texts(),
-        (QStringList {kPergunta, kSucesso, QStringLiteral("Escanear a Receita?"),
-            QStringLiteral("Escanear os Documentos?")}));
+    EXPECT_EQ(script.Texts(), kComOfertaDeEscaneamento);
 }

@@ -338,6 +338,23 @@ protected:
         svc.ClearRequests();
     }
 
+    // The operator presses Confirm.
+    void Confirma()
+    {
+        Ativa();
+        janela->BtnAutConfirma->click();
+        ProcessEvents(1);
+    }
+
+    // The start of the message of a sale the programme confirmed and the
+    // tables could not keep.
+    static QString VendaNaoGravada(const QString &nu)
+    {
+        return "A autorização " + nu
+            + " foi CONFIRMADA no Farmácia Popular, mas a venda não pôde ser gravada no banco de "
+              "dados.\r\nDescrição do Erro: ";
+    }
+
     QString ean1, ean2, ean3;
 };
 

@@ -8,7 +8,10 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <dlfcn.h>
+#include <functional>
 #include <gtest/gtest.h>
+
+#include "platform/db/DataSet.h"
 
 namespace disk_fault {
 
@@ -34,6 +37,26 @@ inline void Desarma()
     auto desarma = reinterpret_cast<DesarmaFn>(dlsym(RTLD_DEFAULT, "tramela_falha_desarma"));
     ASSERT_NE(desarma, nullptr);
     desarma();
+}
+
+// Runs `acao` with `arma` called right after the first row `tabela` posts
+// (after the table's own AfterPost), then turns the switch off and gives
+// the table its AfterPost back. Returns how many rows were posted.
+inline int ArmaAposPrimeiroPost(
+    db::TDataSet *tabela, const std::function<void()> &arma, const std::function<void()> &acao)
+{
+    const db::TDataSetNotifyEvent depoisDoPost = tabela->AfterPost;
+    int postadas = 0;
+    tabela->AfterPost = [&](db::TDataSet *ds) {
+        if (depoisDoPost)
+            depoisDoPost(ds);
+        if (++postadas == 1)
+            arma();
+    };
+    acao();
+    Desarma();
+    tabela->AfterPost = depoisDoPost;
+    return postadas;
 }
 
 // True in the child, where the test goes on with the switch loaded. In the

@@ -59,6 +59,22 @@ QString tag(const QByteArray &xml, const QString &name, qsizetype from = 0)
     return QString::fromUtf8(xml.mid(at + open.size(), end - at - open.size()));
 }
 
+// What the official schema of layout `versao` finds wrong in a filed note.
+QStringList ErrosDeSchema(const QByteArray &xml, const char *versao = "v4.00")
+{
+    return nfe::ValidarXMLSchema(xml,
+        schemas(versao) + QStringLiteral("/procNFe_") + QLatin1String(versao)
+            + QStringLiteral(".xsd"));
+}
+
+// The answer of a receipt the programme registers.
+FakeReply Recebimento00R()
+{
+    return FakeReply(FakeConfirmacaoRecebimento(QStringLiteral("00R"),
+        QStringLiteral("Recebimento registrado"), kNu,
+        QStringLiteral("FARMACIA POPULAR@AUTORIZACAO %1@").arg(kNu)));
+}
+
 class NFCeSale : public ThreeItemSaleTest
 {
 protected:
@@ -132,23 +148,15 @@ protected:
     // Two items with a value (the second without a name, NCM and CEST, its
     // shares needing the fourth decimal) and one the programme pays
     // nothing for.
-    void PreAutoriza()
+    // (`qtdAutorizada2`: the second item's authorised quantity.)
+    void PreAutoriza(double qtdAutorizada2 = 1)
     {
         Abre();
         Cabecalho();
-        ASSERT_NO_FATAL_FAILURE(PreAutorizaItens(kNu));
+        ASSERT_NO_FATAL_FAILURE(PreAutorizaItens(kNu, qtdAutorizada2));
         svc.OnConfirmacaoAutorizacao(FakeConfirmacaoAutorizacao(
             kNu, QStringLiteral("42"), {FakeMedicamentoAutorizado(ean1, 2, 18.0, 2.0, "CONF1")}));
-        svc.OnConfirmacaoRecebimento(FakeConfirmacaoRecebimento(QStringLiteral("00R"),
-            QStringLiteral("Recebimento registrado"), kNu,
-            QStringLiteral("FARMACIA POPULAR@AUTORIZACAO %1@").arg(kNu)));
-    }
-
-    void Confirma()
-    {
-        Ativa();
-        janela->BtnAutConfirma->click();
-        ProcessEvents(1);
+        svc.OnConfirmacaoRecebimento(Recebimento00R());
     }
 
     int NotaNFCe()
@@ -158,6 +166,19 @@ protected:
     }
 
     QString AnoMes() const { return QDate::currentDate().toString(QStringLiteral("yyyyMM")); }
+
+    // The month folders' files of note `chave`: its PDF and its XML.
+    QStringList Arquivada(const QString &chave) const
+    {
+        return {QStringLiteral("PDF/%1/%2-nfe.pdf").arg(AnoMes(), chave),
+            QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)};
+    }
+
+    // Note `chave` as filed in its month folder.
+    QByteArray NotaDoMes(const QString &chave)
+    {
+        return ReadFileBytes(pasta.File(QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)));
+    }
 
     // Every file under the program folder's Xml and PDF, relative.
     QStringList Arquivos()
@@ -171,6 +192,14 @@ protected:
         }
         out.sort();
         return out;
+    }
+
+    // What ChavesGravadas() gives for the three rows of sale `numero`,
+    // each with note `chave` and its protocol.
+    QStringList LinhasDaNota(const QString &chave, const QString &numero = QStringLiteral("42"))
+    {
+        const QString fim = QLatin1Char('|') + chave + QLatin1Char('|') + kProtocolo;
+        return {numero + "|" + ean1 + fim, numero + "|" + ean2 + fim, numero + "|" + ean3 + fim};
     }
 
     // Key and protocol of the stored rows of the sale.
@@ -264,15 +293,11 @@ TEST_F(NFCeSale, AuthorisedNoteIsFiledPrintedAndTheSaleConfirmed)
     const QString chave = envio.chaves.first();
 
     // Only the filed note and its PDF are left: no working files.
-    EXPECT_EQ(Arquivos(),
-        (QStringList {QStringLiteral("PDF/%1/%2-nfe.pdf").arg(AnoMes(), chave),
-            QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)}));
+    EXPECT_EQ(Arquivos(), Arquivada(chave));
 
     // The note read back, and judged by the official schema.
-    const QByteArray xml
-        = ReadFileBytes(pasta.File(QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)));
-    const QStringList erros
-        = nfe::ValidarXMLSchema(xml, schemas("v4.00") + QStringLiteral("/procNFe_v4.00.xsd"));
+    const QByteArray xml = NotaDoMes(chave);
+    const QStringList erros = ErrosDeSchema(xml);
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
     EXPECT_EQ(tag(xml, "nNF"), "42");
     EXPECT_EQ(tag(xml, "serie"), "1");
@@ -330,9 +355,7 @@ TEST_F(NFCeSale, AuthorisedNoteIsFiledPrintedAndTheSaleConfirmed)
     EXPECT_TRUE(danfce.first().lines.join('\n').contains(kProtocolo));
 
     // Every row of the sale carries the key and the protocol.
-    const QString fim = QLatin1Char('|') + chave + QLatin1Char('|') + kProtocolo;
-    EXPECT_EQ(ChavesGravadas(),
-        (QStringList {"42|" + ean1 + fim, "42|" + ean2 + fim, "42|" + ean3 + fim}));
+    EXPECT_EQ(ChavesGravadas(), LinhasDaNota(chave));
     // The window is reset for the next sale.
     EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
     EXPECT_TRUE(janela->BtnLimpaDadosMedic->isEnabled());
@@ -353,10 +376,8 @@ TEST_F(NFCeSale, Layout310WithItsOwnEmitterCnpjIsValid)
     EXPECT_TRUE(envio.problems.isEmpty()) << envio.problems.join('\n').toStdString();
     EXPECT_EQ(envio.path, QStringLiteral("/ws/NfeAutorizacao/NfeAutorizacao.asmx"));
     const QString chave = envio.chaves.value(0);
-    const QByteArray xml
-        = ReadFileBytes(pasta.File(QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)));
-    const QStringList erros
-        = nfe::ValidarXMLSchema(xml, schemas("v3.10") + QStringLiteral("/procNFe_v3.10.xsd"));
+    const QByteArray xml = NotaDoMes(chave);
+    const QStringList erros = ErrosDeSchema(xml, "v3.10");
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
     EXPECT_TRUE(xml.contains("versao=\"3.10\""));
     EXPECT_EQ(tag(xml, "CNPJ"), cnpjNFCe); // CNPJ_NFCe wins over CNPJ_Farmacia
@@ -460,13 +481,9 @@ TEST_F(NFCeSale, LostAnswerOfAnAuthorisedNoteConfirmsTheSaleOnce)
     ASSERT_EQ(pedidos.size(), 2);
     EXPECT_EQ(pedidos[1].operation, QStringLiteral("consultaProtocolo"));
     const QString chave = pedidos[0].chaves.value(0);
-    EXPECT_EQ(Arquivos(),
-        (QStringList {QStringLiteral("PDF/%1/%2-nfe.pdf").arg(AnoMes(), chave),
-            QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)}));
+    EXPECT_EQ(Arquivos(), Arquivada(chave));
     EXPECT_EQ(svc.Requests().size(), 2); // confirmed once
-    const QString fim = QLatin1Char('|') + chave + QLatin1Char('|') + kProtocolo;
-    EXPECT_EQ(ChavesGravadas(),
-        (QStringList {"42|" + ean1 + fim, "42|" + ean2 + fim, "42|" + ean3 + fim}));
+    EXPECT_EQ(ChavesGravadas(), LinhasDaNota(chave));
     EXPECT_EQ(JobsDANFCe().size(), 1);
 }
 
@@ -508,9 +525,7 @@ TEST_F(NFCeSale, PrintingFailureAfterAuthorisationStillConfirmsTheSale)
     ASSERT_FALSE(sefaz->Requests().isEmpty()) << "the authority received nothing";
     const QString chave = sefaz->Requests().first().chaves.value(0);
     // XML and PDF kept; the programme told of the sale; rows stored.
-    EXPECT_EQ(Arquivos(),
-        (QStringList {QStringLiteral("PDF/%1/%2-nfe.pdf").arg(AnoMes(), chave),
-            QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)}));
+    EXPECT_EQ(Arquivos(), Arquivada(chave));
     EXPECT_EQ(svc.Requests().size(), 2);
     EXPECT_EQ(ChavesGravadas().size(), 3);
 }
@@ -532,9 +547,7 @@ TEST_F(NFCeSale, ConfirmationCallsThatFailLeaveTheNoteAuthorisedAndOnlyClose)
                            "CONFIRMADA.\r\nDescrição do Erro: Falha simulada 3")}));
     ASSERT_FALSE(sefaz->Requests().isEmpty()) << "the authority received nothing";
     const QString chave = sefaz->Requests().first().chaves.value(0);
-    EXPECT_EQ(Arquivos(),
-        (QStringList {QStringLiteral("PDF/%1/%2-nfe.pdf").arg(AnoMes(), chave),
-            QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)}));
+    EXPECT_EQ(Arquivos(), Arquivada(chave));
     EXPECT_EQ(JobsDANFCe().size(), 1);
     EXPECT_EQ(ChavesGravadas(), QStringList());
     EXPECT_TRUE(ecf.Chamadas().isEmpty());
@@ -656,17 +669,12 @@ TEST_F(NFCeSale, LateAuthorisationIsAnAuthorisedNote)
     EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
     ASSERT_EQ(sefaz->Count(), 1);
     const QString chave = sefaz->Requests().first().chaves.value(0);
-    EXPECT_EQ(Arquivos(),
-        (QStringList {QStringLiteral("PDF/%1/%2-nfe.pdf").arg(AnoMes(), chave),
-            QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)}));
-    const QByteArray xml
-        = ReadFileBytes(pasta.File(QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)));
+    EXPECT_EQ(Arquivos(), Arquivada(chave));
+    const QByteArray xml = NotaDoMes(chave);
     EXPECT_EQ(tag(xml, "cStat"), "150");
     EXPECT_EQ(tag(xml, "nProt"), kProtocolo);
     EXPECT_EQ(svc.Requests().size(), 2);
-    const QString fim = QLatin1Char('|') + chave + QLatin1Char('|') + kProtocolo;
-    EXPECT_EQ(ChavesGravadas(),
-        (QStringList {"42|" + ean1 + fim, "42|" + ean2 + fim, "42|" + ean3 + fim}));
+    EXPECT_EQ(ChavesGravadas(), LinhasDaNota(chave));
     EXPECT_EQ(JobsDANFCe().size(), 1);
 }
 
@@ -777,22 +785,13 @@ TEST_F(NFCeSale, RowFailureAfter00RTouchesNoFiscalPrinterAndStillPrintsTheReceip
 {
     testing_support::FakeECF ecf(*Dm->ECF);
     Sefaz();
-    Abre();
-    Cabecalho();
     // A fraction of a unit cannot go into the stored whole quantity.
-    ASSERT_NO_FATAL_FAILURE(PreAutorizaItens(kNu, 1.5));
-    svc.OnConfirmacaoAutorizacao(FakeConfirmacaoAutorizacao(
-        kNu, QStringLiteral("42"), {FakeMedicamentoAutorizado(ean1, 2, 18.0, 2.0, "CONF1")}));
-    svc.OnConfirmacaoRecebimento(FakeConfirmacaoRecebimento(QStringLiteral("00R"),
-        QStringLiteral("Recebimento registrado"), kNu,
-        QStringLiteral("FARMACIA POPULAR@AUTORIZACAO %1@").arg(kNu)));
+    ASSERT_NO_FATAL_FAILURE(PreAutoriza(1.5));
     DialogScript script;
     script.Yes().Ok();
     Confirma();
     ASSERT_EQ(script.Texts().size(), 2);
-    EXPECT_TRUE(script.Texts()[1].startsWith("A autorização " + kNu
-        + " foi CONFIRMADA no Farmácia Popular, mas a venda não pôde ser gravada no banco de "
-          "dados.\r\nDescrição do Erro: "))
+    EXPECT_TRUE(script.Texts()[1].startsWith(VendaNaoGravada(kNu)))
         << script.Texts()[1].toStdString();
     EXPECT_TRUE(script.Texts()[1].endsWith(
         "foi guardado em: " + pasta.File(QStringLiteral("tramela.log"))
@@ -800,25 +799,10 @@ TEST_F(NFCeSale, RowFailureAfter00RTouchesNoFiscalPrinterAndStillPrintsTheReceip
         << script.Texts()[1].toStdString();
     EXPECT_TRUE(ecf.Chamadas().isEmpty()) << ecf.Chamadas().join(' ').toStdString();
     EXPECT_EQ(ChavesGravadas(), QStringList());
-    // The receipt row, read from the table's storage (its component only
-    // shows the rows of the current authorisation row, and there is none).
-    sqlite3_stmt *st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(Dm->TbComprovantes_FP->Handle(),
-                  "SELECT Nro_Autorizacao, Comprovante FROM Comprovantes_FP", -1, &st, nullptr),
-        SQLITE_OK);
-    QStringList comprovantes;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        comprovantes << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
-                + QLatin1Char('|')
-                + QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
-    sqlite3_finalize(st);
-    EXPECT_EQ(comprovantes,
+    // The receipt row is stored although there is no authorisation row.
+    EXPECT_EQ(ComprovantesGuardados(),
         QStringList {kNu + "|FARMACIA POPULAR\r\nAUTORIZACAO " + kNu + "\r\n"});
-    int recibos = 0;
-    for (const auto &j : impressoras->jobs)
-        if (j.printer == kImpressora && j.lines.join('\n').contains("AUTORIZACAO " + kNu))
-            ++recibos;
-    EXPECT_EQ(recibos, 1);
+    EXPECT_EQ(Recibos(), 1);
     const QString log = QString::fromUtf8(ReadFileBytes(pasta.File(QStringLiteral("tramela.log"))));
     ASSERT_FALSE(sefaz->Requests().isEmpty());
     const QString chave = sefaz->Requests().first().chaves.value(0);
@@ -911,16 +895,12 @@ TEST_F(NFCeSale, AuthorisedNoteThatCannotBeFiledIsConfirmedOnceAndKeptElsewhere)
         // The authorised note, whole, where it was kept.
         const QByteArray xml = ReadFileBytes(arquivoNota);
         EXPECT_EQ(tag(xml, "nProt"), kProtocolo);
-        const QStringList erros = nfe::ValidarXMLSchema(
-            xml, schemas("v4.00") + QStringLiteral("/procNFe_v4.00.xsd"));
+        const QStringList erros = ErrosDeSchema(xml);
         EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 
         // Confirmed once, stored with key and protocol, DANFC-e printed.
         EXPECT_EQ(svc.Requests().size(), 2);
-        const QString num = QString::number(numero);
-        const QString fim = QLatin1Char('|') + chave + QLatin1Char('|') + kProtocolo;
-        EXPECT_EQ(ChavesGravadas(),
-            (QStringList {num + "|" + ean1 + fim, num + "|" + ean2 + fim, num + "|" + ean3 + fim}));
+        EXPECT_EQ(ChavesGravadas(), LinhasDaNota(chave, QString::number(numero)));
         EXPECT_EQ(JobsDANFCe().size(), 1);
         EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
 
@@ -957,13 +937,10 @@ TEST_F(NFCeSale, AuthorisedNoteWithoutTheComponentsCopyIsFiledFromMemory)
     const QByteArray xml = ReadFileBytes(pasta.File(mes));
     EXPECT_EQ(tag(xml, "nProt"), kProtocolo);
     EXPECT_EQ(tag(xml, "nNF"), "42");
-    const QStringList erros
-        = nfe::ValidarXMLSchema(xml, schemas("v4.00") + QStringLiteral("/procNFe_v4.00.xsd"));
+    const QStringList erros = ErrosDeSchema(xml);
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
     EXPECT_EQ(svc.Requests().size(), 2);
-    const QString fim = QLatin1Char('|') + chave + QLatin1Char('|') + kProtocolo;
-    EXPECT_EQ(ChavesGravadas(),
-        (QStringList {"42|" + ean1 + fim, "42|" + ean2 + fim, "42|" + ean3 + fim}));
+    EXPECT_EQ(ChavesGravadas(), LinhasDaNota(chave));
     EXPECT_EQ(JobsDANFCe().size(), 1);
 }
 
@@ -994,9 +971,7 @@ TEST_F(NFCeSale, EmptyReturnCodeStoresNothingAndPrintsNoReceipt)
     EXPECT_TRUE(ecf.Chamadas().isEmpty()) << ecf.Chamadas().join(' ').toStdString();
     ASSERT_EQ(sefaz->Count(), 1);
     const QString chave = sefaz->Requests().first().chaves.value(0);
-    EXPECT_EQ(Arquivos(),
-        (QStringList {QStringLiteral("PDF/%1/%2-nfe.pdf").arg(AnoMes(), chave),
-            QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)}));
+    EXPECT_EQ(Arquivos(), Arquivada(chave));
     EXPECT_EQ(JobsDANFCe().size(), 1);
     EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
     EXPECT_TRUE(janela->BtnLimpaDadosMedic->isEnabled());
@@ -1039,33 +1014,25 @@ TEST_F(NFCeSale, DiskFullAfter00RStoresNoRowNorReceiptTextAndKeepsTheSaleInTheLo
         const QByteArray logAntes = ReadFileBytes(log);
         PreAutoriza();
         db::TTable *aut = Dm->TbAutorizacoes;
-        const db::TDataSetNotifyEvent depoisDoPost = aut->AfterPost;
-        int postadas = 0;
-        aut->AfterPost = [&](db::TDataSet *ds) {
-            if (depoisDoPost)
-                depoisDoPost(ds);
-            if (++postadas == 1) {
+        DialogScript script;
+        script.Yes().Ok().Ok();
+        const int postadas = disk_fault::ArmaAposPrimeiroPost(
+            aut,
+            [&] {
                 disk_fault::Arma(pasta.File(QStringLiteral("Dados")), ENOSPC);
                 if (c.logCheio)
                     disk_fault::Arma(log, ENOSPC);
-            }
-        };
-        DialogScript script;
-        script.Yes().Ok().Ok();
-        Confirma();
-        disk_fault::Desarma();
-        aut->AfterPost = depoisDoPost;
+            },
+            [&] { Confirma(); });
 
         EXPECT_EQ(postadas, 3);
         EXPECT_EQ(script.Texts(),
             (QStringList {kPergunta,
                 QStringLiteral("Ocorreu um erro na gravação do comprovante no Banco de Dados. "
                                "Erro: Gravação na tabela Comprovantes_FP: disco cheio."),
-                "A autorização " + kNu
-                    + " foi CONFIRMADA no Farmácia Popular, mas a venda não pôde ser gravada no "
-                      "banco de dados.\r\nDescrição do Erro: Gravação na tabela Autorizacoes: "
-                      "disco cheio.\r\nO registro da venda (autorização, itens e comprovante) foi "
-                      "guardado em: "
+                VendaNaoGravada(kNu)
+                    + "Gravação na tabela Autorizacoes: disco cheio.\r\nO registro da venda "
+                      "(autorização, itens e comprovante) foi guardado em: "
                     + c.arquivo + "\r\nO comprovante foi impresso. Não refaça a venda."}));
         EXPECT_TRUE(ecf.Chamadas().isEmpty()) << ecf.Chamadas().join(' ').toStdString();
         aut->Close();
@@ -1101,9 +1068,7 @@ TEST_F(NFCeSale, ReceiptPrinterFailureAfter00RKeepsTheSaleAndTouchesNoFiscalPrin
     // The DANFC-e is printed by then; the receipt's job fails.
     svc.OnConfirmacaoRecebimento(FakeReply::Handler([&](const FakeRequest &) {
         impressoras->failure = QStringLiteral("Impressora sem papel.");
-        return FakeReply(FakeConfirmacaoRecebimento(QStringLiteral("00R"),
-            QStringLiteral("Recebimento registrado"), kNu,
-            QStringLiteral("FARMACIA POPULAR@AUTORIZACAO %1@").arg(kNu)));
+        return Recebimento00R();
     }));
     DialogScript script;
     script.Yes().Ok();
@@ -1118,9 +1083,7 @@ TEST_F(NFCeSale, ReceiptPrinterFailureAfter00RKeepsTheSaleAndTouchesNoFiscalPrin
     EXPECT_TRUE(ecf.Chamadas().isEmpty()) << ecf.Chamadas().join(' ').toStdString();
     ASSERT_EQ(sefaz->Count(), 1);
     const QString chave = sefaz->Requests().first().chaves.value(0);
-    const QString fim = QLatin1Char('|') + chave + QLatin1Char('|') + kProtocolo;
-    EXPECT_EQ(ChavesGravadas(),
-        (QStringList {"42|" + ean1 + fim, "42|" + ean2 + fim, "42|" + ean3 + fim}));
+    EXPECT_EQ(ChavesGravadas(), LinhasDaNota(chave));
     EXPECT_EQ(ComprovantesGuardados(),
         QStringList {kNu + "|FARMACIA POPULAR\r\nAUTORIZACAO " + kNu + "\r\n"});
     EXPECT_EQ(JobsDANFCe().size(), 1);
