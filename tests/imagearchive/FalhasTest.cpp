@@ -88,6 +88,49 @@ protected:
         bool cancel = false;
         s.TwainAcquire(nullptr, 0, page, cancel);
     }
+
+    // The scanner window of the document or of the prescription.
+    static TScannerImagens *Janela(bool doc)
+    {
+        return doc ? static_cast<TScannerImagens *>(frmPrincipalScannerDoc) : frmPrincipalScanner;
+    }
+
+    // The temporary copy of the first image of the document or of the
+    // prescription.
+    QString Temporaria(bool doc) const
+    {
+        return temporaria.filePath(doc ? QStringLiteral("Documento_12345678901_1.jpg")
+                                       : QStringLiteral("Receita_123456789012345_1.jpg"));
+    }
+
+    // Naming dialogs that are cancelled: the page waits in the view.
+    void NomeCancelado(ModalScript &modal)
+    {
+        HooksDeEscaneamento(modal, {}, [](TNomeImagemBase &d) {
+            d.btnCancelar->click();
+            return int(ui::mrNone);
+        });
+    }
+
+    // What a failed write of a filed image must leave as it was: the
+    // image's bytes, the rows and everything under the program folder.
+    struct Intacto
+    {
+        QString arquivo;
+        QByteArray bytes;
+        QStringList linhas;
+        QStringList pasta;
+    };
+    Intacto Guarda(const QString &arquivo)
+    {
+        return {arquivo, conteudo(arquivo), Linhas(), arquivosEm(pasta.File(QString()))};
+    }
+    void ConfereIntacto(const Intacto &antes)
+    {
+        EXPECT_EQ(conteudo(antes.arquivo), antes.bytes);
+        EXPECT_EQ(Linhas(), antes.linhas);
+        EXPECT_EQ(arquivosEm(pasta.File(QString())), antes.pasta); // nothing half-written
+    }
 };
 
 } // namespace
@@ -126,16 +169,13 @@ TEST_F(FalhasTest, AFailedReplaceKeepsTheFiledImageAndItsRow)
         const QString guardado = Imagem(c.chave, 1);
         ASSERT_EQ(guardado, doc ? relDoc : rel);
         const QString arquivo = imagens::CaminhoLocal(guardado);
-        const QByteArray antes = conteudo(arquivo);
-        const QStringList linhasAntes = Linhas();
-        const QStringList pastaAntes = arquivosEm(pasta.File(QString()));
+        const Intacto antes = Guarda(arquivo);
 
         DialogScript script;
         script.No().Yes().Ok(); // not added: replaced; the failure
         ModalScript modal;
         HooksDeEscaneamento(modal);
-        TScannerImagens *s
-            = doc ? static_cast<TScannerImagens *>(frmPrincipalScannerDoc) : frmPrincipalScanner;
+        TScannerImagens *s = Janela(doc);
         bool paginaFica = false;
         Mostra(s, c.chave, 1, modal, [&](TScannerImagens &j) {
             Entrega(j, paginaLargaDemais());
@@ -151,9 +191,7 @@ TEST_F(FalhasTest, AFailedReplaceKeepsTheFiledImageAndItsRow)
         }
         EXPECT_EQ(script.Shown().at(0).message.defaultResult, int(ui::mrYes));
         EXPECT_TRUE(paginaFica);
-        EXPECT_EQ(conteudo(arquivo), antes);
-        EXPECT_EQ(Linhas(), linhasAntes);
-        EXPECT_EQ(arquivosEm(pasta.File(QString())), pastaAntes); // nothing half-written
+        ConfereIntacto(antes);
         EXPECT_TRUE(alertas.isEmpty());
     }
 }
@@ -185,20 +223,14 @@ TEST_F(FalhasTest, FilingFromADamagedTemporaryCopy)
         SCOPED_TRACE(doc ? "document" : "prescription");
         SoAutorizacao(kAut);
         const QString chave = doc ? kCpf : kAut;
-        const QString temp
-            = temporaria.filePath(doc ? QStringLiteral("Documento_12345678901_1.jpg")
-                                      : QStringLiteral("Receita_123456789012345_1.jpg"));
+        const QString temp = Temporaria(doc);
         DialogScript script;
         script.No().Ok(); // not filed after printing; the failure
         ModalScript modal;
         modal.When(QStringLiteral("report::TppPrintPreview"),
             [](ui::TForm &) { return int(ui::mrClose); });
-        HooksDeEscaneamento(modal, {}, [](TNomeImagemBase &d) {
-            d.btnCancelar->click();
-            return int(ui::mrNone);
-        });
-        TScannerImagens *s
-            = doc ? static_cast<TScannerImagens *>(frmPrincipalScannerDoc) : frmPrincipalScanner;
+        NomeCancelado(modal);
+        TScannerImagens *s = Janela(doc);
         Mostra(s, chave, 1, modal, [&](TScannerImagens &j) {
             Entrega(j, paginaBoa()); // naming cancelled: the page waits in the view
             j.btnImprimir->click();
@@ -238,9 +270,7 @@ TEST_F(FalhasTest, TemporaryCopyThatCannotBeWritten)
         SCOPED_TRACE(doc ? "document" : "prescription");
         SoAutorizacao(kAut);
         const QString chave = doc ? kCpf : kAut;
-        const QString temp
-            = temporaria.filePath(doc ? QStringLiteral("Documento_12345678901_1.jpg")
-                                      : QStringLiteral("Receita_123456789012345_1.jpg"));
+        const QString temp = Temporaria(doc);
         DialogScript script;
         script.Ok().Ok(); // the copy's failure; the print's
         ModalScript modal;
@@ -248,12 +278,8 @@ TEST_F(FalhasTest, TemporaryCopyThatCannotBeWritten)
             ADD_FAILURE() << "a preview without its picture";
             return int(ui::mrClose);
         });
-        HooksDeEscaneamento(modal, {}, [](TNomeImagemBase &d) {
-            d.btnCancelar->click();
-            return int(ui::mrNone);
-        });
-        TScannerImagens *s
-            = doc ? static_cast<TScannerImagens *>(frmPrincipalScannerDoc) : frmPrincipalScanner;
+        NomeCancelado(modal);
+        TScannerImagens *s = Janela(doc);
         Mostra(s, chave, 1, modal, [&](TScannerImagens &j) {
             Entrega(j, paginaLargaDemais());
             j.btnImprimir->click();
@@ -289,8 +315,7 @@ TEST_F(FalhasTest, FailedDeleteMessage)
         DialogScript script;
         script.Yes().Ok();
         ModalScript modal;
-        TScannerImagens *s
-            = doc ? static_cast<TScannerImagens *>(frmPrincipalScannerDoc) : frmPrincipalScanner;
+        TScannerImagens *s = Janela(doc);
         bool fechou = false;
         Mostra(s, chave, 2, modal, [&](TScannerImagens &j) {
             j.edt2->SetText(QStringLiteral("2a"));
@@ -324,15 +349,12 @@ TEST_F(FalhasTest, ChildFullDiskWhileReplacing)
         const QString chave = doc ? kCpf : kAut;
         const QString guardado = Imagem(chave, 1);
         const QString arquivo = imagens::CaminhoLocal(guardado);
-        const QByteArray antes = conteudo(arquivo);
-        const QStringList linhasAntes = Linhas();
-        const QStringList pastaAntes = arquivosEm(pasta.File(QString()));
+        const Intacto antes = Guarda(arquivo);
         DialogScript script;
         script.No().Yes().Ok(); // not added: replaced; the failure
         ModalScript modal;
         HooksDeEscaneamento(modal);
-        TScannerImagens *s
-            = doc ? static_cast<TScannerImagens *>(frmPrincipalScannerDoc) : frmPrincipalScanner;
+        TScannerImagens *s = Janela(doc);
         Mostra(s, chave, 1, modal, [&](TScannerImagens &j) {
             qputenv("TRAMELA_DISCO_CHEIO_EM", "Imagens_");
             Entrega(j, paginaBoa());
@@ -344,9 +366,7 @@ TEST_F(FalhasTest, ChildFullDiskWhileReplacing)
             doc ? texto + QStringLiteral(" Erro: Não foi possível gravar o arquivo \"")
                     + QDir::toNativeSeparators(arquivo) + QStringLiteral("\": disco cheio.")
                 : texto);
-        EXPECT_EQ(conteudo(arquivo), antes);
-        EXPECT_EQ(Linhas(), linhasAntes);
-        EXPECT_EQ(arquivosEm(pasta.File(QString())), pastaAntes); // nothing half-written
+        ConfereIntacto(antes);
         EXPECT_TRUE(alertas.isEmpty());
     }
 }
@@ -365,8 +385,7 @@ TEST_F(FalhasTest, ChildFullDiskUnderTheImageTable)
         script.Ok(); // the failure
         ModalScript modal;
         HooksDeEscaneamento(modal);
-        TScannerImagens *s
-            = doc ? static_cast<TScannerImagens *>(frmPrincipalScannerDoc) : frmPrincipalScanner;
+        TScannerImagens *s = Janela(doc);
         Mostra(s, chave, 1, modal, [&](TScannerImagens &j) {
             // The image's file takes the last free space.
             qputenv("TRAMELA_DISCO_CHEIO_APOS", ".jpg");
