@@ -200,13 +200,6 @@ TEST_F(ConfigTest, EveryTextFieldIsShownAndSavedBackUnchanged)
 // on screen and in the record: letters and digits lie beyond the cut.
 TEST_F(ConfigTest, TypedTextsKeepTheirFieldsWidth)
 {
-    const QString alfabeto = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-    auto texto = [&](int n) {
-        QString t;
-        while (t.size() < n)
-            t += alfabeto;
-        return t.left(n);
-    };
     struct Caso
     {
         const char *campo;
@@ -234,7 +227,7 @@ TEST_F(ConfigTest, TypedTextsKeepTheirFieldsWidth)
     Mostra([&](TFrmConfig &f) {
         Digita(f.EdCNPJ, kCnpj);
         for (const Caso &c : casos) {
-            Digita(c.edit(f), texto(c.largura + 6));
+            Digita(c.edit(f), TextoLongo(c.largura + 6));
             naTela << c.edit(f)->text();
         }
         // The note number: the eleven digits kept are 42, the cut-off ones
@@ -247,8 +240,8 @@ TEST_F(ConfigTest, TypedTextsKeepTheirFieldsWidth)
     ASSERT_EQ(naTela.size(), int(std::size(casos)) + 1);
     for (int i = 0; i < int(std::size(casos)); ++i) {
         SCOPED_TRACE(casos[i].campo);
-        EXPECT_EQ(naTela[i], texto(casos[i].largura));
-        EXPECT_EQ(Campo(QLatin1String(casos[i].campo)), texto(casos[i].largura));
+        EXPECT_EQ(naTela[i], TextoLongo(casos[i].largura));
+        EXPECT_EQ(Campo(QLatin1String(casos[i].campo)), TextoLongo(casos[i].largura));
     }
     EXPECT_EQ(naTela.last(), QStringLiteral("00000000042"));
     EXPECT_EQ(Campo("NOTA_NFCE"), QStringLiteral("42"));

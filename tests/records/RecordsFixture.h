@@ -34,6 +34,17 @@ using namespace testing_support;
 // A CNPJ with the right check digits.
 inline const QString kCnpj = QStringLiteral("11222333000181");
 
+// A text of `n` characters, letters then digits over and over: whatever
+// cuts it, letters and digits lie beyond the cut.
+inline QString TextoLongo(int n)
+{
+    const QString alfabeto = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    QString t;
+    while (t.size() < n)
+        t += alfabeto;
+    return t.left(n);
+}
+
 class RecordsTest : public ::testing::Test
 {
 protected:

@@ -159,6 +159,18 @@ protected:
         });
     }
 
+    // A stored patient of state `uf` with mobile number `celular`.
+    static void PacienteComCelular(const QString &uf, const QString &celular)
+    {
+        db::TTable *t = Dm->TbPacientes;
+        t->Append();
+        Dm->TbPacientesCPF->SetAsString(QStringLiteral("52998224725"));
+        Dm->TbPacientesNome->SetAsString(QStringLiteral("PACIENTE"));
+        Dm->TbPacientesUF->SetAsString(uf);
+        Dm->TbPacientesTelefoneCel->SetAsString(celular);
+        t->Post();
+    }
+
     static QStringList nomesNaOrdem(db::TTable *t)
     {
         QStringList out;
@@ -280,13 +292,6 @@ TEST_F(RegistrosTest, IncludeChecksInOrderThenPostsAndTheNewRowIsCurrent)
 // exactly its first characters.
 TEST_F(RegistrosTest, TypedTextsKeepExactlyTheirFieldsWidth)
 {
-    const QString alfabeto = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-    auto texto = [&](int n) {
-        QString t;
-        while (t.size() < n)
-            t += alfabeto;
-        return t.left(n);
-    };
     struct Campo
     {
         const char *edit;
@@ -310,7 +315,7 @@ TEST_F(RegistrosTest, TypedTextsKeepExactlyTheirFieldsWidth)
         const QList<Campo> &campos = porRegistro[int(i)];
         SCOPED_TRACE(r.cad);
         auto escrito = [&](const Campo &c) {
-            const QString t = texto(c.largura);
+            const QString t = TextoLongo(c.largura);
             return c.minusculas ? t.toLower() : t;
         };
         QStringList naTela;
@@ -321,7 +326,7 @@ TEST_F(RegistrosTest, TypedTextsKeepExactlyTheirFieldsWidth)
                 EXPECT_NE(e, nullptr) << c.edit;
                 if (!e)
                     continue;
-                const QString longo = texto(c.largura + 6);
+                const QString longo = TextoLongo(c.largura + 6);
                 Digita(e, c.minusculas ? longo.toLower() : longo);
                 naTela << e->Text();
             }
@@ -640,13 +645,7 @@ TEST_F(RegistrosTest, MobileEditShowsTheStoredDigitsUnderTheMaskTheyReadRightUnd
     };
     for (const CasoCelular &c : casos) {
         SCOPED_TRACE(c.descricao);
-        db::TTable *t = Dm->TbPacientes;
-        t->Append();
-        Dm->TbPacientesCPF->SetAsString(QStringLiteral("52998224725"));
-        Dm->TbPacientesNome->SetAsString(QStringLiteral("PACIENTE"));
-        Dm->TbPacientesUF->SetAsString(QString::fromLatin1(c.uf).toLower());
-        Dm->TbPacientesTelefoneCel->SetAsString(QString::fromLatin1(c.armazenado));
-        t->Post();
+        PacienteComCelular(QString::fromLatin1(c.uf).toLower(), QString::fromLatin1(c.armazenado));
         FrmCadPacientes->SetTag(2);
         ModalScript modal;
         modal.When(QStringLiteral("TFrmCadPacientes"), [&](ui::TForm &f) {
@@ -662,9 +661,9 @@ TEST_F(RegistrosTest, MobileEditShowsTheStoredDigitsUnderTheMaskTheyReadRightUnd
             return int(ui::mrNone);
         });
         FrmCadPacientes->ShowModal();
-        t->First();
+        Dm->TbPacientes->First();
         EXPECT_EQ(Dm->TbPacientesTelefoneCel->AsString(), QString::fromLatin1(c.armazenado));
-        t->Delete();
+        Dm->TbPacientes->Delete();
     }
 }
 
@@ -712,13 +711,7 @@ TEST_F(RegistrosTest, MobileTypedInIncludeIsStoredAsDigitsUnderTheNineDigitMaskI
 
 TEST_F(RegistrosTest, AnOldTenDigitMobileIsReplacedByANineDigitOne)
 {
-    db::TTable *t = Dm->TbPacientes;
-    t->Append();
-    Dm->TbPacientesCPF->SetAsString(QStringLiteral("52998224725"));
-    Dm->TbPacientesNome->SetAsString(QStringLiteral("PACIENTE"));
-    Dm->TbPacientesUF->SetAsString(QStringLiteral("RS"));
-    Dm->TbPacientesTelefoneCel->SetAsString(QStringLiteral("5187654321"));
-    t->Post();
+    PacienteComCelular(QStringLiteral("RS"), QStringLiteral("5187654321"));
     FrmCadPacientes->SetTag(2);
     ModalScript modal;
     modal.When(QStringLiteral("TFrmCadPacientes"), [&](ui::TForm &f) {
@@ -733,7 +726,7 @@ TEST_F(RegistrosTest, AnOldTenDigitMobileIsReplacedByANineDigitOne)
         return int(ui::mrNone);
     });
     FrmCadPacientes->ShowModal();
-    t->First();
+    Dm->TbPacientes->First();
     EXPECT_EQ(Dm->TbPacientesTelefoneCel->AsString(), QStringLiteral("51987654321"));
 }
 
