@@ -23,6 +23,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -127,6 +128,58 @@ protected:
         return {};
     }
 
+    // Where the named tool buttons' centres sit in the main window, with
+    // `prepara` run on the tables first.
+    void CentrosDosBotoes(const QStringList &nomes, QList<QPoint> &centros,
+        const std::function<void()> &prepara = {})
+    {
+        TDm::SetArguments({});
+        CriaJanelas();
+        if (prepara)
+            prepara();
+        QList<QToolButton *> botoes;
+        for (const QString &nome : nomes) {
+            botoes << FrmPrincipal->findChild<QToolButton *>(nome);
+            ASSERT_NE(botoes.last(), nullptr) << nome.toStdString();
+        }
+        FrmPrincipal->show();
+        ProcessEvents();
+        for (QToolButton *b : botoes)
+            centros << b->mapTo(FrmPrincipal, b->rect().center());
+        FrmPrincipal->hide();
+        DestroiJanelas();
+        TDm::ResetArguments();
+    }
+
+    // The built program, copied into the program folder.
+    void CopiaPrograma()
+    {
+        exe = folder.File(QStringLiteral("tramela"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TRAMELA_BINARY_DIR "/tramela"), exe));
+        QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // Starts the copied program on the display of `env`; `principal` gets
+    // its main window.
+    void IniciaPrograma(QString &principal)
+    {
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(folder.Path());
+        program.start(exe, {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        principal = waitForWindow(QStringLiteral("^Tramela - Software Autorizador"));
+        ASSERT_FALSE(principal.isEmpty()) << "the main window never appeared";
+    }
+
+    // A click at `ponto` of window `id`.
+    void clica(const QString &id, const QPoint &ponto)
+    {
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(ponto.x()),
+                QString::number(ponto.y()), QStringLiteral("click"), QStringLiteral("1")},
+            env);
+    }
+
     // The title as the server holds it (what a window manager draws).
     QString title(const QString &id)
     {
@@ -140,43 +193,27 @@ protected:
     TempProgramFolder folder;
     QProcessEnvironment env;
     QProcess program;
+    QString exe;
 };
 
 TEST_F(XvfbSmoke, MainWindowAndCounterWindowShowTheirExactTitles)
 {
     // A settings record with the pharmacy's CNPJ, so the counter window opens;
     // and where the counter button sits in the main window.
-    QPoint botao;
-    {
-        TDm::SetArguments({});
-        CriaJanelas();
+    QList<QPoint> centros;
+    ASSERT_NO_FATAL_FAILURE(CentrosDosBotoes({QStringLiteral("ToolButton5")}, centros, [] {
         testing_support::EditaRegistroUnico(Dm->TbConfig);
         Dm->TbConfigCNPJ_Farmacia->SetAsString(QStringLiteral("11222333000181"));
         Dm->TbConfigRazao_Social_Farmacia->SetAsString(QStringLiteral("FARMACIA TESTE"));
         Dm->TbConfig->Post();
-        auto *button = FrmPrincipal->findChild<QToolButton *>(QStringLiteral("ToolButton5"));
-        ASSERT_NE(button, nullptr);
-        FrmPrincipal->show();
-        ProcessEvents();
-        botao = button->mapTo(FrmPrincipal, button->rect().center());
-        FrmPrincipal->hide();
-        DestroiJanelas();
-        TDm::ResetArguments();
-    }
-    const QString exe = folder.File(QStringLiteral("tramela"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TRAMELA_BINARY_DIR "/tramela"), exe));
-    QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }));
+    ASSERT_NO_FATAL_FAILURE(CopiaPrograma());
 
     Xvfb x;
     ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
     env.insert(QStringLiteral("DISPLAY"), x.Display());
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(folder.Path());
-    program.start(exe, {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-
-    const QString principal = waitForWindow(QStringLiteral("^Tramela - Software Autorizador"));
-    ASSERT_FALSE(principal.isEmpty()) << "the main window never appeared";
+    QString principal;
+    ASSERT_NO_FATAL_FAILURE(IniciaPrograma(principal));
     const QString titulo = title(principal);
     EXPECT_TRUE(QRegularExpression(
                     QStringLiteral("^Tramela - Software Autorizador da Farmácia Popular - versão \\d+\\.\\d+\\.\\d+$"))
@@ -184,10 +221,7 @@ TEST_F(XvfbSmoke, MainWindowAndCounterWindowShowTheirExactTitles)
                     .hasMatch())
         << titulo.toStdString();
 
-    run(QStringLiteral("xdotool"),
-        {QStringLiteral("mousemove"), QStringLiteral("--window"), principal, QString::number(botao.x()),
-         QString::number(botao.y()), QStringLiteral("click"), QStringLiteral("1")},
-        env);
+    clica(principal, centros.at(0));
     const QString balcao = waitForWindow(QStringLiteral("^Farmácia Popular - Fazer Autorização"));
     ASSERT_FALSE(balcao.isEmpty()) << "the counter window never appeared";
     EXPECT_EQ(title(balcao), QStringLiteral("Farmácia Popular - Fazer Autorização"));
@@ -275,25 +309,11 @@ TEST_F(XvfbSmoke, PreviewOpensMaximisedAndTheDarkThemeReadsOnA1024x768Screen)
         FAIL() << "qt6ct is needed (tools/setup.sh installs it)";
 
     // Where the patients and the doctors buttons sit in the main window.
-    QPoint botao, medicos;
-    {
-        TDm::SetArguments({});
-        CriaJanelas();
-        auto *button = FrmPrincipal->findChild<QToolButton *>(QStringLiteral("ToolButton1"));
-        auto *button2 = FrmPrincipal->findChild<QToolButton *>(QStringLiteral("ToolButton2"));
-        ASSERT_NE(button, nullptr);
-        ASSERT_NE(button2, nullptr);
-        FrmPrincipal->show();
-        ProcessEvents();
-        botao = button->mapTo(FrmPrincipal, button->rect().center());
-        medicos = button2->mapTo(FrmPrincipal, button2->rect().center());
-        FrmPrincipal->hide();
-        DestroiJanelas();
-        TDm::ResetArguments();
-    }
-    const QString exe = folder.File(QStringLiteral("tramela"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TRAMELA_BINARY_DIR "/tramela"), exe));
-    QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QList<QPoint> centros;
+    ASSERT_NO_FATAL_FAILURE(
+        CentrosDosBotoes({QStringLiteral("ToolButton1"), QStringLiteral("ToolButton2")}, centros));
+    const QPoint botao = centros.at(0), medicos = centros.at(1);
+    ASSERT_NO_FATAL_FAILURE(CopiaPrograma());
 
     // A dark desktop theme, as qt6ct gives Qt programs on a desktop
     // without one of its own.
@@ -314,12 +334,8 @@ TEST_F(XvfbSmoke, PreviewOpensMaximisedAndTheDarkThemeReadsOnA1024x768Screen)
     Openbox wm(env, config);
     ASSERT_TRUE(wm.Running()) << "openbox did not start";
 
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(folder.Path());
-    program.start(exe, {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    const QString principal = waitForWindow(QStringLiteral("^Tramela - Software Autorizador"));
-    ASSERT_FALSE(principal.isEmpty()) << "the main window never appeared";
+    QString principal;
+    ASSERT_NO_FATAL_FAILURE(IniciaPrograma(principal));
     QThread::msleep(500); // painted
 
     const auto fotografa = [&](const QString &nome) {
@@ -353,10 +369,7 @@ TEST_F(XvfbSmoke, PreviewOpensMaximisedAndTheDarkThemeReadsOnA1024x768Screen)
     EXPECT_GE(figuraClara, 40) << "the doctors' picture is lost on the dark bar";
 
     // The patients list, its printed list in the preview.
-    run(QStringLiteral("xdotool"),
-        {QStringLiteral("mousemove"), QStringLiteral("--window"), principal, QString::number(botao.x()),
-            QString::number(botao.y()), QStringLiteral("click"), QStringLiteral("1")},
-        env);
+    clica(principal, botao);
     const QString lista = waitForWindow(QStringLiteral("^Cadastro de Pacientes$"));
     ASSERT_FALSE(lista.isEmpty()) << "the patients list never appeared";
     QString previa;
