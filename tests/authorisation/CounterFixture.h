@@ -21,6 +21,7 @@
 #include "tests/fakes/FakeAuthService.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/Pixels.h"
 #include "tests/support/RegistroUnico.h"
 
 #include <QApplication>
@@ -53,6 +54,23 @@ inline const QString kCnpj = QStringLiteral("11222333000181");
 inline QString Ean(const QString &base12)
 {
     return base12 + ui::TValidador::DigitoGTIN(base12);
+}
+
+// In `image`, a picture of `janela`: each button's picture and caption lie
+// whole and centred across it.
+inline void BotoesCentrados(
+    const QImage &image, QWidget *janela, std::initializer_list<QPushButton *> botoes)
+{
+    using namespace testing_support;
+    for (QPushButton *b : botoes) {
+        const QRect botao = PlaceIn(janela, b, b->rect());
+        const QRect conteudo = ControlInk(image, janela, b, QPoint(5, b->height() / 2), 5);
+        ASSERT_FALSE(conteudo.isEmpty()) << b->objectName().toStdString();
+        EXPECT_LE(std::abs(OffCentre(conteudo, botao).x()), 4) << b->objectName().toStdString();
+        EXPECT_GE(conteudo.width(),
+            TextWidth(b, QString(b->text()).remove(QLatin1Char('&'))) + b->iconSize().width())
+            << b->objectName().toStdString();
+    }
 }
 
 class CounterTest : public ::testing::Test

@@ -595,12 +595,5 @@ TEST_F(Reversal, WindowPng)
     EXPECT_NEAR(tinta.width(), TextWidth(grade, kNroA), 3);
 
     // Each button's picture and caption centred on it.
-    for (QPushButton *b : {estorno->BitBtn4, estorno->BitBtn5, estorno->BitBtn6, estorno->BitBtn1}) {
-        const QRect botao = PlaceIn(janela, b, b->rect());
-        const QRect conteudo = ControlInk(image, janela, b, QPoint(5, b->height() / 2), 5);
-        ASSERT_FALSE(conteudo.isEmpty()) << b->objectName().toStdString();
-        EXPECT_LE(std::abs(OffCentre(conteudo, botao).x()), 4) << b->objectName().toStdString();
-        EXPECT_GE(conteudo.width(), TextWidth(b, QString(b->text()).remove(QLatin1Char('&'))) + b->iconSize().width())
-            << b->objectName().toStdString();
-    }
+    BotoesCentrados(image, janela, {estorno->BitBtn4, estorno->BitBtn5, estorno->BitBtn6, estorno->BitBtn1});
 }

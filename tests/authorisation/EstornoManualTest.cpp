@@ -329,12 +329,5 @@ TEST_F(ManualReversal, WindowPng)
         EXPECT_NEAR(tinta.width(), TextWidth(rotulo, texto), 3) << texto.toStdString();
     }
 
-    for (QPushButton *b : {manual->BitBtn4, manual->BitBtn1}) {
-        const QRect botao = PlaceIn(janela, b, b->rect());
-        const QRect conteudo = ControlInk(image, janela, b, QPoint(5, b->height() / 2), 5);
-        ASSERT_FALSE(conteudo.isEmpty()) << b->objectName().toStdString();
-        EXPECT_LE(std::abs(OffCentre(conteudo, botao).x()), 4) << b->objectName().toStdString();
-        EXPECT_GE(conteudo.width(), TextWidth(b, QString(b->text()).remove(QLatin1Char('&'))) + b->iconSize().width())
-            << b->objectName().toStdString();
-    }
+    BotoesCentrados(image, janela, {manual->BitBtn4, manual->BitBtn1});
 }
