@@ -11,6 +11,7 @@
 #include "platform/report/Report.h"
 #include "platform/report/Texts.h"
 #include "platform/ui/DbDataSource.h"
+#include "tests/report/ListaDeItens.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -24,54 +25,16 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 namespace {
 
-// Rows "ITEM 001".."ITEM n" with the value i * 1.25, on an A4 landscape
-// sheet: header with the page number, a 5 mm detail band, a summary.
-struct Lista
+// The list with the value of each row, in alternating band colours, and
+// the values' sum in a summary.
+struct Lista : report_test::ListaDeItens
 {
-    db::TClientDataSet dados;
-    ui::TDataSource fonte {&dados};
-    TppDBPipeline pipeline;
-    TppReport report;
     TppDBCalc *total = nullptr;
 
     explicit Lista(int linhas)
+        : ListaDeItens(linhas, true)
     {
-        dados.FieldDefs().Add(QStringLiteral("Nome"), db::ftString, 20);
-        dados.FieldDefs().Add(QStringLiteral("Valor"), db::ftCurrency);
-        dados.CreateDataSet();
-        preenche(linhas);
-        montaRelatorio();
-    }
-
-    void preenche(int linhas)
-    {
-        for (int i = 1; i <= linhas; ++i) {
-            dados.Append();
-            dados.FieldByName(QStringLiteral("Nome"))
-                ->SetAsString(QStringLiteral("ITEM %1").arg(i, 3, 10, QLatin1Char('0')));
-            dados.FieldByName(QStringLiteral("Valor"))
-                ->SetAsCurrency(Currency::FromDouble(i * 1.25));
-            dados.Post();
-        }
-    }
-
-    void montaRelatorio()
-    {
-        pipeline.SetDataSource(&fonte);
-        report.DataPipeline = &pipeline;
-        report.PassSetting = psTwoPass;
-        report.PrinterSetup.Orientation = poLandscape;
-        report.HeaderBand()->SetHeight(10);
-        auto *pagina = new TppSystemVariable(report.HeaderBand());
-        pagina->VarType = vtPageNoDesc;
-        pagina->SetWidth(60);
-        pagina->SetHeight(5);
-        report.DetailBand()->SetHeight(5);
         report.DetailBand()->AlternateColor = QColor(0xC0, 0xC0, 0xC0);
-        auto *nome = new TppDBText(report.DetailBand());
-        nome->DataField = QStringLiteral("Nome");
-        nome->SetWidth(40);
-        nome->SetHeight(5);
         auto *valor = new TppDBText(report.DetailBand());
         valor->DataField = QStringLiteral("Valor");
         valor->DisplayFormat = QStringLiteral("#,0.00");

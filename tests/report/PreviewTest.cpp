@@ -9,6 +9,7 @@
 #include "platform/report/Texts.h"
 #include "platform/ui/DbDataSource.h"
 #include "tests/fakes/FakePrinters.h"
+#include "tests/report/ListaDeItens.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/Fixtures.h"
 
@@ -30,40 +31,13 @@ using testing_support::ProcessEvents;
 
 namespace {
 
-// Rows "ITEM 001".."ITEM n" on A4 landscape sheets, the page number with
-// the page count in the header.
-struct Lista
+// The list on the screen, under its document name.
+struct Lista : report_test::ListaDeItens
 {
-    db::TClientDataSet dados;
-    ui::TDataSource fonte {&dados};
-    TppDBPipeline pipeline;
-    TppReport report;
-
     explicit Lista(int linhas)
+        : ListaDeItens(linhas, false)
     {
-        dados.FieldDefs().Add(QStringLiteral("Nome"), db::ftString, 20);
-        dados.CreateDataSet();
-        for (int i = 1; i <= linhas; ++i) {
-            dados.Append();
-            dados.FieldByName(QStringLiteral("Nome"))
-                ->SetAsString(QStringLiteral("ITEM %1").arg(i, 3, 10, QLatin1Char('0')));
-            dados.Post();
-        }
-        pipeline.SetDataSource(&fonte);
-        report.DataPipeline = &pipeline;
-        report.PassSetting = psTwoPass;
-        report.PrinterSetup.Orientation = poLandscape;
         report.PrinterSetup.DocumentName = QStringLiteral("Relatório de Itens");
-        report.HeaderBand()->SetHeight(10);
-        auto *pagina = new TppSystemVariable(report.HeaderBand());
-        pagina->VarType = vtPageNoDesc;
-        pagina->SetWidth(60);
-        pagina->SetHeight(5);
-        report.DetailBand()->SetHeight(5);
-        auto *nome = new TppDBText(report.DetailBand());
-        nome->DataField = QStringLiteral("Nome");
-        nome->SetWidth(40);
-        nome->SetHeight(5);
         report.DeviceType = dtScreen;
     }
 };
