@@ -194,20 +194,7 @@ TEST(RecNo, PositionsInALargeViewMatchTheWalk)
     db::TTable *t = f.Table("Linhas", DefLinhas);
     t->Open();
     QRandomGenerator rng(7);
-    const QStringList nomes = {"ana", "ANA", "Ána", "bia", "BIA", "carla", "Çarla", "zé", "ZÉ",
-        "Zeca", "DÁVILA", "D'ÁVILA"};
-    sqlite3_exec(t->Handle(), "BEGIN", nullptr, nullptr, nullptr);
-    for (int i = 0; i < 32000; ++i) {
-        t->Append();
-        if (rng.bounded(8) != 0)
-            t->FieldByName("Nome")->SetAsString(
-                nomes[rng.bounded(nomes.size())] + QString::number(rng.bounded(50)));
-        if (rng.bounded(10) != 0)
-            t->FieldByName("Data")->SetAsDate(QDate(2024, 1, 1).addDays(rng.bounded(60)));
-        t->FieldByName("Qtd")->SetAsInteger(int(rng.bounded(10)));
-        t->Post();
-    }
-    sqlite3_exec(t->Handle(), "COMMIT", nullptr, nullptr, nullptr);
+    fill(t, rng, 32000);
 
     struct Vista
     {
