@@ -242,10 +242,7 @@ TEST(Enviar, UnreachableOrUntrustedServiceIsAnError)
 TEST(Enviar, BatchProcessedLaterIsAskedForItsResult)
 {
     Road road;
-    road.sefaz.SetAnswer(FakeSefaz::Answer::Async);
-    road.c.nfe.Configuracoes.WebServices.AguardarConsultaRet = 10;
-    road.c.nfe.Configuracoes.WebServices.AjustaAguardaConsultaRet = false;
-    road.c.nfe.Configuracoes.WebServices.IntervaloTentativas = 10;
+    road.LoteProcessadoDepois(FakeSefaz::Answer::Async);
     TNotaFiscal &nota = AddSampleNote(road.c.nfe, 45);
     EXPECT_TRUE(road.c.nfe.Enviar(QStringLiteral("45"), false, false, false));
     const auto requests = road.sefaz.Requests();
@@ -265,17 +262,10 @@ TEST(Enviar, BatchProcessedLaterIsAskedForItsResult)
 TEST(Enviar, BatchWhoseResultIsLostIsAskedForByKey)
 {
     Road road;
-    road.sefaz.SetAnswer(FakeSefaz::Answer::AsyncThenDrop);
-    road.c.nfe.Configuracoes.WebServices.AguardarConsultaRet = 10;
-    road.c.nfe.Configuracoes.WebServices.AjustaAguardaConsultaRet = false;
-    road.c.nfe.Configuracoes.WebServices.IntervaloTentativas = 10;
+    road.LoteProcessadoDepois(FakeSefaz::Answer::AsyncThenDrop);
     TNotaFiscal &nota = AddSampleNote(road.c.nfe, 47);
     EXPECT_TRUE(road.c.nfe.Enviar(QStringLiteral("47"), false, true, false));
-    QStringList operacoes;
-    for (const auto &r : road.sefaz.Requests())
-        operacoes << r.operation;
-    EXPECT_EQ(operacoes.join(QLatin1Char(' ')).toStdString(),
-        "autorizacao retAutorizacao consultaProtocolo");
+    EXPECT_EQ(road.Operacoes(), "autorizacao retAutorizacao consultaProtocolo");
     EXPECT_EQ(road.c.nfe.WebServices.Enviar.cStat, 100);
     EXPECT_EQ(nota.NFe.procNFe.nProt, QStringLiteral("143250000000042"));
     EXPECT_TRUE(nota.Confirmada());
@@ -311,10 +301,7 @@ TEST(Enviar, BatchWhoseResultCannotBeLearntHasAnUnknownOutcome)
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         Road road;
-        road.sefaz.SetAnswer(c.answer);
-        road.c.nfe.Configuracoes.WebServices.AguardarConsultaRet = 10;
-        road.c.nfe.Configuracoes.WebServices.AjustaAguardaConsultaRet = false;
-        road.c.nfe.Configuracoes.WebServices.IntervaloTentativas = 10;
+        road.LoteProcessadoDepois(c.answer);
         road.c.nfe.Configuracoes.WebServices.Tentativas = 3;
         TNotaFiscal &nota = AddSampleNote(road.c.nfe, 48);
         try {
@@ -326,11 +313,7 @@ TEST(Enviar, BatchWhoseResultCannotBeLearntHasAnUnknownOutcome)
         } catch (const std::exception &e) {
             ADD_FAILURE() << "not an unknown outcome: " << e.what();
         }
-        QStringList operacoes;
-        for (const auto &r : road.sefaz.Requests())
-            operacoes << r.operation;
-        EXPECT_EQ(operacoes.join(QLatin1Char(' ')).toStdString(),
-            c.operacoes.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(road.Operacoes(), c.operacoes.join(QLatin1Char(' ')).toStdString());
         EXPECT_FALSE(nota.Confirmada());
     }
 }

@@ -6,6 +6,8 @@
 #include "tests/nfe/NFeTestSupport.h"
 
 #include <QString>
+#include <QStringList>
+#include <string>
 
 namespace nfetest {
 
@@ -26,6 +28,25 @@ struct Road
         c.nfe.Configuracoes.WebServices.ArquivoCA = TestPki().caPem();
     }
     QString xml(const QString &name) const { return station.File(QStringLiteral("Xml/") + name); }
+
+    // The authority answers as `answer` says and takes a batch for later:
+    // the component asks for its result after 10 ms, every 10 ms.
+    void LoteProcessadoDepois(testing_support::FakeSefaz::Answer answer)
+    {
+        sefaz.SetAnswer(answer);
+        c.nfe.Configuracoes.WebServices.AguardarConsultaRet = 10;
+        c.nfe.Configuracoes.WebServices.AjustaAguardaConsultaRet = false;
+        c.nfe.Configuracoes.WebServices.IntervaloTentativas = 10;
+    }
+
+    // The operations the authority was asked for, in order, blank-separated.
+    std::string Operacoes() const
+    {
+        QStringList operacoes;
+        for (const auto &r : sefaz.Requests())
+            operacoes << r.operation;
+        return operacoes.join(QLatin1Char(' ')).toStdString();
+    }
 
     Station station;
     Component c;
