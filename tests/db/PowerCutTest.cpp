@@ -7,9 +7,8 @@
 // shows it can see a loss.
 #include "platform/db/Sql.h"
 #include "tests/db/DbTestUtil.h"
+#include "tests/db/PowerCutRun.h"
 
-#include <QProcess>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -33,38 +32,20 @@ struct Outcome
 Outcome RunChild(const QString &folder, long cutAt, unsigned seed, bool noSync, int grupo = 1,
     bool crash = false)
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LD_PRELOAD", QStringLiteral(POWERCUT_SHIM));
-    env.insert("TRAMELA_POWERCUT_DIR", folder);
-    if (cutAt > 0)
-        env.insert("TRAMELA_POWERCUT_AFTER", QString::number(cutAt));
-    env.insert("TRAMELA_POWERCUT_SEED", QString::number(seed));
-    if (noSync)
-        env.insert("TRAMELA_POWERCUT_NOSYNC", "1");
-    if (crash)
-        env.insert("TRAMELA_POWERCUT_CRASH", "1");
-    child.setProcessEnvironment(env);
-    child.setProgram(QStringLiteral(TRAMELA_BINARY_DIR "/tests/db/db_powercut_child"));
-    child.setArguments({folder, QString::number(Rows), QString::number(grupo)});
-    child.start();
+    std::vector<CutRun> runs(1);
+    CutRun &run = runs.front();
+    run.program = QStringLiteral(TRAMELA_BINARY_DIR "/tests/db/db_powercut_child");
+    run.arguments = {folder, QString::number(Rows), QString::number(grupo)};
+    run.folder = folder;
+    run.cutAt = cutAt;
+    run.seed = seed;
+    run.noSync = noSync;
+    run.crash = crash;
+    RunCuts(runs, 1);
     Outcome o;
-    if (!child.waitForStarted(30000) || !child.waitForFinished(120000)) {
-        o.error = QStringLiteral("the child did not run");
-        child.kill();
-        child.waitForFinished();
-        return o;
-    }
-    const QString err = QString::fromUtf8(child.readAllStandardError());
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        o.error = QStringLiteral("the child failed: ") + err;
-    const QRegularExpressionMatch m = QRegularExpression("eventos=(\\d+)").match(err);
-    if (m.hasMatch())
-        o.events = m.captured(1).toLong();
-    // Only whole lines count: the cut may come in the middle of one.
-    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
-    for (int i = 0; i + 1 < lines.size(); ++i) {
-        const QString line = QString::fromUtf8(lines[i]);
+    o.error = run.error;
+    o.events = run.events;
+    for (const QString &line : run.lines) {
         if (line == "criada")
             o.created = true;
         else if (line == "fim")
