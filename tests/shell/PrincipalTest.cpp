@@ -66,6 +66,15 @@ protected:
         TDm::ResetArguments();
         sys::SetShellOpenHandler({});
     }
+    // What the program asks the desktop to open goes into `opened`
+    // instead, and counts as opened.
+    static void AbreNoDesktop(QStringList &opened)
+    {
+        sys::SetShellOpenHandler([&opened](const QString &t) {
+            opened << t;
+            return true;
+        });
+    }
     void setConfig(const QMap<QString, QString> &values)
     {
         db::TTable *t = Dm->TbConfig;
@@ -472,10 +481,7 @@ TEST_F(MainWindowTest, RemoteSupportDownloadFailureDeletesTheOldCopyAndSaysSo)
     const QString old = QDir::current().filePath(QStringLiteral("VekSuporte_SC.exe"));
     writeFile(old, "old copy");
     QStringList opened;
-    sys::SetShellOpenHandler([&](const QString &t) {
-        opened << t;
-        return true;
-    });
+    AbreNoDesktop(opened);
     DialogScript script;
     script.Ok().Ok();
     FrmPrincipal->SuporteRemoto1->trigger();
@@ -529,10 +535,7 @@ TEST_F(MainWindowTest, RemoteSupportIsFetchedOnlyOverVerifiedHttps)
         writeFile(folder.File(QStringLiteral("tramela.ini")), kHosts + supportIni(url));
         writeFile(arquivo, "old copy");
         QStringList opened;
-        sys::SetShellOpenHandler([&](const QString &t) {
-            opened << t;
-            return true;
-        });
+        AbreNoDesktop(opened);
         DialogScript script;
         for (qsizetype i = 0; i < c.texts.size() + (c.plainHttp ? 0 : 1); ++i)
             script.Ok();
@@ -561,10 +564,7 @@ TEST_F(MainWindowTest, PagesAndManualOpenThroughTheDesktop)
     writeFile(folder.File(QStringLiteral("tramela.ini")),
               kHosts + "[Sites]\r\nPortalProducao=portal.example\r\nMinisterio=saude.example\r\n");
     QStringList opened;
-    sys::SetShellOpenHandler([&](const QString &t) {
-        opened << t;
-        return true;
-    });
+    AbreNoDesktop(opened);
     writeFile(folder.File(QStringLiteral("Manual Tramela.pdf")), "%PDF-1.4");
     FrmPrincipal->AmbientedePRODUOFarmciaPopular1->trigger();
     FrmPrincipal->InformaesFarmciaPopularMinistriodaSade1->trigger();
@@ -581,10 +581,7 @@ TEST_F(MainWindowTest, UnconfiguredPagesToolsAndSupportSayWhatIsMissing)
     writeFile(folder.File(QStringLiteral("tramela.ini")),
               kHosts + "[Suporte]\r\nIdentificacaoTerminal=nao-existe-identificacao\r\n");
     QStringList opened;
-    sys::SetShellOpenHandler([&](const QString &t) {
-        opened << t;
-        return true;
-    });
+    AbreNoDesktop(opened);
     const auto pagina = [](const char *chave) {
         return QStringLiteral("O endereço desta página não está configurado: falta a chave [Sites] %1 "
                               "no arquivo tramela.ini.")
