@@ -198,6 +198,13 @@ protected:
         return linhas;
     }
 
+    // Whether the log at `log` keeps the sale of coupon 000001.
+    static bool VendaNoLog(const QString &log)
+    {
+        return QString::fromUtf8(ecf_test::LeArquivo(log))
+            .contains(QStringLiteral("Autorização: ") + kNu + "\r\nCupom Fiscal: 000001\r\n");
+    }
+
     int Cancelamentos() const { return int(Impresso().count(QStringLiteral("CANCELADO"))); }
 
     bool Todos(bool habilitado)
@@ -625,16 +632,14 @@ TEST_F(Confirmation, RowThatCannotBeStoredAfter00RStoresNoneAndPrintsTheReceipt)
     EXPECT_TRUE(script.Texts()[1].startsWith(VendaNaoGravada(kNu)))
         << script.Texts()[1].toStdString();
     EXPECT_TRUE(script.Texts()[1].endsWith(
-        "\r\nO registro da venda (autorização, itens e comprovante) foi guardado em: " + log
-        + "\r\nO comprovante foi impresso. Não refaça a venda."))
+        "\r\n" + VendaGuardadaEm(log) + "\r\nO comprovante foi impresso. Não refaça a venda."))
         << script.Texts()[1].toStdString();
     EXPECT_EQ(Linhas(kNu), QStringList());
     EXPECT_EQ(Dm->TbAutorizacoes->State(), db::dsBrowse);
     EXPECT_EQ(Dm->TbAutorizacoes->RecordCount(), 0);
     EXPECT_EQ(Cancelamentos(), 0);
     EXPECT_EQ(Impresso().count(QStringLiteral("AUTORIZACAO: ") + kNu), 2);
-    EXPECT_TRUE(QString::fromUtf8(ecf_test::LeArquivo(log)).contains(
-        QStringLiteral("Autorização: ") + kNu + "\r\nCupom Fiscal: 000001\r\n"));
+    EXPECT_TRUE(VendaNoLog(log));
     EXPECT_FALSE(Dm->ECF->Ativo());
     EXPECT_TRUE(Todos(true));
 
@@ -666,7 +671,7 @@ TEST_F(Confirmation, RowsAndReceiptThatBothFailAfter00RAreToldAndThePrinterRelea
     EXPECT_TRUE(script.Texts()[1].startsWith(VendaNaoGravada(kNu)))
         << script.Texts()[1].toStdString();
     EXPECT_TRUE(script.Texts()[1].endsWith(
-        "\r\nO registro da venda (autorização, itens e comprovante) foi guardado em: " + log
+        "\r\n" + VendaGuardadaEm(log)
         + "\r\nO comprovante não pôde ser impresso: Sem papel\r\nNão refaça a venda."))
         << script.Texts()[1].toStdString();
     EXPECT_EQ(Linhas(kNu), QStringList());
@@ -676,8 +681,7 @@ TEST_F(Confirmation, RowsAndReceiptThatBothFailAfter00RAreToldAndThePrinterRelea
         (QStringList {"AbreCupomVinculado", "LinhaCupomVinculado", "LinhaCupomVinculado",
             "Estado", "FechaRelatorio", "Desativar"}));
     EXPECT_TRUE(fake.PortaLivre());
-    EXPECT_TRUE(QString::fromUtf8(ecf_test::LeArquivo(log)).contains(
-        QStringLiteral("Autorização: ") + kNu + "\r\nCupom Fiscal: 000001\r\n"));
+    EXPECT_TRUE(VendaNoLog(log));
     EXPECT_TRUE(Todos(true));
 }
 
@@ -750,9 +754,7 @@ TEST_F(Confirmation, DiskFailureAfterTheFirstRowStoresNoneAndKeepsTheSaleElsewhe
             [&] { Confirma(); });
 
         EXPECT_EQ(postadas, 3);
-        QString onde = QStringLiteral(
-                           "O registro da venda (autorização, itens e comprovante) foi guardado em: ")
-            + c.arquivo;
+        QString onde = VendaGuardadaEm(c.arquivo);
         if (c.arquivo.isEmpty()) {
             QStringList falhas;
             for (const QString &l : lugares)

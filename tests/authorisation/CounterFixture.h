@@ -373,6 +373,12 @@ protected:
               "dados.\r\nDescrição do Erro: ";
     }
 
+    // Where the message says such a sale was kept.
+    static QString VendaGuardadaEm(const QString &arquivo)
+    {
+        return "O registro da venda (autorização, itens e comprovante) foi guardado em: " + arquivo;
+    }
+
     QString ean1, ean2, ean3;
 };
 

@@ -180,6 +180,16 @@ protected:
         return ReadFileBytes(pasta.File(QStringLiteral("Xml/%1/%2-nfe.xml").arg(AnoMes(), chave)));
     }
 
+    // A file holding `conteudo` where the program wants folder `relativo`
+    // of the program folder; its path.
+    QString Obstaculo(const QString &relativo, const QByteArray &conteudo)
+    {
+        const QString caminho = pasta.File(relativo);
+        QDir().mkpath(QFileInfo(caminho).path());
+        WriteFile(caminho, conteudo);
+        return caminho;
+    }
+
     // Every file under the program folder's Xml and PDF, relative.
     QStringList Arquivos()
     {
@@ -718,9 +728,8 @@ TEST_F(NFCeSale, QueryWithoutAnswerSaysTheOutcomeIsUnknownAndGivesTheKey)
 TEST_F(NFCeSale, NoteThatCannotBeCopiedToTheMonthFolderStaysWhereItIs)
 {
     Sefaz();
-    QDir().mkpath(pasta.File(QStringLiteral("Xml")));
-    const QString obstaculo = pasta.File(QStringLiteral("Xml/") + AnoMes());
-    WriteFile(obstaculo, QByteArray("não é uma pasta"));
+    const QString obstaculo
+        = Obstaculo(QStringLiteral("Xml/") + AnoMes(), QByteArray("não é uma pasta"));
     PreAutoriza();
     DialogScript script;
     script.Yes().Ok().Ok();
@@ -753,9 +762,7 @@ TEST_F(NFCeSale, NoteThatCannotBeCopiedToTheMonthFolderStaysWhereItIs)
 TEST_F(NFCeSale, PdfThatFailsOnItsOwnIsToldAndTheSaleConfirmed)
 {
     Sefaz();
-    QDir().mkpath(pasta.File(QStringLiteral("PDF")));
-    const QString obstaculo = pasta.File(QStringLiteral("PDF/") + AnoMes());
-    WriteFile(obstaculo, QByteArray("x"));
+    const QString obstaculo = Obstaculo(QStringLiteral("PDF/") + AnoMes(), QByteArray("x"));
     PreAutoriza();
     DialogScript script;
     script.Yes().Ok().Ok();
@@ -794,7 +801,7 @@ TEST_F(NFCeSale, RowFailureAfter00RTouchesNoFiscalPrinterAndStillPrintsTheReceip
     EXPECT_TRUE(script.Texts()[1].startsWith(VendaNaoGravada(kNu)))
         << script.Texts()[1].toStdString();
     EXPECT_TRUE(script.Texts()[1].endsWith(
-        "foi guardado em: " + pasta.File(QStringLiteral("tramela.log"))
+        VendaGuardadaEm(pasta.File(QStringLiteral("tramela.log")))
         + "\r\nO comprovante foi impresso. Não refaça a venda."))
         << script.Texts()[1].toStdString();
     EXPECT_TRUE(ecf.Chamadas().isEmpty()) << ecf.Chamadas().join(' ').toStdString();
@@ -918,9 +925,7 @@ TEST_F(NFCeSale, AuthorisedNoteThatCannotBeFiledIsConfirmedOnceAndKeptElsewhere)
 TEST_F(NFCeSale, AuthorisedNoteWithoutTheComponentsCopyIsFiledFromMemory)
 {
     Sefaz();
-    QDir().mkpath(pasta.File(QStringLiteral("Xml")));
-    const QString obstaculo = pasta.File(QStringLiteral("Xml/NFCe"));
-    WriteFile(obstaculo, QByteArray("x"));
+    const QString obstaculo = Obstaculo(QStringLiteral("Xml/NFCe"), QByteArray("x"));
     PreAutoriza();
     DialogScript script;
     script.Yes().Ok();
@@ -1031,9 +1036,8 @@ TEST_F(NFCeSale, DiskFullAfter00RStoresNoRowNorReceiptTextAndKeepsTheSaleInTheLo
                 QStringLiteral("Ocorreu um erro na gravação do comprovante no Banco de Dados. "
                                "Erro: Gravação na tabela Comprovantes_FP: disco cheio."),
                 VendaNaoGravada(kNu)
-                    + "Gravação na tabela Autorizacoes: disco cheio.\r\nO registro da venda "
-                      "(autorização, itens e comprovante) foi guardado em: "
-                    + c.arquivo + "\r\nO comprovante foi impresso. Não refaça a venda."}));
+                    + "Gravação na tabela Autorizacoes: disco cheio.\r\n"
+                    + VendaGuardadaEm(c.arquivo) + "\r\nO comprovante foi impresso. Não refaça a venda."}));
         EXPECT_TRUE(ecf.Chamadas().isEmpty()) << ecf.Chamadas().join(' ').toStdString();
         aut->Close();
         aut->Open();
