@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -753,6 +754,13 @@ void PutText(FILE *out, const char *p, size_t n)
     std::fputc('"', out);
 }
 
+void PutInteger(FILE *out, long long v)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    std::fwrite(buf, 1, size_t(r.ptr - buf), out);
+}
+
 // Money in ten-thousandths with at least two decimals: 12.30, 0.0025.
 void PutMoney(FILE *out, long long v)
 {
@@ -760,13 +768,14 @@ void PutMoney(FILE *out, long long v)
         std::fputc('-', out);
         v = -v;
     }
-    const long long frac = v % 10000;
-    if (frac % 100 == 0)
-        std::fprintf(out, "%lld.%02lld", v / 10000, frac / 100);
-    else if (frac % 10 == 0)
-        std::fprintf(out, "%lld.%03lld", v / 10000, frac / 10);
-    else
-        std::fprintf(out, "%lld.%04lld", v / 10000, frac);
+    PutInteger(out, v / 10000);
+    const int frac = int(v % 10000);
+    char d[5] = {'.', char('0' + frac / 1000), char('0' + frac / 100 % 10),
+        char('0' + frac / 10 % 10), char('0' + frac % 10)};
+    size_t n = 5;
+    while (n > 3 && d[n - 1] == '0')
+        --n;
+    std::fwrite(d, 1, n, out);
 }
 
 QString ExportFile(const char *side)
@@ -816,11 +825,15 @@ void Export_Raw(benchmark::State &state)
                     continue;
                 if (std::find(std::begin(dates), std::end(dates), c) != std::end(dates)) {
                     const QDate d = QDate::fromJulianDay(sqlite3_column_int64(s, c));
-                    std::fprintf(out, "%04d%02d%02d", d.year(), d.month(), d.day());
+                    const int ymd = d.year() * 10000 + d.month() * 100 + d.day();
+                    char text[8];
+                    for (int k = 7, v = ymd; k >= 0; --k, v /= 10)
+                        text[k] = char('0' + v % 10);
+                    std::fwrite(text, 1, 8, out);
                 } else if (std::find(std::begin(money), std::end(money), c) != std::end(money)) {
                     PutMoney(out, sqlite3_column_int64(s, c));
                 } else if (type == SQLITE_INTEGER) {
-                    std::fprintf(out, "%lld", sqlite3_column_int64(s, c));
+                    PutInteger(out, sqlite3_column_int64(s, c));
                 } else {
                     const char *text = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
                     PutText(out, text, size_t(sqlite3_column_bytes(s, c)));

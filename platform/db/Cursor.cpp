@@ -398,7 +398,7 @@ bool Cursor::stepLive()
 
 void Cursor::takeRowFrom(sqlite3_stmt *stmt)
 {
-    m_rowId = sqlite3_column_int64(stmt, 0);
+    m_rowId = sqlite3_value_int64(sqlite3_column_value(stmt, 0));
     m_rowStmt = stmt;
     std::fill(m_loaded.begin(), m_loaded.end(), 0);
     m_keysLoaded = false;
@@ -494,7 +494,9 @@ bool Cursor::RawInt64(int field, qint64 *value, bool *isNull)
     if (m_rowId == 0 || field < 0 || field >= int(m_types.size()))
         return false;
     if (!m_loaded[field] && m_rowStmt) {
-        const int type = sqlite3_column_type(m_rowStmt, field + 1);
+        // One look at the column (the connection is this thread's alone).
+        sqlite3_value *v = sqlite3_column_value(m_rowStmt, field + 1);
+        const int type = sqlite3_value_type(v);
         if (type == SQLITE_NULL) {
             *isNull = true;
             return true;
@@ -502,7 +504,7 @@ bool Cursor::RawInt64(int field, qint64 *value, bool *isNull)
         if (type != SQLITE_INTEGER)
             return false;
         *isNull = false;
-        *value = sqlite3_column_int64(m_rowStmt, field + 1);
+        *value = sqlite3_value_int64(v);
         return true;
     }
     return false;

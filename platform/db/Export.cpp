@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <charconv>
+#include <functional>
+#include <vector>
 #include <cstring>
 
 namespace db {
@@ -228,6 +230,59 @@ QString FormatDelphiDateTime(const QString &format, const QDateTime &value)
 
 namespace {
 
+// The export's lines gathered in a plain block of memory and handed to the
+// file a block at a time (QByteArray's appends cost more than the values).
+class Buffer
+{
+public:
+    explicit Buffer(std::function<void(const char *, qsizetype)> write)
+        : m_write(std::move(write))
+        , m_data(Capacity)
+    { }
+
+    void append(const char *p, qsizetype n)
+    {
+        if (m_size + n > Capacity) {
+            Flush();
+            if (n > Capacity) {
+                m_write(p, n);
+                return;
+            }
+        }
+        std::memcpy(m_data.data() + m_size, p, size_t(n));
+        m_size += n;
+    }
+    Buffer &operator+=(char c)
+    {
+        if (m_size == Capacity)
+            Flush();
+        m_data[size_t(m_size++)] = c;
+        return *this;
+    }
+    Buffer &operator+=(const QByteArray &b)
+    {
+        append(b.constData(), b.size());
+        return *this;
+    }
+    Buffer &operator+=(const char *text)
+    {
+        append(text, qsizetype(std::strlen(text)));
+        return *this;
+    }
+    void Flush()
+    {
+        if (m_size > 0)
+            m_write(m_data.data(), m_size);
+        m_size = 0;
+    }
+
+private:
+    static constexpr qsizetype Capacity = qsizetype(1) << 20;
+    std::function<void(const char *, qsizetype)> m_write;
+    std::vector<char> m_data;
+    qsizetype m_size = 0;
+};
+
 // Writes one field value as export text into `out`.
 class ValueWriter
 {
@@ -241,7 +296,7 @@ public:
 
     const QByteArray &Delimiter() const { return m_delimiter; }
 
-    void Text(QByteArray &out, const char *p, qsizetype n) const
+    void Text(Buffer &out, const char *p, qsizetype n) const
     {
         const bool needsQuotes
             = (m_delimiter.size() == 1 ? memchr(p, m_delimiter[0], size_t(n)) != nullptr
@@ -261,7 +316,7 @@ public:
         out += '"';
     }
 
-    void Integer(QByteArray &out, qint64 v) const
+    void Integer(Buffer &out, qint64 v) const
     {
         char buf[24];
         const auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -269,7 +324,7 @@ public:
     }
 
     // Money with at least two decimals: 12.30, 0.0025.
-    void Money(QByteArray &out, qint64 raw) const
+    void Money(Buffer &out, qint64 raw) const
     {
         if (raw < 0) {
             out += '-';
@@ -286,7 +341,7 @@ public:
         out.append(d, n);
     }
 
-    void Float(QByteArray &out, double v) const
+    void Float(Buffer &out, double v) const
     {
         QByteArray t = QByteArray::number(v, 'g', 15);
         if (m_decimal != ".")
@@ -294,7 +349,7 @@ public:
         out += t;
     }
 
-    void Date(QByteArray &out, qint64 julian)
+    void Date(Buffer &out, qint64 julian)
     {
         // Rows in date order repeat dates: the last few are kept formatted.
         auto it = m_dates.constFind(julian);
@@ -307,12 +362,12 @@ public:
         out += it.value();
     }
 
-    void DateTime(QByteArray &out, const QDateTime &v) const
+    void DateTime(Buffer &out, const QDateTime &v) const
     {
         out += (m_date.Apply(v) + QLatin1Char(' ') + m_time.Apply(v)).toUtf8();
     }
 
-    void Variant(QByteArray &out, TFieldType type, const QVariant &v)
+    void Variant(Buffer &out, TFieldType type, const QVariant &v)
     {
         if (!v.isValid() || v.isNull())
             return;
@@ -345,7 +400,7 @@ public:
     }
 
     // Straight from the statement the cursor stands on.
-    void Column(QByteArray &out, TFieldType type, sqlite3_stmt *st, int col)
+    void Column(Buffer &out, TFieldType type, sqlite3_stmt *st, int col)
     {
         const int ct = sqlite3_column_type(st, col);
         if (ct == SQLITE_NULL)
@@ -424,13 +479,10 @@ void ExportDataSet(TDataSet &dataSet, const QString &fileName, const TExportOpti
     try {
         if (!out.open(QIODevice::WriteOnly))
             ioFail(out.errorString());
-        QByteArray buffer;
-        buffer.reserve(1 << 20);
-        const auto flush = [&] {
-            if (out.write(buffer) != buffer.size())
+        Buffer buffer([&](const char *data, qsizetype size) {
+            if (out.write(data, size) != size)
                 ioFail(out.errorString());
-            buffer.clear();
-        };
+        });
         if (options.WithHeaders) {
             for (int i = 0; i < fields.size(); ++i) {
                 if (i > 0)
@@ -452,12 +504,10 @@ void ExportDataSet(TDataSet &dataSet, const QString &fileName, const TExportOpti
                 else
                     writer.Variant(buffer, f->DataType(), f->Value());
             }
-            buffer += "\r\n";
-            if (buffer.size() > (1 << 20) - 65536)
-                flush();
+            buffer.append("\r\n", 2);
             dataSet.Next();
         }
-        flush();
+        buffer.Flush();
         if (!out.commit())
             ioFail(out.errorString());
     } catch (...) {
