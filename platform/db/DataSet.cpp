@@ -129,11 +129,18 @@ void TDataSet::emitDataSetChanged()
     emit DataSetChanged();
 }
 
+void TDataSet::connectNotify(const QMetaMethod &signal)
+{
+    // Once anyone has listened the signal always goes out (Qt allows no
+    // asking here whether a disconnection left any listener).
+    if (signal == QMetaMethod::fromSignal(&TDataSet::Scrolled))
+        m_scrolledListened = true;
+}
+
 void TDataSet::emitScrolled()
 {
     // Walks over many rows move without anyone listening: no emission then.
-    static const QMetaMethod scrolled = QMetaMethod::fromSignal(&TDataSet::Scrolled);
-    if (signalsHeld() || !isSignalConnected(scrolled))
+    if (signalsHeld() || !m_scrolledListened)
         return;
     emit Scrolled();
 }

@@ -231,6 +231,8 @@ signals:
     void RecordChanged(db::TField *field);
 
 protected:
+    void connectNotify(const QMetaMethod &signal) override;
+
     // ---- storage hooks of the subclasses ----
     // Connection holding the storage table, made ready (schema present) by
     // the subclass; FieldDefs/IndexDefs are read back from it by Open.
@@ -299,6 +301,7 @@ private:
     bool m_pendingChange = false;
     bool m_inTransaction = false;
     bool m_transactionWrote = false;
+    bool m_scrolledListened = false; // someone connected to Scrolled
     std::unique_ptr<detail::Cursor> m_cursor;
 };
 
