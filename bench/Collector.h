@@ -15,6 +15,7 @@ class Collector : public benchmark::ConsoleReporter
 public:
     std::map<std::string, std::vector<double>> samples; // seconds per iteration
     std::map<std::string, double> seconds; // median of the samples
+    std::map<std::string, double> fastest; // least of the samples
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
@@ -30,6 +31,7 @@ public:
                 const size_t n = sorted.size();
                 seconds[r.benchmark_name()]
                     = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+                fastest[r.benchmark_name()] = sorted.front();
             } else if (r.aggregate_name == "median") {
                 // Only the aggregates were reported (report_aggregates_only).
                 std::string name = r.benchmark_name();

@@ -1011,10 +1011,11 @@ void Restore_WriteSync(benchmark::State &state)
 
 // ---------------------------------------------------------------- summary
 
-// Time per iteration of a benchmark by its name (before any "/options").
-double Seconds(const Collector &c, const char *name)
+// Time per iteration of a benchmark by its name (before any "/options"):
+// the median of the repetitions, or the least of them.
+double Seconds(const Collector &c, const char *name, bool least = false)
 {
-    for (const auto &[full, s] : c.seconds)
+    for (const auto &[full, s] : least ? c.fastest : c.seconds)
         if (full == name || full.rfind(std::string(name) + "/", 0) == 0)
             return s;
     return -1;
@@ -1063,6 +1064,8 @@ void Summary(const Collector &c)
         {"Restore, one thread (no goal)", "Restore_EngineOneThread", "Restore_WriteSync", true,
             1e9},
     };
+    // The ratio of the medians decides; with repetitions the ratio of the
+    // fastest runs of each side follows in brackets.
     std::printf("\n%-54s %12s %12s %8s %10s %s\n", "work", "engine", "raw", "ratio", "goal", "met");
     for (const Goal &g : goals) {
         const double e = Seconds(c, g.engine);
@@ -1075,12 +1078,23 @@ void Summary(const Collector &c)
         bool met = g.slowdown ? ratio <= g.limit : ratio >= g.limit;
         if (std::string(g.engine) == "Export_Engine")
             met = met && sameExports;
+        const double e0 = Seconds(c, g.engine, true);
+        const double r0 = Seconds(c, g.raw, true);
+        const double least = g.slowdown ? e0 / r0 : r0 / e0;
+        bool repeated = false;
+        for (const auto &[full, v] : c.samples)
+            if (full == g.engine || full.rfind(std::string(g.engine) + "/", 0) == 0)
+                repeated = v.size() > 1;
+        char extra[32] = "";
+        if (repeated)
+            std::snprintf(extra, sizeof extra, " [%.2fx]", least);
         if (g.limit >= 1e8)
-            std::printf("%-54s %10.3f ms %10.3f ms %7.2fx\n", g.what.c_str(), e * 1e3, r * 1e3,
-                ratio);
+            std::printf("%-54s %10.3f ms %10.3f ms %7.2fx%s\n", g.what.c_str(), e * 1e3, r * 1e3,
+                ratio, extra);
         else
-            std::printf("%-54s %10.3f ms %10.3f ms %7.2fx %s%5.2fx %s\n", g.what.c_str(), e * 1e3,
-                r * 1e3, ratio, g.slowdown ? "<=" : ">=", g.limit, met ? "yes" : "NO");
+            std::printf("%-54s %10.3f ms %10.3f ms %7.2fx %s%5.2fx %s%s\n", g.what.c_str(),
+                e * 1e3, r * 1e3, ratio, g.slowdown ? "<=" : ">=", g.limit, met ? "yes" : "NO",
+                extra);
     }
     // Goals in time alone.
     struct Limit
@@ -1119,8 +1133,6 @@ BENCHMARK(Locate_Engine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RecNo_RawCount)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RecNo_Engine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RecNoAfterOrder_Engine)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(RecNoAfterPost_Engine)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(RecNoAfterDelete_Engine)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(RecNoCold_Engine)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(NameSearch_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(NameSearch_Engine)->Unit(benchmark::kMicrosecond);
@@ -1129,6 +1141,10 @@ BENCHMARK(ListPdf_Engine)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(ListPreviewFirstPage_Engine)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(FilterWalk_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(FilterWalk_Engine)->Unit(benchmark::kMillisecond);
+// The benchmarks that write rows come after those that only read, so every
+// read sees the table as it was built.
+BENCHMARK(RecNoAfterPost_Engine)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(RecNoAfterDelete_Engine)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(Post_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PostName_Engine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PostDate_Engine)->Unit(benchmark::kMicrosecond);
