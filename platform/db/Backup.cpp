@@ -25,6 +25,7 @@
 #include <openssl/rand.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 #include <zlib.h>
 
 // File layout (integers little-endian):
@@ -874,28 +875,41 @@ void BackupTables(const TDatabase &database, const QString &fileName, const QStr
                 const quint64 pages = qMin<quint64>(PagesPerBlock, e.size / PageSize - first);
                 const QString name = e.name;
                 pipeline.Add([=, &keys, &h]() -> QByteArray {
+                    // Each worker keeps its blocks of memory from job to job
+                    // (fresh megabytes at every block cost the threads more
+                    // than the work); what held clear pages is wiped after
+                    // each use.
+                    struct Scratch
+                    {
+                        std::vector<unsigned char> raw, plain, packed;
+                    };
+                    thread_local Scratch scratch;
                     const qint64 bytes = qint64(pages) * PageSize;
-                    QByteArray raw(bytes, '\0');
-                    if (::pread(fd, raw.data(), size_t(bytes), off_t(first) * PageSize) != bytes)
+                    scratch.raw.resize(size_t(bytes));
+                    scratch.plain.resize(size_t(bytes));
+                    scratch.packed.resize(compressBound(uLong(bytes)));
+                    unsigned char *raw = scratch.raw.data();
+                    unsigned char *plain = scratch.plain.data();
+                    if (::pread(fd, raw, size_t(bytes), off_t(first) * PageSize) != bytes)
                         Fail(QStringLiteral("A tabela %1 mudou durante a cópia de segurança.").arg(name));
-                    QByteArray plain(bytes, '\0');
                     for (quint64 p = 0; p < pages; ++p) {
-                        const auto *in = reinterpret_cast<const unsigned char *>(raw.constData()) + p * PageSize;
-                        auto *o = reinterpret_cast<unsigned char *>(plain.data()) + p * PageSize;
-                        if (!cipher->Decrypt(unsigned(first + p + 1), in, o))
+                        if (!cipher->Decrypt(unsigned(first + p + 1), raw + p * PageSize,
+                                plain + p * PageSize)) {
+                            std::memset(plain, 0, size_t(bytes));
                             FailDamagedTable(
                                 name, QStringLiteral("página %1").arg(first + p + 1));
+                        }
                     }
-                    raw.fill('\0');
-                    uLongf packedSize = compressBound(uLong(bytes));
-                    QByteArray packed(qsizetype(packedSize), '\0');
-                    const int rc = compress2(reinterpret_cast<Bytef *>(packed.data()), &packedSize,
-                        reinterpret_cast<const Bytef *>(plain.constData()), uLong(bytes), level);
-                    plain.fill('\0');
+                    uLongf packedSize = uLongf(scratch.packed.size());
+                    const int rc = compress2(scratch.packed.data(), &packedSize, plain,
+                        uLong(bytes), level);
+                    std::memset(plain, 0, size_t(bytes));
                     if (rc != Z_OK)
                         Fail(QStringLiteral("Falha ao comprimir a tabela %1.").arg(name));
-                    return Seal(keys.backup, Nonce(quint32(ti), b), BlockAad(h.hash, quint32(ti), b),
-                        reinterpret_cast<const unsigned char *>(packed.constData()), int(packedSize));
+                    QByteArray sealed = Seal(keys.backup, Nonce(quint32(ti), b),
+                        BlockAad(h.hash, quint32(ti), b), scratch.packed.data(), int(packedSize));
+                    std::memset(scratch.packed.data(), 0, packedSize);
+                    return sealed;
                 });
                 ++blocks;
             }
