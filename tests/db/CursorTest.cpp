@@ -159,6 +159,47 @@ TEST_F(Registers, LocateCases)
     EXPECT_EQ(t->Lookup("CPF", "60000000006", "Nome").toString(), "ZULEICA");
 }
 
+// Locates of the same fields one after the other (a search box typed into)
+// with other options or other kinds of values (a value, an empty field, an
+// empty or typed start) each find what their own request asks for.
+TEST_F(Registers, RepeatedLocatesOfTheSameFieldsFollowEachRequest)
+{
+    struct Case
+    {
+        const char *fields;
+        QVariant values;
+        db::TLocateOptions options;
+        const char *expectCpf; // nullptr: not found (the cursor stays)
+    };
+    const QList<Case> cases = {
+        {"Cidade", "Recife", 0, "20000000002"},
+        {"Cidade", QVariant(), 0, "50000000005"},
+        {"Cidade", "Recife", 0, "20000000002"},
+        {"Nome", "al", db::loPartialKey, "40000000004"},
+        {"Nome", "", db::loPartialKey, "20000000002"},
+        {"Nome", "al", db::loPartialKey, "40000000004"},
+        {"Nome", "AL", db::loPartialKey, nullptr},
+        {"Nome", "AL", db::loPartialKey | db::loCaseInsensitive, "40000000004"},
+        {"Nome", "agata reis", db::loCaseInsensitive, "20000000002"},
+        {"Nome", "agata reis", 0, nullptr},
+        {"Nome;Cidade", QVariantList {"AGATA REIS", "Recife"}, 0, "20000000002"},
+        {"Nome;Cidade", QVariantList {"ZULEICA", QVariant()}, 0, "60000000006"},
+        {"Nome;Cidade", QVariantList {"AGATA REIS", QVariant()}, 0, nullptr},
+    };
+    t->SetIndexFieldNames("Nome");
+    QString at = QStringLiteral("10000000001");
+    ASSERT_TRUE(t->Locate("CPF", at));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fields) + " " + c.values.toString().toStdString() + " "
+            + std::to_string(c.options));
+        const bool found = t->Locate(c.fields, c.values, c.options);
+        EXPECT_EQ(found, c.expectCpf != nullptr);
+        if (c.expectCpf)
+            at = QString::fromLatin1(c.expectCpf);
+        EXPECT_EQ(t->FieldByName("CPF")->AsString(), at);
+    }
+}
+
 TEST_F(Registers, LocateSeesOnlyWhatTheFilterLetsThrough)
 {
     t->SetFilter("Cidade = 'Recife'");
