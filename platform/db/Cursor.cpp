@@ -1177,12 +1177,21 @@ void Cursor::RowWritten(qint64 rowId, const RowPlaces &before, qint64 changesBef
             p.Walked = 0;
             continue;
         }
-        for (Mark &m : p.Marks) {
-            if (before[i] && compareKeysIn(p.Order, m.Keys, m.RowId, *before[i], rowId) > 0)
-                --m.Before;
-            if (after[i] && compareKeysIn(p.Order, m.Keys, m.RowId, *after[i], rowId) > 0)
-                ++m.Before;
-        }
+        // The marks after the row's old place have one row fewer before
+        // them, those after its new place one more (the marks are in view
+        // order: the first of them is found by halving).
+        const auto shift = [&](const std::vector<QVariant> &keys, int by) {
+            const auto first = std::upper_bound(p.Marks.begin(), p.Marks.end(), keys,
+                [&](const std::vector<QVariant> &k, const Mark &m) {
+                    return compareKeysIn(p.Order, k, rowId, m.Keys, m.RowId) < 0;
+                });
+            for (auto it = first; it != p.Marks.end(); ++it)
+                it->Before += by;
+        };
+        if (before[i])
+            shift(*before[i], -1);
+        if (after[i])
+            shift(*after[i], +1);
     }
 }
 
