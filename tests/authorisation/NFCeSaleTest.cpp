@@ -1044,8 +1044,9 @@ TEST_F(NFCeSale, DiskFullAfter00RStoresNoRowNorReceiptTextAndKeepsTheSaleInTheLo
         EXPECT_EQ(ChavesGravadas(), QStringList());
         EXPECT_EQ(ComprovantesGuardados(), QStringList());
         EXPECT_EQ(Recibos(), 1);
-        if (c.logCheio)
+        if (c.logCheio) {
             EXPECT_EQ(ReadFileBytes(log), logAntes); // nothing half written there
+        }
         ASSERT_FALSE(sefaz->Requests().isEmpty());
         const QString chave = sefaz->Requests().last().chaves.value(0);
         const QString registro = QString::fromUtf8(ReadFileBytes(c.arquivo));

@@ -112,8 +112,9 @@ TEST(ArquivosDanificados, ReaderRefusesEachWithItsCause)
         SCOPED_TRACE(c.nome);
         const QString arquivo = tmp.filePath(QStringLiteral("Receita_123456789012345_1.jpg"));
         grava(arquivo, c.bytes);
-        if (c.bytes.size() > 0)
+        if (c.bytes.size() > 0) {
             EXPECT_LT(c.bytes.size(), 1000); // a few hundred bytes each
+        }
         try {
             const QImage lida = scan::LoadJpeg(arquivo);
             ADD_FAILURE() << "read as " << lida.width() << " x " << lida.height();

@@ -442,8 +442,9 @@ TEST_F(DbControlsTest, GridPng)
                                           indicador->sectionSize(r)));
         const QRect tinta = InkBox(image, secao.adjusted(2, 2, -2, -2), image.pixel(secao.left() + 1, secao.top() + 2));
         EXPECT_EQ(!tinta.isEmpty(), r == 1) << "line " << r;
-        if (r == 1)
+        if (r == 1) {
             EXPECT_LE(std::abs(testing_support::OffCentre(tinta, secao).x()), 2);
+        }
     }
 
     // The navigator under the grid: each button shows its picture centred.
