@@ -245,8 +245,18 @@ void Cursor::SetView(std::vector<OrderTerm> order, Condition where)
     QStringList cols {QString::fromLatin1(RowIdColumn)};
     for (const QString &c : Columns)
         cols << QuoteIdent(c);
-    for (const OrderTerm &t : m_order)
-        cols << QuoteIdent(t.Column);
+    m_keyColumns.clear();
+    for (const OrderTerm &t : m_order) {
+        qsizetype field = Columns.size() - 1;
+        while (field >= 0 && Columns[field].compare(t.Column, Qt::CaseInsensitive) != 0)
+            --field;
+        if (field >= 0) {
+            m_keyColumns.push_back(1 + int(field));
+        } else {
+            m_keyColumns.push_back(int(cols.size()));
+            cols << QuoteIdent(t.Column);
+        }
+    }
     m_select = cols.join(QLatin1String(", "));
     m_byIdSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                     .arg(m_select, m_table, QLatin1String(RowIdColumn));
@@ -398,7 +408,7 @@ bool Cursor::stepLive()
 
 void Cursor::takeRowFrom(sqlite3_stmt *stmt)
 {
-    m_rowId = sqlite3_value_int64(sqlite3_column_value(stmt, 0));
+    m_rowId = sqlite3_column_int64(stmt, 0);
     m_rowStmt = stmt;
     std::fill(m_loaded.begin(), m_loaded.end(), 0);
     m_keysLoaded = false;
@@ -410,17 +420,16 @@ void Cursor::loadKeys()
     if (m_keysLoaded)
         return;
     m_keys.assign(m_order.size(), QVariant());
-    const int base = 1 + int(m_types.size());
     if (m_rowStmt) {
         for (size_t k = 0; k < m_order.size(); ++k)
-            m_keys[k] = StorageColumn(m_rowStmt, base + int(k));
+            m_keys[k] = StorageColumn(m_rowStmt, m_keyColumns[k]);
     } else if (m_rowId != 0 && !m_order.empty()) {
         sqlite3_stmt *st = acquire(m_byIdSql);
         try {
             sqlite3_bind_int64(st, 1, m_rowId);
             if (step(st))
                 for (size_t k = 0; k < m_order.size(); ++k)
-                    m_keys[k] = StorageColumn(st, base + int(k));
+                    m_keys[k] = StorageColumn(st, m_keyColumns[k]);
         } catch (...) {
             release(st);
             throw;
@@ -459,10 +468,9 @@ void Cursor::loadAll()
                 }
             }
             if (!m_keysLoaded) {
-                const int base = 1 + int(m_types.size());
                 m_keys.assign(m_order.size(), QVariant());
                 for (size_t k = 0; k < m_order.size(); ++k)
-                    m_keys[k] = StorageColumn(st, base + int(k));
+                    m_keys[k] = StorageColumn(st, m_keyColumns[k]);
                 m_keysLoaded = true;
             }
         }
@@ -579,6 +587,13 @@ bool Cursor::Next()
         m_rowStmt = nullptr;
         return false;
     }
+    return nextAfterKey();
+}
+
+// Kept apart from Next so that the walk's step per row stays a small call.
+bool Cursor::nextAfterKey()
+{
+    const int recNo = m_recNo;
     loadKeys();
     QString cond;
     QVariantList params = m_where.Params;
@@ -695,10 +710,9 @@ bool Cursor::Find(const Condition &extra, qint64 *rowId, std::vector<QVariant> *
             for (size_t i = 0; i < m_types.size(); ++i)
                 (*values)[i] = FromStorage(m_types[i], st, int(i) + 1);
             if (keys) {
-                const int base = 1 + int(m_types.size());
                 keys->assign(m_order.size(), QVariant());
                 for (size_t k = 0; k < m_order.size(); ++k)
-                    (*keys)[k] = StorageColumn(st, base + int(k));
+                    (*keys)[k] = StorageColumn(st, m_keyColumns[k]);
             }
         }
     } catch (...) {
@@ -1233,7 +1247,6 @@ std::vector<QVariant> Cursor::ValuesAt(int zeroBased, bool *found)
         sqlite3_stmt *st = acquire(sql);
         try {
             bind(st, params);
-            const int base = 1 + int(m_types.size());
             while (step(st)) {
                 std::vector<QVariant> row(m_types.size());
                 for (size_t i = 0; i < m_types.size(); ++i)
@@ -1242,7 +1255,7 @@ std::vector<QVariant> Cursor::ValuesAt(int zeroBased, bool *found)
                 p.LastRowId = sqlite3_column_int64(st, 0);
                 p.LastKeys.assign(m_order.size(), QVariant());
                 for (size_t k = 0; k < m_order.size(); ++k)
-                    p.LastKeys[k] = StorageColumn(st, base + int(k));
+                    p.LastKeys[k] = StorageColumn(st, m_keyColumns[k]);
             }
         } catch (...) {
             release(st);

@@ -140,6 +140,7 @@ private:
     // Condition of the rows after/before the current key (whole order).
     void keyCondition(Side side, size_t term, QString &sql, QVariantList &params) const;
     QString baseWhere(const QString &extra) const;
+    bool nextAfterKey();
     QVariant minimumOf(TFieldType type) const;
 
     TDataSet &m_owner;
@@ -148,6 +149,10 @@ private:
     std::vector<TFieldType> m_types;
     std::vector<OrderTerm> m_order;
     QString m_select;
+    // Where each order term's value is in a row of m_select: the field's own
+    // column when the order field is one of the fields, else a column added
+    // after them (one column fewer to produce at every row of a walk).
+    std::vector<int> m_keyColumns;
     QString m_orderAsc;
     QString m_orderDesc;
     Condition m_where;
