@@ -123,6 +123,7 @@ Cursor::Cursor(TDataSet &owner, sqlite3 *db, const QString &table)
     m_id = ++cursors;
     m_values.resize(m_types.size());
     m_loaded.assign(m_types.size(), 0);
+    m_rowStamp = 1;
     SetView({}, {});
 }
 
@@ -410,9 +411,18 @@ void Cursor::takeRowFrom(sqlite3_stmt *stmt)
 {
     m_rowId = sqlite3_column_int64(stmt, 0);
     m_rowStmt = stmt;
-    std::fill(m_loaded.begin(), m_loaded.end(), 0);
+    forgetLoaded();
     m_keysLoaded = false;
     m_recNo = -1;
+}
+
+void Cursor::forgetLoaded()
+{
+    // A new stamp instead of clearing every field's mark at each row.
+    if (++m_rowStamp == 0) {
+        std::fill(m_loaded.begin(), m_loaded.end(), 0);
+        m_rowStamp = 1;
+    }
 }
 
 void Cursor::loadKeys()
@@ -445,9 +455,9 @@ void Cursor::loadAll()
         return;
     if (m_rowStmt) {
         for (size_t i = 0; i < m_types.size(); ++i)
-            if (!m_loaded[i]) {
+            if (m_loaded[i] != m_rowStamp) {
                 m_values[i] = FromStorage(m_types[i], m_rowStmt, int(i) + 1);
-                m_loaded[i] = 1;
+                m_loaded[i] = m_rowStamp;
             }
         return;
     }
@@ -458,13 +468,13 @@ void Cursor::loadAll()
             // The row is gone (deleted through another component): empty.
             for (size_t i = 0; i < m_types.size(); ++i) {
                 m_values[i] = QVariant();
-                m_loaded[i] = 1;
+                m_loaded[i] = m_rowStamp;
             }
         } else {
             for (size_t i = 0; i < m_types.size(); ++i) {
-                if (!m_loaded[i]) {
+                if (m_loaded[i] != m_rowStamp) {
                     m_values[i] = FromStorage(m_types[i], st, int(i) + 1);
-                    m_loaded[i] = 1;
+                    m_loaded[i] = m_rowStamp;
                 }
             }
             if (!m_keysLoaded) {
@@ -486,10 +496,10 @@ const QVariant &Cursor::Value(int field)
     static const QVariant none;
     if (m_rowId == 0 || field < 0 || field >= int(m_types.size()))
         return none;
-    if (!m_loaded[field]) {
+    if (m_loaded[field] != m_rowStamp) {
         if (m_rowStmt) {
             m_values[field] = FromStorage(m_types[field], m_rowStmt, field + 1);
-            m_loaded[field] = 1;
+            m_loaded[field] = m_rowStamp;
         } else {
             loadAll();
         }
@@ -501,7 +511,7 @@ bool Cursor::RawInt64(int field, qint64 *value, bool *isNull)
 {
     if (m_rowId == 0 || field < 0 || field >= int(m_types.size()))
         return false;
-    if (!m_loaded[field] && m_rowStmt) {
+    if (m_loaded[field] != m_rowStamp && m_rowStmt) {
         // One look at the column (the connection is this thread's alone).
         sqlite3_value *v = sqlite3_column_value(m_rowStmt, field + 1);
         const int type = sqlite3_value_type(v);
@@ -532,7 +542,8 @@ void Cursor::SetCurrent(qint64 rowId, const std::vector<QVariant> &values)
     m_rowId = rowId;
     m_values = values;
     m_values.resize(m_types.size());
-    m_loaded.assign(m_types.size(), 1);
+    forgetLoaded();
+    m_loaded.assign(m_types.size(), m_rowStamp);
     m_keysLoaded = false;
     m_recNo = -1;
 }
@@ -542,7 +553,7 @@ void Cursor::ClearCurrent()
     ResetLive();
     m_rowId = 0;
     m_keysLoaded = false;
-    std::fill(m_loaded.begin(), m_loaded.end(), 0);
+    forgetLoaded();
     m_recNo = -1;
 }
 

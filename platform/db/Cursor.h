@@ -161,7 +161,11 @@ private:
     std::vector<QVariant> m_keys; // storage values of the order columns
     bool m_keysLoaded = false;
     std::vector<QVariant> m_values;
-    std::vector<char> m_loaded;
+    // A field's value in m_values belongs to the current row when its
+    // stamp is the row's.
+    std::vector<quint32> m_loaded;
+    quint32 m_rowStamp = 1;
+    void forgetLoaded();
     sqlite3_stmt *m_rowStmt = nullptr; // statement positioned on the current row
 
     // Prepared statements by SQL text; one in use is out of the cache.

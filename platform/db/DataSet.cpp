@@ -93,12 +93,6 @@ sqlite3 *TDataSet::Handle() const
     return m_cursor ? m_cursor->Db() : nullptr;
 }
 
-void TDataSet::fire(const TDataSetNotifyEvent &event)
-{
-    if (event && !m_destroying)
-        event(this);
-}
-
 void TDataSet::CloseQuietly()
 {
     m_destroying = true;
@@ -137,7 +131,7 @@ void TDataSet::connectNotify(const QMetaMethod &signal)
         m_scrolledListened = true;
 }
 
-void TDataSet::emitScrolled()
+void TDataSet::emitScrolledNow()
 {
     // Walks over many rows move without anyone listening: no emission then.
     if (signalsHeld() || !m_scrolledListened)
@@ -504,7 +498,7 @@ void TDataSet::reapplyView()
     m_cursor->SetView(std::move(order), std::move(where));
 }
 
-void TDataSet::checkBrowse(const char *)
+void TDataSet::settleForBrowse(const char *)
 {
     RequireActive();
     if (m_state == dsEdit || m_state == dsInsert) {

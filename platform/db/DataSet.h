@@ -268,17 +268,32 @@ private:
     void setFieldValue(TField *field, const QVariant &value);
     bool signalsHeld();
     void emitDataSetChanged();
-    void emitScrolled();
+    // The checks that let a walk over many rows skip the calls are inline.
+    void emitScrolled()
+    {
+        if (m_scrolledListened || m_disableCount > 0)
+            emitScrolledNow();
+    }
+    void emitScrolledNow();
     void emitStateChanged();
     void setState(TDataSetState state);
     void bindFields();
     void unbindFields();
-    void checkBrowse(const char *operation);
+    void checkBrowse(const char *operation)
+    {
+        if (m_state != dsBrowse)
+            settleForBrowse(operation);
+    }
+    void settleForBrowse(const char *operation);
     // Presents the rows by index fields or by a named index (one of them empty).
     void changeOrder(const QString &fields, const QString &name);
     void reapplyView();
     void masterMoved();
-    void fire(const TDataSetNotifyEvent &event);
+    void fire(const TDataSetNotifyEvent &event)
+    {
+        if (event && !m_destroying)
+            event(this);
+    }
 
     TDataSetState m_state = dsInactive;
     QList<TField *> m_fields;

@@ -352,6 +352,12 @@ void TField::SetAsInteger(int value)
     bool null = false;
     if (m_type == ftCurrency && m_dataSet->rawInt64(this, &raw, &null))
         return null ? ::Currency() : ::Currency::FromRaw(raw);
+    return currencyOfValue();
+}
+
+// Apart from AsCurrency, whose read of a stored amount is the common case.
+::Currency TField::currencyOfValue() const
+{
     const QVariant v = Value();
     if (!v.isValid() || v.isNull())
         return {};

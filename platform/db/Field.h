@@ -186,6 +186,7 @@ public:
 
 private:
     friend class TDataSet;
+    ::Currency currencyOfValue() const;
     TDataSet *m_dataSet;
     QString m_fieldName;
     TFieldType m_type;
