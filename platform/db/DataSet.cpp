@@ -778,9 +778,10 @@ void TDataSet::SetRecNo(int recNo)
     fire(AfterScroll);
 }
 
-void TDataSet::Refresh()
+// Reads the view again from the file, staying on the same row while it
+// still exists, else going to the first.
+void TDataSet::reread()
 {
-    checkBrowse("atualizar");
     const qint64 row = m_cursor->RowId();
     m_cursor->Invalidate();
     reapplyView();
@@ -791,6 +792,12 @@ void TDataSet::Refresh()
         m_bof = m_eof = false;
     }
     emitDataSetChanged();
+}
+
+void TDataSet::Refresh()
+{
+    checkBrowse("atualizar");
+    reread();
 }
 
 TBookmark TDataSet::GetBookmark() const
@@ -1149,16 +1156,7 @@ void TDataSet::Rollback()
     m_transactionWrote = false;
     // Numbers handed out inside the transaction are free again.
     m_cursor->NextAutoInc = 0;
-    const qint64 row = m_cursor->RowId();
-    m_cursor->Invalidate();
-    reapplyView();
-    if (row == 0 || !m_cursor->Goto(row)) {
-        m_bof = true;
-        m_eof = !m_cursor->First();
-    } else {
-        m_bof = m_eof = false;
-    }
-    emitDataSetChanged();
+    reread();
     fire(AfterScroll);
 }
 

@@ -288,6 +288,7 @@ private:
     // Presents the rows by index fields or by a named index (one of them empty).
     void changeOrder(const QString &fields, const QString &name);
     void reapplyView();
+    void reread();
     void masterMoved();
     void fire(const TDataSetNotifyEvent &event)
     {
