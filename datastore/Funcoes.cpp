@@ -65,10 +65,14 @@ void GravaErroLog(const std::exception &erro)
     file.close();
 }
 
-bool BaixaArquivo(const QString &url, const QString &arquivo, const net::DownloadOptions &opcoes)
+bool BaixaArquivo(const QString &url, const QString &arquivo, const net::DownloadOptions &opcoes, QString *erro)
 {
     try {
-        return net::DownloadToFile(url, arquivo, nullptr, opcoes);
+        return net::DownloadToFile(url, arquivo, erro, opcoes);
+    } catch (const std::exception &e) {
+        if (erro)
+            *erro = sys::MessageOf(e);
+        return false;
     } catch (...) {
         return false;
     }

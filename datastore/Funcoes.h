@@ -32,7 +32,9 @@ QString ArquivoLog();
 // Downloads `url` into the file `arquivo`; true only on success. Never
 // shows anything and never raises. `opcoes` can restrict the download to
 // https (for a program that will be started) and add a trusted CA.
-bool BaixaArquivo(const QString &url, const QString &arquivo, const net::DownloadOptions &opcoes = {});
+// With `erro`, a failure's cause in Portuguese (libcurl's words on its last line).
+bool BaixaArquivo(const QString &url, const QString &arquivo, const net::DownloadOptions &opcoes = {},
+    QString *erro = nullptr);
 
 // Accented Latin vowels, Ç and Ñ turned into their plain letters; every
 // other character (Å, Æ, Ø, Ý, ß, ÿ ...) left as it is. Same length.

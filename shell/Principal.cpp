@@ -609,14 +609,18 @@ void TFrmPrincipal::SuporteRemoto1Click()
     // store is always trusted as well.
     if (const QString ca = installation(kSecaoSuporteInst, QStringLiteral("ArquivoCA")); !ca.isEmpty())
         opcoes.caFile = QDir(sys::ProgramFolder()).absoluteFilePath(ca);
-    if (BaixaArquivo(endereco, arquivo, opcoes)) {
+    QString causa;
+    if (BaixaArquivo(endereco, arquivo, opcoes, &causa)) {
         FrmAguarde->hide();
         QFile(arquivo).setPermissions(QFile(arquivo).permissions() | QFileDevice::ExeOwner);
         sys::ShellOpen(arquivo);
     } else {
         FrmAguarde->hide();
+        // The cause follows: a refused certificate or redirect is not the
+        // connection's fault.
         ui::ShowMessage(QStringLiteral("Ocorreu um erro para baixar o arquivo VekSuporte_SC.exe. Verifique sua "
-                                       "conexão com a internet e tente novmente."));
+                                       "conexão com a internet e tente novmente.")
+            + (causa.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + causa));
     }
 }
 

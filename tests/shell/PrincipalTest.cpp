@@ -467,6 +467,13 @@ const QString kAvisoSuporte = QStringLiteral(
 const QString kFalhaSuporte = QStringLiteral(
     "Ocorreu um erro para baixar o arquivo VekSuporte_SC.exe. Verifique sua conexão com a internet e "
     "tente novmente.");
+const QString kCertificadoRecusado = QStringLiteral("o certificado do servidor não é confiável");
+
+// The failure message, then the download's cause on lines of its own.
+QString FalhaSuporteComCausa(const QString &url, const QString &causa)
+{
+    return kFalhaSuporte + QStringLiteral("\r\n\r\nNão foi possível baixar \"%1\": %2").arg(url, causa);
+}
 
 } // namespace
 
@@ -489,7 +496,10 @@ TEST_F(MainWindowTest, RemoteSupportDownloadFailureDeletesTheOldCopyAndSaysSo)
     ASSERT_EQ(script.Texts().size(), 2);
     EXPECT_TRUE(script.Texts()[0].startsWith(kAvisoSuporte));
     EXPECT_TRUE(script.Texts()[0].contains(QStringLiteral("(11) 4000-0000")));
-    EXPECT_EQ(script.Texts()[1], kFalhaSuporte);
+    EXPECT_TRUE(script.Texts()[1].startsWith(
+        FalhaSuporteComCausa(site.HttpsUrl(QStringLiteral("/nao-existe")),
+            QStringLiteral("o servidor respondeu com o código HTTP 404"))))
+        << script.Texts()[1].toStdString();
     EXPECT_FALSE(QFile::exists(old));
     EXPECT_FALSE(FrmAguarde->isVisible());
     EXPECT_TRUE(opened.isEmpty());
@@ -512,16 +522,18 @@ TEST_F(MainWindowTest, RemoteSupportIsFetchedOnlyOverVerifiedHttps)
         bool plainHttp; // the configured address is http://
         QString path;
         QStringList texts; // after the notice (the whole list for an http address)
+        QString causa; // a failed download's cause, after the failure message
         bool started;
         QStringList httpsRequests, httpRequests;
     } casos[] = {
-        {"endereço http", Cert::Trusted, true, exe, {recusaHttp}, false, {}, {}},
-        {"certificado de AC desconhecida", Cert::UnknownCa, false, exe, {kFalhaSuporte}, false, {}, {}},
-        {"certificado de outro servidor", Cert::OtherHost, false, exe, {kFalhaSuporte}, false, {}, {}},
-        {"redirecionamento para http", Cert::Trusted, false, QStringLiteral("/para-http"), {kFalhaSuporte},
-            false, {QStringLiteral("/para-http")}, {}},
-        {"https", Cert::Trusted, false, exe, {}, true, {exe}, {}},
-        {"redirecionamento para https", Cert::Trusted, false, QStringLiteral("/para-https"), {}, true,
+        {"endereço http", Cert::Trusted, true, exe, {recusaHttp}, {}, false, {}, {}},
+        {"certificado de AC desconhecida", Cert::UnknownCa, false, exe, {}, kCertificadoRecusado, false, {}, {}},
+        {"certificado de outro servidor", Cert::OtherHost, false, exe, {}, kCertificadoRecusado, false, {}, {}},
+        {"redirecionamento para http", Cert::Trusted, false, QStringLiteral("/para-http"), {},
+            QStringLiteral("o servidor redirecionou para um endereço que não é https"), false,
+            {QStringLiteral("/para-http")}, {}},
+        {"https", Cert::Trusted, false, exe, {}, {}, true, {exe}, {}},
+        {"redirecionamento para https", Cert::Trusted, false, QStringLiteral("/para-https"), {}, {}, true,
             {QStringLiteral("/para-https"), exe}, {}},
     };
     ASSERT_TRUE(QFile::copy(FakeDownloadSite::CaPem(), folder.File(QStringLiteral("ca-suporte.pem"))));
@@ -537,13 +549,17 @@ TEST_F(MainWindowTest, RemoteSupportIsFetchedOnlyOverVerifiedHttps)
         QStringList opened;
         AbreNoDesktop(opened);
         DialogScript script;
-        for (qsizetype i = 0; i < c.texts.size() + (c.plainHttp ? 0 : 1); ++i)
+        for (qsizetype i = 0; i < c.texts.size() + (c.causa.isEmpty() ? 0 : 1) + (c.plainHttp ? 0 : 1); ++i)
             script.Ok();
         FrmPrincipal->SuporteRemoto1->trigger();
         QStringList texts = script.Texts();
         if (!c.plainHttp) {
             ASSERT_FALSE(texts.isEmpty());
             EXPECT_TRUE(texts.takeFirst().startsWith(kAvisoSuporte));
+        }
+        if (!c.causa.isEmpty()) {
+            ASSERT_EQ(texts.size(), 1);
+            EXPECT_TRUE(texts.takeFirst().startsWith(FalhaSuporteComCausa(url, c.causa))) << script.Texts().last().toStdString();
         }
         EXPECT_EQ(texts, c.texts);
         EXPECT_EQ(site.HttpsRequests(), c.httpsRequests);
