@@ -41,7 +41,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -1377,24 +1376,14 @@ QString TFrmFarmaciaPopular::GuardaVendaNaoGravada(const QString &nuAutorizacao,
 
     // The log beside the program first; when its disk cannot take it, the
     // user's own data folder, then the temporary folder.
-    QStringList lugares {ArquivoLog()};
-    const QString dados = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (!dados.isEmpty())
-        lugares << QDir(dados).filePath(QStringLiteral("vendas-nao-gravadas.txt"));
-    lugares << QDir(QDir::tempPath()).filePath(QStringLiteral("tramela-vendas-nao-gravadas.txt"));
     QStringList erros;
-    for (const QString &lugar : lugares) {
-        try {
-            QDir().mkpath(QFileInfo(lugar).absolutePath());
-            sys::AppendFileDurably(lugar, bytes);
-            return lugar;
-        } catch (const std::exception &e) {
-            erros << sys::MessageOf(e);
-        }
-    }
-    if (falhas)
+    const QString lugar = sys::WriteToFirstPlace(
+        sys::PlacesToKeep(ArquivoLog(), QStringLiteral("vendas-nao-gravadas.txt"),
+            QStringLiteral("tramela-vendas-nao-gravadas.txt")),
+        [&](const QString &arquivo) { sys::AppendFileDurably(arquivo, bytes); }, &erros);
+    if (lugar.isEmpty() && falhas)
         *falhas = erros.join(QStringLiteral("; "));
-    return QString();
+    return lugar;
 }
 
 void TFrmFarmaciaPopular::ImprimeComprovante(bool nfce, const QString &nuAutorizacao,

@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QPushButton>
 
 namespace {
@@ -419,32 +418,22 @@ QString TFrmFarmaciaPopular::ArquivaNFCe(const QByteArray &xmlAutorizado)
         throw sys::EInOutError(
             QStringLiteral("O XML autorizado da NFC-e (chave %1) não foi encontrado.").arg(ChaveNFCe));
     QStringList erros;
-    QStringList lugares {destino};
-    const QString dados = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (!dados.isEmpty())
-        lugares << QDir(dados).filePath(QStringLiteral("NFCe/") + nome);
-    lugares << QDir(QDir::tempPath()).filePath(QStringLiteral("Tramela-NFCe/") + nome);
-    for (const QString &lugar : lugares) {
-        try {
-            QDir().mkpath(QFileInfo(lugar).absolutePath());
-            sys::WriteFileDurably(lugar, xmlAutorizado);
-            if (lugar == destino)
-                return lugar;
-            // Kept, but not where it belongs: the operator is told where.
-            ui::ShowMessage(QStringLiteral("A NFC-e nº %1 foi autorizada, mas o seu XML não pôde "
-                                           "ser arquivado na pasta Xml:")
-                                .arg(NumNFe)
-                + kQuebra + kDescricaoErroNFCe + erros.join(kQuebra) + kQuebra
-                + QStringLiteral("O XML da NFC-e foi guardado em: %1")
-                      .arg(QDir::toNativeSeparators(lugar))
-                + kQuebra + QStringLiteral("A autorização será confirmada normalmente."));
-            return lugar;
-        } catch (const std::exception &e) {
-            erros << sys::MessageOf(e);
-        }
+    const QString lugar = sys::WriteToFirstPlace(
+        sys::PlacesToKeep(destino, QStringLiteral("NFCe/") + nome, QStringLiteral("Tramela-NFCe/") + nome),
+        [&](const QString &arquivo) { sys::WriteFileDurably(arquivo, xmlAutorizado); }, &erros);
+    if (lugar.isEmpty())
+        throw sys::EInOutError(erros.join(kQuebra) + kQuebra
+            + QStringLiteral("O XML da NFC-e não pôde ser guardado em nenhuma pasta; chave de acesso "
+                             "%1, protocolo %2.")
+                  .arg(ChaveNFCe, ProtocoloNFCe));
+    if (lugar != destino) {
+        // Kept, but not where it belongs: the operator is told where.
+        ui::ShowMessage(QStringLiteral("A NFC-e nº %1 foi autorizada, mas o seu XML não pôde "
+                                       "ser arquivado na pasta Xml:")
+                            .arg(NumNFe)
+            + kQuebra + kDescricaoErroNFCe + erros.join(kQuebra) + kQuebra
+            + QStringLiteral("O XML da NFC-e foi guardado em: %1").arg(QDir::toNativeSeparators(lugar))
+            + kQuebra + QStringLiteral("A autorização será confirmada normalmente."));
     }
-    throw sys::EInOutError(erros.join(kQuebra) + kQuebra
-        + QStringLiteral("O XML da NFC-e não pôde ser guardado em nenhuma pasta; chave de acesso "
-                         "%1, protocolo %2.")
-              .arg(ChaveNFCe, ProtocoloNFCe));
+    return lugar;
 }

@@ -1,7 +1,8 @@
 #include "platform/db/Sql.h"
 
+#include "platform/sys/WriteError.h"
+
 #include <QHash>
-#include <cerrno>
 #include <QMutex>
 #include <QRegularExpression>
 #include <openssl/evp.h>
@@ -41,16 +42,12 @@ void ThrowSql(sqlite3 *db, int rc, const QString &context)
             QStringLiteral("%1: a tabela está em uso por outro programa.").arg(context));
     if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY) {
         // The system's own reason says what the operator can do about it.
-        const int error = db ? sqlite3_system_errno(db) : 0;
-        if (error == ENOSPC || error == EDQUOT)
-            throw EDatabaseError(QStringLiteral("%1: disco cheio.").arg(context));
-        if (error == EACCES || error == EPERM || error == EROFS)
-            throw EDatabaseError(
-                QStringLiteral("%1: sem permissão de gravação.").arg(context));
-    }
-    if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY)
+        const QString reason = sys::WriteErrorReason(db ? sqlite3_system_errno(db) : 0);
+        if (!reason.isEmpty())
+            throw EDatabaseError(QStringLiteral("%1: %2.").arg(context, reason));
         throw EDatabaseError(
             QStringLiteral("%1: erro de leitura ou gravação (%2).").arg(context, LastError(db)));
+    }
     throw EDatabaseError(QStringLiteral("%1: %2").arg(context, LastError(db)));
 }
 

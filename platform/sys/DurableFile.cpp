@@ -1,10 +1,12 @@
 #include "platform/sys/DurableFile.h"
 
 #include "platform/sys/Exception.h"
+#include "platform/sys/WriteError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -59,15 +61,39 @@ void AppendFileDurably(const QString &path, const QByteArray &data)
 
 QString MotivoErroGravacao(int error)
 {
-    if (error == ENOSPC || error == EDQUOT)
-        return QStringLiteral("disco cheio");
-    if (error == EACCES || error == EPERM || error == EROFS)
-        return QStringLiteral("sem permissão de gravação");
+    if (const QString reason = WriteErrorReason(error); !reason.isEmpty())
+        return reason;
     if (error == ENOTDIR)
         return QStringLiteral("um arquivo ocupa o lugar da pasta");
     if (error == ENOENT)
         return QStringLiteral("a pasta não existe");
     return QString::fromLocal8Bit(strerror(error));
+}
+
+QStringList PlacesToKeep(const QString &place, const QString &dataName, const QString &tempName)
+{
+    QStringList places {place};
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!data.isEmpty())
+        places << QDir(data).filePath(dataName);
+    places << QDir(QDir::tempPath()).filePath(tempName);
+    return places;
+}
+
+QString WriteToFirstPlace(const QStringList &places, const std::function<void(const QString &)> &write,
+    QStringList *errors)
+{
+    for (const QString &place : places) {
+        try {
+            QDir().mkpath(QFileInfo(place).absolutePath());
+            write(place);
+            return place;
+        } catch (const std::exception &e) {
+            if (errors)
+                *errors << MessageOf(e);
+        }
+    }
+    return QString();
 }
 
 bool SyncPath(const QString &path)

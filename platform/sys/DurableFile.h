@@ -5,6 +5,7 @@
 // all of the old contents or all of the new.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace sys {
@@ -26,6 +27,17 @@ void AppendFileDurably(const QString &path, const QByteArray &data);
 // The reason a write failed, as the operator reads it: "disco cheio",
 // "sem permissão de gravação", or the system's own text for the rest.
 QString MotivoErroGravacao(int error);
+
+// Where a record that must not be lost may go when its own place cannot
+// take it: `place` itself, then `dataName` in the user's data folder, then
+// `tempName` in the temporary folder.
+QStringList PlacesToKeep(const QString &place, const QString &dataName, const QString &tempName);
+
+// Writes with `write` to the first of `places` that takes it (its folder
+// made first). Returns the place written, or empty when none took it; the
+// failures of the places tried go to `errors`.
+QString WriteToFirstPlace(const QStringList &places, const std::function<void(const QString &)> &write,
+    QStringList *errors);
 
 // Waits for the disk to hold a file or a folder's entries.
 bool SyncPath(const QString &path);
