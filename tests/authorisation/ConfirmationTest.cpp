@@ -629,11 +629,8 @@ TEST_F(Confirmation, RowThatCannotBeStoredAfter00RStoresNoneAndPrintsTheReceipt)
     Confirma();
     ASSERT_EQ(script.Texts().size(), 2);
     const QString log = pasta.File(QStringLiteral("tramela.log"));
-    EXPECT_TRUE(script.Texts()[1].startsWith(VendaNaoGravada(kNu)))
-        << script.Texts()[1].toStdString();
-    EXPECT_TRUE(script.Texts()[1].endsWith(
-        "\r\n" + VendaGuardadaEm(log) + "\r\nO comprovante foi impresso. Não refaça a venda."))
-        << script.Texts()[1].toStdString();
+    EXPECT_TRUE(MensagemVendaNaoGravada(script.Texts()[1], kNu,
+        "\r\n" + VendaGuardadaEm(log) + "\r\nO comprovante foi impresso. Não refaça a venda."));
     EXPECT_EQ(Linhas(kNu), QStringList());
     EXPECT_EQ(Dm->TbAutorizacoes->State(), db::dsBrowse);
     EXPECT_EQ(Dm->TbAutorizacoes->RecordCount(), 0);
@@ -668,12 +665,9 @@ TEST_F(Confirmation, RowsAndReceiptThatBothFailAfter00RAreToldAndThePrinterRelea
     Confirma();
     ASSERT_EQ(script.Texts().size(), 2);
     const QString log = pasta.File(QStringLiteral("tramela.log"));
-    EXPECT_TRUE(script.Texts()[1].startsWith(VendaNaoGravada(kNu)))
-        << script.Texts()[1].toStdString();
-    EXPECT_TRUE(script.Texts()[1].endsWith(
+    EXPECT_TRUE(MensagemVendaNaoGravada(script.Texts()[1], kNu,
         "\r\n" + VendaGuardadaEm(log)
-        + "\r\nO comprovante não pôde ser impresso: Sem papel\r\nNão refaça a venda."))
-        << script.Texts()[1].toStdString();
+        + "\r\nO comprovante não pôde ser impresso: Sem papel\r\nNão refaça a venda."));
     EXPECT_EQ(Linhas(kNu), QStringList());
     const QStringList ops = fake.Operacoes();
     EXPECT_FALSE(ops.contains("CancelaCupom"));

@@ -373,6 +373,15 @@ protected:
               "dados.\r\nDescrição do Erro: ";
     }
 
+    // Whether a text is that message, whatever its cause, ending in `fim`.
+    static ::testing::AssertionResult MensagemVendaNaoGravada(
+        const QString &texto, const QString &nu, const QString &fim)
+    {
+        if (texto.startsWith(VendaNaoGravada(nu)) && texto.endsWith(fim))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << texto.toStdString();
+    }
+
     // Where the message says such a sale was kept.
     static QString VendaGuardadaEm(const QString &arquivo)
     {

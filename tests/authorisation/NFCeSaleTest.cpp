@@ -256,6 +256,15 @@ protected:
         return n;
     }
 
+    // Confirmed once, every row stored with the note's key and protocol, and
+    // its DANFC-e printed.
+    void ConfirmadaUmaVez(const QString &chave, const QString &numero = QStringLiteral("42"))
+    {
+        EXPECT_EQ(svc.Requests().size(), 2);
+        EXPECT_EQ(ChavesGravadas(), LinhasDaNota(chave, numero));
+        EXPECT_EQ(JobsDANFCe().size(), 1);
+    }
+
     QList<FakePrinters::Job> JobsDANFCe() const
     {
         QList<FakePrinters::Job> out;
@@ -492,9 +501,7 @@ TEST_F(NFCeSale, LostAnswerOfAnAuthorisedNoteConfirmsTheSaleOnce)
     EXPECT_EQ(pedidos[1].operation, QStringLiteral("consultaProtocolo"));
     const QString chave = pedidos[0].chaves.value(0);
     EXPECT_EQ(Arquivos(), Arquivada(chave));
-    EXPECT_EQ(svc.Requests().size(), 2); // confirmed once
-    EXPECT_EQ(ChavesGravadas(), LinhasDaNota(chave));
-    EXPECT_EQ(JobsDANFCe().size(), 1);
+    ConfirmadaUmaVez(chave);
 }
 
 TEST_F(NFCeSale, LostAnswerOfANoteNeverAuthorisedConfirmsNothing)
@@ -683,9 +690,7 @@ TEST_F(NFCeSale, LateAuthorisationIsAnAuthorisedNote)
     const QByteArray xml = NotaDoMes(chave);
     EXPECT_EQ(tag(xml, "cStat"), "150");
     EXPECT_EQ(tag(xml, "nProt"), kProtocolo);
-    EXPECT_EQ(svc.Requests().size(), 2);
-    EXPECT_EQ(ChavesGravadas(), LinhasDaNota(chave));
-    EXPECT_EQ(JobsDANFCe().size(), 1);
+    ConfirmadaUmaVez(chave);
 }
 
 // Neither the send nor the query of the note's situation is answered, and
@@ -798,12 +803,9 @@ TEST_F(NFCeSale, RowFailureAfter00RTouchesNoFiscalPrinterAndStillPrintsTheReceip
     script.Yes().Ok();
     Confirma();
     ASSERT_EQ(script.Texts().size(), 2);
-    EXPECT_TRUE(script.Texts()[1].startsWith(VendaNaoGravada(kNu)))
-        << script.Texts()[1].toStdString();
-    EXPECT_TRUE(script.Texts()[1].endsWith(
+    EXPECT_TRUE(MensagemVendaNaoGravada(script.Texts()[1], kNu,
         VendaGuardadaEm(pasta.File(QStringLiteral("tramela.log")))
-        + "\r\nO comprovante foi impresso. Não refaça a venda."))
-        << script.Texts()[1].toStdString();
+        + "\r\nO comprovante foi impresso. Não refaça a venda."));
     EXPECT_TRUE(ecf.Chamadas().isEmpty()) << ecf.Chamadas().join(' ').toStdString();
     EXPECT_EQ(ChavesGravadas(), QStringList());
     // The receipt row is stored although there is no authorisation row.
@@ -905,10 +907,7 @@ TEST_F(NFCeSale, AuthorisedNoteThatCannotBeFiledIsConfirmedOnceAndKeptElsewhere)
         const QStringList erros = ErrosDeSchema(xml);
         EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 
-        // Confirmed once, stored with key and protocol, DANFC-e printed.
-        EXPECT_EQ(svc.Requests().size(), 2);
-        EXPECT_EQ(ChavesGravadas(), LinhasDaNota(chave, QString::number(numero)));
-        EXPECT_EQ(JobsDANFCe().size(), 1);
+        ConfirmadaUmaVez(chave, QString::number(numero));
         EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
 
         // The next sale starts from an empty table (no reload is offered).
@@ -944,9 +943,7 @@ TEST_F(NFCeSale, AuthorisedNoteWithoutTheComponentsCopyIsFiledFromMemory)
     EXPECT_EQ(tag(xml, "nNF"), "42");
     const QStringList erros = ErrosDeSchema(xml);
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
-    EXPECT_EQ(svc.Requests().size(), 2);
-    EXPECT_EQ(ChavesGravadas(), LinhasDaNota(chave));
-    EXPECT_EQ(JobsDANFCe().size(), 1);
+    ConfirmadaUmaVez(chave);
 }
 
 // An empty return code is no confirmation: the message gives the (empty)
