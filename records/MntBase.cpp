@@ -139,7 +139,6 @@ void TFrmMntBase::AdicionaBotao(QPushButton *button)
     // After "I&mprimir", before the stretch and the navigator.
     topo->insertWidget(topo->indexOf(BitBtn7) + 1, button);
     setTabOrder(BitBtn7, button);
-    fixaTamanho();
 }
 
 void TFrmMntBase::fixaTamanho()

@@ -333,6 +333,22 @@ QVariant Cursor::minimumOf(TFieldType type) const
 
 // Lexicographic condition on (order terms from `term`, row id) against the
 // current key; empty fields order first.
+// The condition of the rows after another position than the current one
+// (a mark, the last row of a page).
+void Cursor::keyConditionAfter(
+    qint64 rowId, const std::vector<QVariant> &keys, QString &sql, QVariantList &params)
+{
+    const qint64 saveRow = m_rowId;
+    const std::vector<QVariant> saveKeys = m_keys;
+    const bool saveLoaded = m_keysLoaded;
+    m_rowId = rowId;
+    m_keys = keys;
+    keyCondition(Side::After, 0, sql, params);
+    m_rowId = saveRow;
+    m_keys = saveKeys;
+    m_keysLoaded = saveLoaded;
+}
+
 void Cursor::keyCondition(Side side, size_t term, QString &sql, QVariantList &params) const
 {
     if (term == m_order.size()) {
@@ -882,15 +898,9 @@ int Cursor::countFrom(const Mark *mark)
         QString before;
         QVariantList beforeParams;
         keyCondition(Side::Before, 0, before, beforeParams);
-        const qint64 saveRow = m_rowId;
-        const std::vector<QVariant> saveKeys = m_keys;
-        m_rowId = mark->RowId - 1;
-        m_keys = mark->Keys;
         QString after;
         QVariantList afterParams;
-        keyCondition(Side::After, 0, after, afterParams);
-        m_rowId = saveRow;
-        m_keys = saveKeys;
+        keyConditionAfter(mark->RowId - 1, mark->Keys, after, afterParams);
         QString cond = QStringLiteral("(%1) AND (%2)").arg(after, before);
         QVariantList condParams = afterParams + beforeParams;
         if (!m_order.empty()) {
@@ -1061,15 +1071,7 @@ void Cursor::walkSlice()
         QString cond;
         QVariantList condParams;
         if (p->Walked > 0) {
-            const qint64 saveRow = m_rowId;
-            const std::vector<QVariant> saveKeys = m_keys;
-            const bool saveLoaded = m_keysLoaded;
-            m_rowId = p->LastRowId;
-            m_keys = p->LastKeys;
-            keyCondition(Side::After, 0, cond, condParams);
-            m_rowId = saveRow;
-            m_keys = saveKeys;
-            m_keysLoaded = saveLoaded;
+            keyConditionAfter(p->LastRowId, p->LastKeys, cond, condParams);
             if (!m_order.empty() && p->LastKeys[0].isValid() && !p->LastKeys[0].isNull()) {
                 // A range on the leading column lets the index start there.
                 cond = QStringLiteral("%1 >= ? AND ").arg(m_order[0].Expr()) + cond;
@@ -1234,17 +1236,9 @@ std::vector<QVariant> Cursor::ValuesAt(int zeroBased, bool *found)
         const auto prev = m_pages.constFind(page - 1);
         if (prev != m_pages.constEnd() && int(prev->Rows.size()) == PageSize) {
             // Keyed continuation from the page before: no OFFSET walk.
-            const qint64 saveRow = m_rowId;
-            const std::vector<QVariant> saveKeys = m_keys;
-            const bool saveLoaded = m_keysLoaded;
-            m_rowId = prev->LastRowId;
-            m_keys = prev->LastKeys;
             QString cond;
             QVariantList condParams;
-            keyCondition(Side::After, 0, cond, condParams);
-            m_rowId = saveRow;
-            m_keys = saveKeys;
-            m_keysLoaded = saveLoaded;
+            keyConditionAfter(prev->LastRowId, prev->LastKeys, cond, condParams);
             sql = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5")
                       .arg(SelectList(), m_table, baseWhere(cond), orderBy(false))
                       .arg(PageSize);

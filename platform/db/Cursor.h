@@ -139,6 +139,8 @@ private:
     QString orderBy(bool desc) const;
     // Condition of the rows after/before the current key (whole order).
     void keyCondition(Side side, size_t term, QString &sql, QVariantList &params) const;
+    void keyConditionAfter(
+        qint64 rowId, const std::vector<QVariant> &keys, QString &sql, QVariantList &params);
     QString baseWhere(const QString &extra) const;
     bool nextAfterKey();
     QVariant minimumOf(TFieldType type) const;
