@@ -84,7 +84,7 @@ void TNomeImagemBase::btnSalvarClick()
 {
     TScannerImagens *s = m_scanner;
     db::TTable *t = Dm->TbImagens;
-    // 1. the folder of the images, under the program folder
+    // The folder of the images, under the program folder.
     QDir programa(sys::ProgramFolder());
     xDirAux = programa.filePath(m_familia.Pasta);
     if (!QDir(xDirAux).exists())
@@ -94,14 +94,14 @@ void TNomeImagemBase::btnSalvarClick()
         if (!QDir(xDirAux).exists())
             QDir().mkdir(xDirAux);
     }
-    // 2. the filter stays set after the dialog
+    // The filter stays set after the dialog.
     const QString numero = m_numero->EditText();
     t->SetFilter(imagens::FiltroChave(numero));
     t->SetFiltered(true);
     // 3.
     xCancelado = false;
     s->xSubstituirImagem_Hoje = false;
-    // 4. add or replace
+    // Add or replace.
     if (s->xImagemApagada && !s->xAcrescentar) {
         s->xSubstituirImagem_Hoje = true;
     } else if (s->xImagemApagada && s->xAcrescentar) {
@@ -126,7 +126,7 @@ void TNomeImagemBase::btnSalvarClick()
             }
         }
     }
-    // 5. a scanner without a number: a provisional name, read back
+    // A scanner without a number: a provisional name, read back.
     if (s->edt1->Text().isEmpty()) {
         imagens::FiltraImagens(t, imagens::FiltroChave(numero));
         const int n = t->RecordCount();

@@ -304,15 +304,15 @@ void TFrmConfig::FormShow()
 {
     ui::CenterOnScreen(this);
 
-    // 1. The settings table.
+    // The settings table, opened when no other window has.
     if (!Dm->TbConfig->Active())
         Dm->TbConfig->Open();
 
-    // 2. Installed printers, in the system's order.
+    // Installed printers, in the system's order.
     CbImpressoraCupom->clear();
     CbImpressoraCupom->addItems(ImpressorasInstaladas());
 
-    // 3. Settings files; the objects of an earlier show are released here.
+    // Settings files; the objects of an earlier show are released here.
     delete Dm->IniEnv;
     delete Dm->IniRet;
     Dm->IniEnv = new sys::TIniFile(sys::ProgramFolder() + QStringLiteral("/ENV.INI"));
@@ -341,11 +341,11 @@ void TFrmConfig::FormShow()
     EdUsuarioFP->SetText(TextoConfig(Dm->TbConfigUsuario_FP));
     EdSenhaFP->SetText(TextoConfig(Dm->TbConfigSenha_FP));
 
-    // 7. The only comparison that ignores case.
+    // The only comparison that ignores case.
     cbEscanear_Receita->setCurrentIndex(
         TextoConfig(Dm->tbConfigEscanear_Receita).toUpper() == QStringLiteral("S") ? 0 : 1);
 
-    // 8. From the settings record, not from ENV.INI.
+    // From the settings record, not from ENV.INI.
     edUsuarioSMS->SetText(TextoConfig(Dm->TbConfigUsuarioSMS));
     edSenhaSMS->SetText(TextoConfig(Dm->TbConfigSenhaSMS));
 
@@ -360,7 +360,7 @@ void TFrmConfig::FormShow()
     // 10.
     chkNFCe->setChecked(TextoConfig(Dm->TbConfigImprimir_Cupom_Eletronico) == QStringLiteral("S"));
 
-    // 11. A printer that is not installed is still shown as stored.
+    // A printer that is not installed is still shown as stored.
     EdNUMSERIE_CERTIFICADO->SetText(TextoConfig(Dm->TbConfigNUMSERIE_CERTIFICADO));
     EdtSenhaCertificado->SetText(TextoConfig(Dm->TbConfigSENHA_CERTIFICADO));
     EdSERIE_NFCE->SetText(TextoConfig(Dm->TbConfigSERIE_NFCE));
@@ -387,7 +387,7 @@ void TFrmConfig::FormShow()
     EdCodFP->SetText(TextoConfig(Dm->TbConfigForma_PG_ECF));
     EdMensagemCupom->SetText(TextoConfig(Dm->TbConfigMensagem_Cupom));
 
-    // 14. Any other value leaves the selection as it was.
+    // Any other value leaves the selection as it was.
     const QString ambienteNFCe = TextoConfig(Dm->TbConfigAmbiente_NFCe);
     if (ambienteNFCe == QStringLiteral("Homologação"))
         CbAmbienteNFCe->setCurrentIndex(0);

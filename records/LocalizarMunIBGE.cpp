@@ -64,7 +64,7 @@ void TFrmLocalizarMunIBGE::FormShow()
     ui::CenterOnScreen(this);
     m_pronto = false;
 
-    // 1. The connection stays open from one lookup to the next.
+    // The connection stays open from one lookup to the next.
     remotedb::TConnection *conexao = Dm->Coneccao;
     if (!conexao->Connected()) {
         conexao->Disconnect();
@@ -81,7 +81,7 @@ void TFrmLocalizarMunIBGE::FormShow()
     qrBusca->Prepare();
     m_pronto = true;
 
-    // 3. Emptying the edit runs the search handler, which leaves the query
+    // Emptying the edit runs the search handler, which leaves the query
     // closed.
     EdNome->Clear();
     EdNome->setFocus();

@@ -235,17 +235,17 @@ TEST_F(RegistrosTest, IncludeChecksInOrderThenPostsAndTheNewRowIsCurrent)
             EXPECT_EQ(f.focusWidget(), f.EdChave());
             EXPECT_TRUE(f.EdChave()->Text().isEmpty());
             EXPECT_TRUE(f.EdNomeCad()->Text().isEmpty());
-            // 1. key required
+            // The key is required.
             f.BtnOK->click();
             focos << f.focusWidget()->objectName();
-            // 2. the key's check (patients and medicines)
+            // The key's check (patients and medicines).
             if (!r.chaveInvalida.isEmpty()) {
                 Digita(f.EdChave(), r.chaveInvalida);
                 f.BtnOK->click();
                 focos << f.focusWidget()->objectName();
             }
             Digita(f.EdChave(), r.chaves.at(2));
-            // 3. name required
+            // The name is required.
             f.BtnOK->click();
             focos << f.focusWidget()->objectName();
             Digita(f.EdNomeCad(), QStringLiteral("zélia dias"));
