@@ -750,9 +750,12 @@ void TScannerImagens::ppRImagemPreviewFormCreate(ui::TForm &preview)
 
 void TScannerImagens::btnImprimirClick()
 {
+    // The picture goes to the report through the viewer's own checked
+    // reader: a file too large, cut short or corrupt is refused with the
+    // same message as on screen, and nothing is printed.
     auto imprime = [this](const QString &arquivo) {
+        pmg1->Picture = scan::LoadJpeg(arquivo);
         ppLabel1->Caption = ChaveMostrada() + QLatin1Char(' ') + edt2->Text();
-        pmg1->LoadFromFile(arquivo);
         ppRImagem->Print();
     };
     if (PaginaEscaneada()) {
@@ -783,14 +786,14 @@ void TScannerImagens::btnImprimirClick()
     if (edtCaminhoImagem->Text().contains(QStringLiteral(".jpg"))) {
         const QString arquivo = imagens::CaminhoLocal(edtCaminhoImagem->Text());
         imprime(arquivo);
-        imgHolder->SetPicture(scan::LoadJpeg(arquivo));
+        imgHolder->SetPicture(pmg1->Picture);
         imgHolder->repaint();
         btnAmpliar->setEnabled(true);
         return;
     }
     if (!edtCaminhoTemp.isEmpty() && QFileInfo::exists(edtCaminhoTemp)) {
         imprime(edtCaminhoTemp);
-        imgHolder->SetPicture(scan::LoadJpeg(edtCaminhoTemp));
+        imgHolder->SetPicture(pmg1->Picture);
         imgHolder->repaint();
         btnAmpliar->setEnabled(true);
     }

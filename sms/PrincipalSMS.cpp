@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -98,6 +99,47 @@ bool pergunta(const QString &texto, const QString &titulo)
         == ui::mrYes;
 }
 
+// A gateway's reply is a few words; one can be up to the 1 MiB the client
+// accepts. What a reply puts on screen is cut to this many characters and
+// kept to one line, so that no reply can stretch a window or a message box.
+// RET.INI still records the whole reply.
+constexpr int kRespostaNaTela = 200;
+
+QString respostaNaTela(const QString &resposta)
+{
+    qsizetype tamanho = qMin<qsizetype>(resposta.size(), kRespostaNaTela);
+    // Never half of a character outside the basic plane.
+    if (tamanho < resposta.size() && tamanho > 0 && resposta.at(tamanho - 1).isHighSurrogate())
+        --tamanho;
+    QString texto = resposta.left(tamanho);
+    for (QChar &c : texto)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    if (tamanho < resposta.size())
+        texto += QChar(0x2026); // "…"
+    return texto;
+}
+
+// The balance label: one line that takes the room the row leaves it and
+// ends in "…" when its text is wider, instead of widening the window.
+class TRotuloSaldo : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString visivel = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area,
+            QStyle::visualAlignment(layoutDirection(), alignment()), palette(), isEnabled(),
+            visivel, foregroundRole());
+    }
+};
+
 QPushButton *botao(QWidget *parent, const char *nome, const QString &texto)
 {
     auto *b = new QPushButton(texto, parent);
@@ -159,8 +201,10 @@ TfrmPrincipalSMS::TfrmPrincipalSMS(QWidget *parent)
 
     btnEnviar = botao(this, "btnEnviar", QStringLiteral("Enviar"));
     btnConsultarSaldo = botao(this, "btnConsultarSaldo", QStringLiteral("Consultar Saldo "));
-    lb_Saldo = new QLabel(kSaldo, this);
+    lb_Saldo = new TRotuloSaldo(kSaldo, this);
     lb_Saldo->setObjectName(QStringLiteral("lb_Saldo"));
+    lb_Saldo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lb_Saldo->setMinimumWidth(lb_Saldo->fontMetrics().horizontalAdvance(kSaldo));
     btnSair = botao(this, "btnSair", QStringLiteral("Sair"));
 
     auto *layout = new QVBoxLayout(this);
@@ -547,7 +591,7 @@ bool TfrmPrincipalSMS::pedeSaldo()
             QStringLiteral("/api/consultarsaldo/?usuario=") + CodificaValor(mUsuario)
                 + QStringLiteral("&senha=") + CodificaValor(mSenha)))
         return false;
-    lb_Saldo->setText(lb_Saldo->text() + QLatin1Char(' ') + mRet);
+    lb_Saldo->setText(lb_Saldo->text() + QLatin1Char(' ') + respostaNaTela(mRet));
     return true;
 }
 
@@ -618,7 +662,7 @@ QString TfrmPrincipalSMS::motivoFalha(bool falhou) const
         return m_erroPedido;
     if (const QString msg = significado(mRet); !msg.isEmpty())
         return msg;
-    return QStringLiteral("O serviço de SMS respondeu \"%1\".").arg(mRet.trimmed());
+    return QStringLiteral("O serviço de SMS respondeu \"%1\".").arg(respostaNaTela(mRet.trimmed()));
 }
 
 void TfrmPrincipalSMS::ConsultaSaldo()

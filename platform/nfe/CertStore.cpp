@@ -115,13 +115,52 @@ QString opensslError()
     return QString::fromLatin1(buffer);
 }
 
-// Password failures are told apart from other failures so that the
-// operator is told which of the two to fix.
-class EWrongPassword : public ENFeException
+// A file of the store that could not be read: the whole message, and the
+// cause alone for the picker's list, where the file has a column of its
+// own.
+class ECertificadoIlegivel : public ENFeException
 {
 public:
-    using ENFeException::ENFeException;
+    ECertificadoIlegivel(const QString &mensagem, const QString &motivo)
+        : ENFeException(mensagem)
+        , Motivo(motivo)
+    { }
+    QString Motivo;
 };
+
+// Password failures are told apart from other failures so that the
+// operator is told which of the two to fix.
+class EWrongPassword : public ECertificadoIlegivel
+{
+public:
+    using ECertificadoIlegivel::ECertificadoIlegivel;
+};
+
+// Why bytes that are not a PKCS#12 file are not one, in the operator's
+// terms: what the file holds instead, when that can be told.
+QString motivoNaoPkcs12(const QByteArray &data)
+{
+    const QByteArray texto = data.trimmed();
+    if (texto.isEmpty())
+        return data.isEmpty() ? QStringLiteral("o arquivo está vazio")
+                              : QStringLiteral("o arquivo só contém espaços em branco");
+    const QString exporte = QStringLiteral(
+        "; exporte o certificado com a sua chave privada para um arquivo .pfx ou .p12");
+    if (texto.startsWith("-----BEGIN ")) {
+        const QByteArray linha = texto.left(texto.indexOf('\n')).trimmed().left(64);
+        return QStringLiteral("é um texto PEM (%1), não um arquivo PKCS#12")
+                   .arg(QString::fromLatin1(linha))
+            + exporte;
+    }
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
+    if (X509 *cert = d2i_X509(nullptr, &bytes, data.size())) {
+        X509_free(cert);
+        return QStringLiteral("contém só um certificado X.509, sem a chave privada") + exporte;
+    }
+    ERR_clear_error();
+    return QStringLiteral("o seu conteúdo não tem o formato PKCS#12 (não é um certificado "
+                          "digital, ou o arquivo está danificado)");
+}
 
 QStringList pkcs12Files(const QString &pasta)
 {
@@ -192,17 +231,24 @@ std::shared_ptr<TCertificado> CarregarPKCS12(const QString &arquivo, const QStri
 {
     CarregarProvedoresOpenSSL();
     QFile file(arquivo);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ENFeException(
-            QStringLiteral("Não foi possível abrir o arquivo do certificado \"%1\".").arg(arquivo));
+    if (!file.open(QIODevice::ReadOnly)) {
+        const QString motivo
+            = QStringLiteral("não foi possível abrir o arquivo: %1").arg(file.errorString());
+        throw ECertificadoIlegivel(
+            QStringLiteral("Não foi possível abrir o arquivo do certificado \"%1\": %2.")
+                .arg(arquivo, file.errorString()),
+            motivo);
+    }
     const QByteArray data = file.readAll();
     const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
     PKCS12 *p12 = d2i_PKCS12(nullptr, &bytes, data.size());
     if (!p12) {
         ERR_clear_error();
-        throw ENFeException(
-            QStringLiteral("O arquivo \"%1\" não é um certificado PKCS#12 (.pfx/.p12) válido.")
-                .arg(arquivo));
+        const QString motivo = motivoNaoPkcs12(data);
+        throw ECertificadoIlegivel(
+            QStringLiteral("O arquivo \"%1\" não é um certificado PKCS#12 (.pfx/.p12) válido: %2.")
+                .arg(arquivo, motivo),
+            motivo);
     }
     const QByteArray pass = senha.toUtf8();
     // An empty password may have been stored as "no password" or as "".
@@ -214,7 +260,8 @@ std::shared_ptr<TCertificado> CarregarPKCS12(const QString &arquivo, const QStri
             PKCS12_free(p12);
             ERR_clear_error();
             throw EWrongPassword(
-                QStringLiteral("Senha do certificado incorreta (arquivo \"%1\").").arg(arquivo));
+                QStringLiteral("Senha do certificado incorreta (arquivo \"%1\").").arg(arquivo),
+                QStringLiteral("a senha do certificado não abre este arquivo"));
         }
     }
     EVP_PKEY *key = nullptr;
@@ -223,17 +270,20 @@ std::shared_ptr<TCertificado> CarregarPKCS12(const QString &arquivo, const QStri
     const int ok = PKCS12_parse(p12, passArg, &key, &cert, &chain);
     PKCS12_free(p12);
     if (!ok) {
-        throw ENFeException(QStringLiteral("Não foi possível ler o certificado \"%1\": %2")
-                                .arg(arquivo, opensslError()));
+        const QString motivo = opensslError();
+        throw ECertificadoIlegivel(
+            QStringLiteral("Não foi possível ler o certificado \"%1\": %2").arg(arquivo, motivo),
+            QStringLiteral("não foi possível ler o certificado: %1").arg(motivo));
     }
     if (!key || !cert) {
         EVP_PKEY_free(key);
         X509_free(cert);
         if (chain)
             sk_X509_pop_free(chain, X509_free);
-        throw ENFeException(
+        throw ECertificadoIlegivel(
             QStringLiteral("O arquivo \"%1\" não contém o certificado com a sua chave privada.")
-                .arg(arquivo));
+                .arg(arquivo),
+            QStringLiteral("o arquivo não contém o certificado com a sua chave privada"));
     }
     return std::make_shared<TCertificado>(key, cert, chain, infoOf(cert, arquivo));
 }
@@ -244,10 +294,11 @@ QList<TCertificadoInfo> ListarCertificados(const QString &senha, const QString &
     for (const QString &file : pkcs12Files(pasta.isEmpty() ? PastaCertificados() : pasta)) {
         try {
             list << CarregarPKCS12(file, senha)->Info();
-        } catch (const ENFeException &e) {
+        } catch (const ECertificadoIlegivel &e) {
             TCertificadoInfo info;
             info.Arquivo = file;
             info.Erro = e.Message();
+            info.Motivo = e.Motivo;
             list << info;
         }
     }
@@ -262,27 +313,30 @@ std::shared_ptr<TCertificado> CarregarCertificado(
         throw ENFeException(QStringLiteral(
             "Número de série do certificado digital não informado nas configurações."));
     const QString folder = pasta.isEmpty() ? PastaCertificados() : pasta;
-    int wrongPassword = 0;
+    // Files that could not be read may hold the certificate asked for: each
+    // is named with what is wrong with it, rather than the certificate
+    // being called missing.
+    QStringList ilegiveis;
     for (const QString &file : pkcs12Files(folder)) {
         try {
             auto cert = CarregarPKCS12(file, senha);
             if (cert->Info().NumeroSerie == wanted)
                 return cert;
-        } catch (const EWrongPassword &) {
-            ++wrongPassword;
-        } catch (const ENFeException &) { }
+        } catch (const ECertificadoIlegivel &e) {
+            ilegiveis << e.Message();
+        }
     }
-    if (wrongPassword)
+    if (ilegiveis.isEmpty())
         throw ENFeException(QStringLiteral(
-            "Certificado digital de número de série %1 não encontrado: %2 arquivo(s) "
-            "da pasta \"%3\" não abriram com a senha informada (senha do certificado "
-            "incorreta?).")
-                                .arg(numeroSerie.trimmed())
-                                .arg(wrongPassword)
-                                .arg(QDir::toNativeSeparators(folder)));
+            "Certificado digital de número de série %1 não encontrado na pasta \"%2\".")
+                                .arg(numeroSerie.trimmed(), QDir::toNativeSeparators(folder)));
     throw ENFeException(
-        QStringLiteral("Certificado digital de número de série %1 não encontrado na pasta \"%2\".")
-            .arg(numeroSerie.trimmed(), QDir::toNativeSeparators(folder)));
+        QStringLiteral("O certificado digital de número de série %1 não está entre os que "
+                       "puderam ser lidos na pasta \"%2\". %3 arquivo(s) da pasta não "
+                       "puderam ser lidos:\n%4")
+            .arg(numeroSerie.trimmed(), QDir::toNativeSeparators(folder))
+            .arg(ilegiveis.size())
+            .arg(ilegiveis.join(QLatin1Char('\n'))));
 }
 
 // ---------------------------------------------------------------------------
@@ -365,8 +419,8 @@ void TFrmSelecionarCertificado::Atualizar()
                 info.ValidoDe.toLocalTime().toString(dateFormat),
                 info.ValidoAte.toLocalTime().toString(dateFormat), file};
         else
-            cells = {QStringLiteral("(não foi possível ler: senha incorreta ou arquivo inválido)"),
-                QString(), QString(), QString(), file};
+            cells = {QStringLiteral("(não foi possível ler: %1)").arg(info.Motivo), QString(),
+                QString(), QString(), file};
         for (int column = 0; column < cells.size(); ++column) {
             auto *item = new QTableWidgetItem(cells.at(column));
             if (!info.Lido)

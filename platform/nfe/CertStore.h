@@ -30,7 +30,8 @@ struct TCertificadoInfo
     QDateTime ValidoAte;
     QString CNPJ; // CNPJ of an e-CNPJ certificate, when the name carries it
     bool Lido = false; // false: the file could not be opened (see Erro)
-    QString Erro;
+    QString Erro; // why not, naming the file
+    QString Motivo; // why not, alone ("é um texto PEM ...")
 };
 
 // A certificate with its private key, loaded for signing or for a TLS
@@ -72,13 +73,14 @@ QString PastaCertificados();
 // `senha`; files that cannot be read come with Lido false and the reason.
 QList<TCertificadoInfo> ListarCertificados(const QString &senha, const QString &pasta = QString());
 
-// Reads one PKCS#12 file. Throws ENFeException (wrong password, not a
-// PKCS#12 file, no private key).
+// Reads one PKCS#12 file. Throws ENFeException naming the file and what is
+// wrong with it (cannot be opened, empty, a PEM text or a lone certificate
+// instead of a PKCS#12 file, wrong password, no private key).
 std::shared_ptr<TCertificado> CarregarPKCS12(const QString &arquivo, const QString &senha);
 
 // The certificate of serial number `numeroSerie` in the store. Throws
-// ENFeException when it is not there or the password opens none of the
-// files.
+// ENFeException when it is not there; files of the store that could not be
+// read are each named in the message with what is wrong with them.
 std::shared_ptr<TCertificado> CarregarCertificado(
     const QString &numeroSerie, const QString &senha, const QString &pasta = QString());
 

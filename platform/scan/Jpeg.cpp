@@ -165,7 +165,7 @@ void SaveJpeg(const QImage &image, const QString &fileName, int quality)
 
 namespace {
 
-enum class Falha { Nenhuma, Corrompida, Grande, SemMemoria };
+enum class Falha { Nenhuma, Corrompida, Grande, SemMemoria, Cores };
 
 // What one decoding left: the picture, or why there is none. It lives in
 // the caller's frame so that nothing the jump skips over needs unwinding.
@@ -176,7 +176,22 @@ struct Decodificacao
     qint64 largura = 0;
     qint64 altura = 0;
     qint64 bytes = 0;
+    int componentes = 0;
 };
+
+// One row of CMYK samples as RGB. Files with Adobe's APP14 marker (the
+// usual kind) keep the inks inverted, 255 meaning no ink; files without it
+// keep 255 as full ink.
+void cmykParaRgb(const JSAMPLE *cmyk, uchar *rgb, JDIMENSION largura, bool invertido)
+{
+    for (JDIMENSION x = 0; x < largura; ++x, cmyk += 4, rgb += 3) {
+        const int k = invertido ? cmyk[3] : 255 - cmyk[3];
+        for (int i = 0; i < 3; ++i) {
+            const int c = invertido ? cmyk[i] : 255 - cmyk[i];
+            rgb[i] = uchar((c * k + 127) / 255);
+        }
+    }
+}
 
 // Only plain data lives in this frame: libjpeg's errors come back by
 // longjmp, which must not skip a C++ destructor.
@@ -196,9 +211,20 @@ bool decode(const unsigned char *data, unsigned long size, Decodificacao *d, Err
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, size);
     jpeg_read_header(&cinfo, TRUE);
-    const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
-    cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    // The header's claim is checked before a byte is taken for the pixels.
+    const J_COLOR_SPACE cores = cinfo.jpeg_color_space;
+    const bool grey = cores == JCS_GRAYSCALE;
+    // CMYK, as print shops' programs save pages, and its YCCK form come out
+    // of libjpeg as CMYK and are made RGB here.
+    const bool cmyk = cores == JCS_CMYK || cores == JCS_YCCK;
+    if (!grey && !cmyk && cores != JCS_YCbCr && cores != JCS_RGB) {
+        d->falha = Falha::Cores;
+        d->componentes = cinfo.num_components;
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    cinfo.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+    // The header's claim is checked before a byte is taken for the pixels
+    // (a CMYK picture is kept as RGB: one row of CMYK at a time).
     d->largura = cinfo.image_width;
     d->altura = cinfo.image_height;
     d->bytes = d->largura * d->altura * (grey ? 1 : 3);
@@ -215,9 +241,17 @@ bool decode(const unsigned char *data, unsigned long size, Decodificacao *d, Err
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
+    // The CMYK row lives in libjpeg's pool, freed with the decompressor.
+    JSAMPARRAY linhaCmyk = nullptr;
+    if (cmyk)
+        linhaCmyk = (*cinfo.mem->alloc_sarray)(
+            reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, cinfo.output_width * 4, 1);
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = d->image.scanLine(int(cinfo.output_scanline));
+        uchar *destino = d->image.scanLine(int(cinfo.output_scanline));
+        JSAMPROW row = cmyk ? linhaCmyk[0] : destino;
         jpeg_read_scanlines(&cinfo, &row, 1);
+        if (cmyk)
+            cmykParaRgb(row, destino, cinfo.output_width, cinfo.saw_Adobe_marker);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
@@ -258,6 +292,13 @@ QImage DecodeJpeg(const QByteArray &bytes, const QString &shown)
                 .arg(d.largura)
                 .arg(d.altura)
                 .arg(megabytes(d.bytes), megabytes(kLimiteBytesImagem)));
+    case Falha::Cores:
+        throw scan::EImagemInvalida(
+            QStringLiteral("A imagem \"%1\" não pode ser exibida: o seu formato de cor (%2 "
+                           "componentes por pixel) não é suportado; o programa exibe imagens em "
+                           "tons de cinza, RGB e CMYK.")
+                .arg(shown)
+                .arg(d.componentes));
     case Falha::SemMemoria:
         throw scan::EImagemInvalida(
             QStringLiteral("A imagem \"%1\" não pôde ser exibida: falta memória para os seus "

@@ -10,7 +10,8 @@
 namespace scan {
 
 // A file that is there but holds no picture the program can show: empty,
-// of another kind, cut short, corrupt, or too large to open.
+// of another kind, cut short, corrupt, too large to open, or in a colour
+// format other than grey, RGB and CMYK.
 class EImagemInvalida : public sys::EInOutError
 {
 public:
@@ -32,10 +33,10 @@ void SaveJpeg(const QImage &image, const QString &fileName, int quality = 90);
 // The same encoding into memory.
 QByteArray EncodeJpeg(const QImage &image, int quality = 90);
 
-// Reads a JPEG file; throws sys::EInOutError naming the file when it cannot
-// be opened, and EImagemInvalida when it is not a whole JPEG picture or
-// would take more than kLimiteBytesImagem once decoded. Its header is read
-// before any memory is taken for the pixels.
+// Reads a JPEG file (grey, RGB, or CMYK made RGB); throws sys::EInOutError
+// naming the file when it cannot be opened, and EImagemInvalida when it is
+// not a whole JPEG picture or would take more than kLimiteBytesImagem once
+// decoded. Its header is read before any memory is taken for the pixels.
 QImage LoadJpeg(const QString &fileName);
 
 // The same from bytes in memory; `shown` names them in messages.

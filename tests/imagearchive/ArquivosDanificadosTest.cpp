@@ -7,6 +7,12 @@
 
 #include <QBuffer>
 
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
 using namespace imagens_teste;
 
 namespace {
@@ -103,7 +109,103 @@ std::vector<Caso> casos()
     };
 }
 
+// How a CMYK JPEG is written: as Adobe's programs do (APP14 marker, inks
+// inverted), in its YCCK form, or plain (no marker, 255 is full ink).
+enum class Cmyk { Adobe, AdobeYcck, SemMarcador };
+
+// A 32 x 32 CMYK JPEG in four quadrants of ink: magenta and yellow (red),
+// cyan, black, and none (white). `componentes` other than 4 makes a picture
+// of that many unnamed components instead.
+QByteArray jpegCmyk(Cmyk tipo, int componentes = 4)
+{
+    constexpr int lado = 32;
+    const unsigned char tintas[4][4] = {{0, 255, 255, 0}, {255, 0, 0, 0}, {0, 0, 0, 255}, {}};
+    std::vector<unsigned char> amostras(lado * lado * componentes);
+    for (int y = 0; y < lado; ++y)
+        for (int x = 0; x < lado; ++x)
+            for (int i = 0; i < componentes; ++i) {
+                const unsigned char tinta = tintas[(y >= 16) * 2 + (x >= 16)][i % 4];
+                amostras[(y * lado + x) * componentes + i]
+                    = tipo == Cmyk::SemMarcador ? tinta : 255 - tinta;
+            }
+    jpeg_compress_struct c;
+    jpeg_error_mgr erro;
+    c.err = jpeg_std_error(&erro);
+    jpeg_create_compress(&c);
+    unsigned char *saida = nullptr;
+    unsigned long tamanho = 0;
+    jpeg_mem_dest(&c, &saida, &tamanho);
+    c.image_width = lado;
+    c.image_height = lado;
+    c.input_components = componentes;
+    c.in_color_space = componentes == 4 ? JCS_CMYK : JCS_UNKNOWN;
+    jpeg_set_defaults(&c);
+    if (componentes == 4)
+        jpeg_set_colorspace(&c, tipo == Cmyk::AdobeYcck ? JCS_YCCK : JCS_CMYK);
+    if (tipo == Cmyk::SemMarcador)
+        c.write_Adobe_marker = FALSE;
+    jpeg_set_quality(&c, 95, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW linha = &amostras[c.next_scanline * lado * componentes];
+        jpeg_write_scanlines(&c, &linha, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    const QByteArray bytes(reinterpret_cast<const char *>(saida), qsizetype(tamanho));
+    std::free(saida);
+    return bytes;
+}
+
+// The quadrants of jpegCmyk as the screen must show them.
+void confereQuadrantes(const QImage &imagem)
+{
+    ASSERT_EQ(imagem.size(), QSize(32, 32));
+    const struct
+    {
+        QPoint ponto;
+        QColor cor;
+    } esperados[] = {{{8, 8}, QColor(255, 0, 0)}, {{24, 8}, QColor(0, 255, 255)},
+        {{8, 24}, QColor(0, 0, 0)}, {{24, 24}, QColor(255, 255, 255)}};
+    for (const auto &e : esperados) {
+        const QColor lida = imagem.pixelColor(e.ponto);
+        EXPECT_NEAR(lida.red(), e.cor.red(), 12) << e.cor.name().toStdString();
+        EXPECT_NEAR(lida.green(), e.cor.green(), 12) << e.cor.name().toStdString();
+        EXPECT_NEAR(lida.blue(), e.cor.blue(), 12) << e.cor.name().toStdString();
+    }
+}
+
 } // namespace
+
+TEST(ArquivosDanificados, SoundCmykFilesAreShownInTheirColours)
+{
+    const struct
+    {
+        const char *nome;
+        Cmyk tipo;
+    } casos[] = {{"Adobe CMYK", Cmyk::Adobe}, {"Adobe YCCK", Cmyk::AdobeYcck},
+        {"CMYK without Adobe's marker", Cmyk::SemMarcador}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QByteArray bytes = jpegCmyk(c.tipo);
+        EXPECT_EQ(bytes.contains("Adobe"), c.tipo != Cmyk::SemMarcador);
+        confereQuadrantes(scan::DecodeJpeg(bytes, QStringLiteral("cmyk.jpg")));
+    }
+}
+
+TEST(ArquivosDanificados, AnUnsupportedColourFormatIsSaidPlainly)
+{
+    try {
+        const QImage lida
+            = scan::DecodeJpeg(jpegCmyk(Cmyk::SemMarcador, 2), QStringLiteral("x.jpg"));
+        ADD_FAILURE() << "read as " << lida.width() << " x " << lida.height();
+    } catch (const scan::EImagemInvalida &e) {
+        EXPECT_EQ(e.Message(),
+            QStringLiteral("A imagem \"x.jpg\" não pode ser exibida: o seu formato de cor (2 "
+                           "componentes por pixel) não é suportado; o programa exibe imagens em "
+                           "tons de cinza, RGB e CMYK."));
+    }
+}
 
 TEST(ArquivosDanificados, ReaderRefusesEachWithItsCause)
 {
@@ -235,4 +337,71 @@ TEST_F(DanificadasTest, ANewScanReplacesTheDamagedFile)
     const QImage agoraNoArquivo = scan::LoadJpeg(imagens::CaminhoLocal(rel));
     EXPECT_EQ(agoraNoArquivo.size(), QSize(90, 120));
     EXPECT_NEAR(qGray(agoraNoArquivo.pixel(40, 60)), 33, 3);
+}
+
+// A filed CMYK page opens in the scanner window in its colours, without a
+// word about damage.
+TEST_F(DanificadasTest, AFiledCmykPageIsShown)
+{
+    SoAutorizacao(kAut);
+    const QString rel = Imagem(kAut, 1, false);
+    grava(imagens::CaminhoLocal(rel), jpegCmyk(Cmyk::Adobe));
+    DialogScript script;
+    ModalScript modal;
+    QImage mostrada;
+    PedeImagemGuardada();
+    modal.When(QStringLiteral("TfrmPrincipalScanner"), [&](ui::TForm &f) {
+        auto &s = static_cast<TScannerImagens &>(f);
+        if (s.isVisible()) {
+            mostrada = s.imgHolder->Picture();
+            s.Close();
+        }
+        return int(ui::mrNone);
+    });
+    frmPrincipalScanner->ShowModal();
+    EXPECT_EQ(script.Texts(), QStringList());
+    confereQuadrantes(mostrada);
+}
+
+// Printing reads the file through the viewer's checked reader: a filed
+// image damaged on disk after it was shown is refused with the viewer's
+// message, no preview opens, and the view keeps the picture it had.
+TEST_F(DanificadasTest, PrintOfADamagedFileIsRefusedWithTheViewersMessage)
+{
+    for (const Caso &c : casos()) {
+        SCOPED_TRACE(c.nome);
+        SoAutorizacao(kAut);
+        const QString rel = Imagem(kAut, 1);
+        const QString arquivo = imagens::CaminhoLocal(rel);
+        DialogScript script;
+        script.Ok(); // the refusal
+        ModalScript modal;
+        int previas = 0;
+        modal.When(QStringLiteral("report::TppPrintPreview"), [&](ui::TForm &) {
+            ++previas;
+            return int(ui::mrClose);
+        });
+        QSize antes;
+        QSize depois;
+        PedeImagemGuardada();
+        modal.When(QStringLiteral("TfrmPrincipalScanner"), [&](ui::TForm &f) {
+            auto &s = static_cast<TScannerImagens &>(f);
+            if (!s.isVisible())
+                return int(ui::mrNone);
+            antes = s.imgHolder->Picture().size();
+            grava(arquivo, c.bytes);
+            s.btnImprimir->click();
+            depois = s.imgHolder->Picture().size();
+            s.Close();
+            return int(ui::mrNone);
+        });
+        frmPrincipalScanner->ShowModal();
+        EXPECT_EQ(previas, 0);
+        EXPECT_EQ(script.Texts(),
+            QStringList {QStringLiteral("A imagem \"") + QDir::toNativeSeparators(arquivo)
+                + QLatin1Char('"') + c.causa});
+        EXPECT_EQ(antes, QSize(40, 60));
+        EXPECT_EQ(depois, antes);
+        EXPECT_EQ(Linhas(), QStringList {kAut + QStringLiteral("|1|") + rel});
+    }
 }

@@ -5,9 +5,11 @@
 #include "tests/nfe/NFeTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace nfe;
@@ -121,4 +123,94 @@ TEST(CertStore, PickerCancelledOrRereadWithAnotherPassword)
     });
     EXPECT_EQ(SelecionarCertificado(QStringLiteral("errada")), QStringLiteral("ABC"));
     ui::ClearModalHooks();
+}
+
+// A file of the store that is not a certificate it can use is named with
+// what is wrong with it: by the loader, in the listing and in the picker.
+// The certificate asked for is never said to be missing on its account.
+TEST(CertStore, AFileThatIsNotACertificateIsToldWithWhatIsWrong)
+{
+    Station station;
+    const testing_support::TestKeyCert &signer = *TestPki().signer;
+    QByteArray der;
+    for (const QByteArray &line : signer.CertPem().split('\n'))
+        if (!line.startsWith("-----"))
+            der += line.trimmed();
+    der = QByteArray::fromBase64(der);
+    const QString exporte = QStringLiteral(
+        "; exporte o certificado com a sua chave privada para um arquivo .pfx ou .p12");
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QString motivo;
+        bool senha; // the message of a wrong password rather than of a file of another kind
+    };
+    const Case cases[] = {
+        {"garbage", QByteArray("\x13\x37 lixo \xFF\x00 qualquer", 19),
+            QStringLiteral("o seu conteúdo não tem o formato PKCS#12 (não é um certificado "
+                           "digital, ou o arquivo está danificado)"),
+            false},
+        {"empty", QByteArray(), QStringLiteral("o arquivo está vazio"), false},
+        {"PEM text", signer.CertPem() + signer.KeyPem(),
+            QStringLiteral("é um texto PEM (-----BEGIN CERTIFICATE-----), não um arquivo PKCS#12")
+                + exporte,
+            false},
+        {"certificate alone", der,
+            QStringLiteral("contém só um certificado X.509, sem a chave privada") + exporte, false},
+        {"wrong password", testing_support::MakePkcs12(signer, nullptr, QStringLiteral("outra")),
+            QStringLiteral("a senha do certificado não abre este arquivo"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(der.isEmpty());
+        QTemporaryDir pasta;
+        const QString arquivo = pasta.filePath(QStringLiteral("farmacia.pfx"));
+        ASSERT_TRUE(testing_support::WriteFile(arquivo, c.bytes));
+        const QString porArquivo = c.senha
+            ? QStringLiteral("Senha do certificado incorreta (arquivo \"%1\").").arg(arquivo)
+            : QStringLiteral(
+                "O arquivo \"%1\" não é um certificado PKCS#12 (.pfx/.p12) válido: %2.")
+                  .arg(arquivo, c.motivo);
+        try {
+            CarregarCertificado(signer.SerialHex(), kSenha, pasta.path());
+            ADD_FAILURE() << "loaded";
+        } catch (const ENFeException &e) {
+            EXPECT_EQ(e.Message(),
+                QStringLiteral("O certificado digital de número de série %1 não está entre os que "
+                               "puderam ser lidos na pasta \"%2\". 1 arquivo(s) da pasta não "
+                               "puderam ser lidos:\n")
+                        .arg(signer.SerialHex(), QDir::toNativeSeparators(pasta.path()))
+                    + porArquivo)
+                << e.Message().toStdString();
+        }
+        const QList<TCertificadoInfo> lista = ListarCertificados(kSenha, pasta.path());
+        ASSERT_EQ(lista.size(), 1);
+        EXPECT_FALSE(lista[0].Lido);
+        EXPECT_EQ(lista[0].Erro, porArquivo) << lista[0].Erro.toStdString();
+        EXPECT_EQ(lista[0].Motivo, c.motivo) << lista[0].Motivo.toStdString();
+
+        // The picker's line for the file says the same.
+        const QString naLoja = QDir(station.Certificados()).filePath(QStringLiteral("caso.pfx"));
+        ASSERT_TRUE(testing_support::WriteFile(naLoja, c.bytes));
+        TFrmSelecionarCertificado picker(kSenha);
+        QString linha;
+        for (int row = 0; row < picker.GridCertificados->rowCount(); ++row)
+            if (picker.GridCertificados->item(row, 4)->text() == QLatin1String("caso.pfx"))
+                linha = picker.GridCertificados->item(row, 0)->text();
+        EXPECT_EQ(linha, QStringLiteral("(não foi possível ler: %1)").arg(c.motivo))
+            << linha.toStdString();
+        QFile::remove(naLoja);
+    }
+    // Every file read, none of the number: that one is missing.
+    try {
+        CarregarCertificado(QStringLiteral("DEAD"), kSenha);
+        ADD_FAILURE() << "loaded";
+    } catch (const ENFeException &e) {
+        EXPECT_EQ(e.Message(),
+            QStringLiteral("Certificado digital de número de série DEAD não encontrado na pasta "
+                           "\"%1\".")
+                .arg(QDir::toNativeSeparators(station.Certificados())))
+            << e.Message().toStdString();
+    }
 }

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -448,6 +449,71 @@ TEST_F(SmsTest, BalanceButtonShowsTheReplyOrTheFailure)
         QStringLiteral("-999"));
     EXPECT_FALSE(
         ret().ReadString(QStringLiteral("ConsultaSaldo"), QStringLiteral("RetornoMsg")).isEmpty());
+}
+
+// A reply of the gateway may be as long as the 1 MiB the client accepts.
+// The screen shows at most 200 characters of it on one line, ending in "…";
+// the window stays within the screen and still paints, and RET.INI keeps
+// the whole (first line of the) reply.
+TEST_F(SmsTest, ALongReplyIsShownCutAndTheWindowStaysWithinTheScreen)
+{
+    struct Caso
+    {
+        const char *nome;
+        QByteArray resposta;
+        QString naTela;
+    };
+    QByteArray palavras = "OK ";
+    while (palavras.size() < 1'000'000)
+        palavras += "saldo ";
+    const Caso casos[] = {
+        {"1 MB in one word", "OK" + QByteArray(1'000'000 - 2, 'A'),
+            QStringLiteral("OK") + QString(198, QLatin1Char('A')) + QChar(0x2026)},
+        {"1 MB of words", palavras, QString::fromLatin1(palavras.left(200)) + QChar(0x2026)},
+        {"lines and a tab", "OK 150\r\nR$ 3,00\tok", QStringLiteral("OK 150  R$ 3,00 ok")},
+    };
+    pronta("Oi", "a&b", "[ConsultaSaldo]\r\nUsuario=\r\n");
+    numeros({{QStringLiteral("11987654321"), true}});
+    const QRect tela = janela->screen()->availableGeometry();
+    const auto cabeNaTela = [&](const char *quando) {
+        SCOPED_TRACE(quando);
+        ProcessEvents();
+        EXPECT_LE(janela->width(), tela.width());
+        EXPECT_LE(janela->minimumSizeHint().width(), tela.width());
+        // What the window would grow to when laid out afresh.
+        EXPECT_LE(janela->sizeHint().width(), tela.width());
+        EXPECT_LE(janela->lb_Saldo->geometry().right(), janela->btnSair->geometry().left());
+        const QImage tiro = janela->grab().toImage();
+        EXPECT_EQ(tiro.size(), janela->size());
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        gateway.On(QStringLiteral("consultarsaldo"), FakeSmsReply::Text(c.resposta));
+        gateway.On(QStringLiteral("enviasms"), FakeSmsReply::Text(c.resposta));
+        {
+            DialogScript script;
+            janela->btnConsultarSaldo->click();
+            EXPECT_TRUE(script.Shown().empty());
+        }
+        EXPECT_EQ(janela->lb_Saldo->text(), QStringLiteral("Saldo em Créditos : ") + c.naTela);
+        // RET.INI keeps the reply as an INI value holds it: its first line.
+        EXPECT_EQ(ret().ReadString(QStringLiteral("ConsultaSaldo"), QStringLiteral("Retorno")),
+            QString::fromLatin1(c.resposta.split('\r').first()).trimmed());
+        cabeNaTela("after the balance button");
+
+        // A send after it, whose reply and balance are the long reply too.
+        EXPECT_EQ(envia(1), QStringList({kEnviado}));
+        EXPECT_EQ(janela->lb_Saldo->text(), QStringLiteral("Saldo em Créditos : ") + c.naTela);
+        cabeNaTela("after a send");
+    }
+
+    // A long reply that is not "OK" is told in the failure message, cut the
+    // same way.
+    gateway.On(QStringLiteral("enviasms"), FakeSmsReply::Text("-" + QByteArray(1'000'000, '7')));
+    EXPECT_EQ(envia(1),
+        QStringList({falhou(QStringLiteral("O serviço de SMS respondeu \"-")
+            + QString(199, QLatin1Char('7')) + QChar(0x2026) + QStringLiteral("\"."))}));
+    cabeNaTela("after a failed send");
 }
 
 // --- Credentials ------------------------------------------------------------------------------
