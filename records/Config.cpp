@@ -8,6 +8,7 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Placement.h"
+#include "platform/ui/WaitCursor.h"
 #include "records/Encerramento.h"
 #include "records/ProgFormaPG.h"
 #include "records/RegistroConfig.h"
@@ -310,7 +311,11 @@ void TFrmConfig::FormShow()
 
     // 2. Installed printers, in the system's order.
     CbImpressoraCupom->clear();
-    CbImpressoraCupom->addItems(ImpressorasInstaladas());
+    {
+        // The print system may look for printers on the network first.
+        ui::TWaitCursor ocupado;
+        CbImpressoraCupom->addItems(ImpressorasInstaladas());
+    }
 
     // 3. Settings files; the objects of an earlier show are released here.
     delete Dm->IniEnv;
