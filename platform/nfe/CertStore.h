@@ -93,7 +93,8 @@ public:
     explicit TFrmSelecionarCertificado(const QString &senha, QWidget *parent = nullptr);
 
     QString NumeroSerieSelecionado() const;
-    // Reads the folder again with the password typed in EdSenha.
+    // Reads the folder again with the password typed in EdSenha; LblPasta
+    // names the folder and says when it is missing or holds no certificate.
     void Atualizar();
 
     QLabel *LblPasta;
@@ -108,9 +109,11 @@ protected:
 
 private:
     void BtnOKClick();
+    void BtnAtualizarClick();
     void updateButtons();
 
     QList<TCertificadoInfo> m_certificados;
+    QString m_aviso;
 };
 
 } // namespace nfe
