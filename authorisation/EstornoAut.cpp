@@ -227,6 +227,8 @@ void TFrmEstornoAut::BitBtn4Click()
 
 void TFrmEstornoAut::EstornarAut()
 {
+    if (!ServicoAutorizacaoConfigurado())
+        return;
     db::TTable *aut = Dm->TbAutorizacoes;
     try {
         FrmAguarde->Mostra(kComunicandoServico);

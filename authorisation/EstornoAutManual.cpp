@@ -201,6 +201,9 @@ void TFrmEstornoManual::BitBtn4Click()
             ui::btYes | ui::btNo)
         == ui::mrNo)
         return;
+    // Not a failure to reach the service: nothing would be sent.
+    if (!ServicoAutorizacaoConfigurado())
+        return;
 
     try {
         FrmAguarde->Mostra(kComunicandoServico);

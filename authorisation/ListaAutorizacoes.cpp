@@ -21,27 +21,32 @@ struct Coluna
     const char *formato;
 };
 
-// Sixteen columns across the 284 mm between the margins.
+// Sixteen columns across the 284 mm between the margins. Each is wide
+// enough for its title in the header's bold type and for the values it
+// holds whole (number, CPF, date, type, EAN, NFC-e key); names take what is
+// left and are cut at their column's end.
 const Coluna kColunas[] = {
-    {"Nº Autorização", "Nro_Autorizacao", 22, false, ""},
-    {"CPF", "CPF_Paciente", 16.5, false, "999\\.999\\.999\\-99;0;_"},
-    {"Paciente", "Nome_Paciente", 26, false, ""},
-    {"Data", "Data_Autorizacao", 12, false, ""},
-    {"Tipo", "Tipo", 14, false, ""},
-    {"Cupom", "Cupom_Fiscal", 9, false, ""},
-    {"EAN", "EAN", 18, false, ""},
-    {"Medicamento", "Medicamento", 22.5, false, ""},
-    {"Qtde.", "Qtd_Autorizada", 7, true, ""},
-    {"Vlr.Apres.", "Valor_Apresentacao", 15, true, ""},
-    {"Vlr.MS", "Valor_MS", 15, true, ""},
-    {"Vlr.Pac.", "Valor_Paciente", 15, true, ""},
-    {"Vlr.Est.", "Valor_Estorno_MS", 15, true, ""},
-    {"Médico", "Nome_Medico", 19, false, ""},
-    {"Vendedor", "Nome_Vendedor", 16.3, false, ""},
-    {"Chave NFC-e", "Chave", 42, false, ""},
+    {"Nº Autorização", "Nro_Autorizacao", 23.6, false, ""},
+    {"CPF", "CPF_Paciente", 18.1, false, "999\\.999\\.999\\-99;0;_"},
+    {"Paciente", "Nome_Paciente", 24.7, false, ""},
+    {"Data", "Data_Autorizacao", 13.6, false, ""},
+    {"Tipo", "Tipo", 14.2, false, ""},
+    {"Cupom", "Cupom_Fiscal", 10.2, false, ""},
+    {"EAN", "EAN", 18.6, false, ""},
+    {"Medicamento", "Medicamento", 22.7, false, ""},
+    {"Qtde.", "Qtd_Autorizada", 8, true, ""},
+    {"Vlr.Apres.", "Valor_Apresentacao", 12.8, true, ""},
+    {"Vlr.MS", "Valor_MS", 12.3, true, ""},
+    {"Vlr.Pac.", "Valor_Paciente", 12.3, true, ""},
+    {"Vlr.Est.", "Valor_Estorno_MS", 12.3, true, ""},
+    {"Médico", "Nome_Medico", 17.5, false, ""},
+    {"Vendedor", "Nome_Vendedor", 19.2, false, ""},
+    {"Chave NFC-e", "Chave", 44.2, false, ""},
 };
 constexpr double kLargura = 284.3; // 297 mm less two margins of 6.35 mm
-constexpr double kEspaco = 0.8; // between columns
+// Between columns. With less, a right-aligned amount and the name in the
+// next column read as one title ("Vlr.Est. Médico").
+constexpr double kEspaco = 2.2;
 
 QFont fonte(double pontos, bool negrito = false)
 {

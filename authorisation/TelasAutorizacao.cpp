@@ -3,6 +3,8 @@
 #include "authorisation/FarmaciaPopular.h"
 #include "authorisation/ServicoSolicitacaoWS1.h"
 #include "datastore/Dados.h"
+#include "platform/soap/HTTPRIO.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/FilterDialog.h"
 #include "platform/ui/LocateDialog.h"
@@ -82,6 +84,15 @@ soap::THTTPRIO *ClienteServicoAutorizacao()
         throw sys::Exception(
             QStringLiteral("A janela de Autorização não existe: o serviço não pode ser chamado."));
     return FrmFarmaciaPopular->HR1;
+}
+
+bool ServicoAutorizacaoConfigurado()
+{
+    if (!ClienteServicoAutorizacao()->Endpoint().isEmpty())
+        return true;
+    ui::ShowMessage(MensagemServicoNaoConfigurado(
+        Dm->TbConfigAmbiente->AsString(), Dm->TbConfigVersao_WS->AsString()));
+    return false;
 }
 
 QString MensagemErroEstorno(const ConfirmacaoEstornoDTO &resposta)

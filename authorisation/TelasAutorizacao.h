@@ -56,6 +56,11 @@ void PreencheUsuario(
 // share; an error when that window does not exist.
 soap::THTTPRIO *ClienteServicoAutorizacao();
 
+// Whether that client has the service's address; when it has none, the
+// operator is told which key of tramela.ini is missing, in the counter
+// window's words, and nothing should be sent.
+bool ServicoAutorizacaoConfigurado();
+
 // A reversal the service refused: its code, its message and the first
 // item's reason when the answer has an item.
 QString MensagemErroEstorno(const ConfirmacaoEstornoDTO &resposta);

@@ -98,7 +98,7 @@ void TNomeImagemBase::btnSalvarClick()
     const QString numero = m_numero->EditText();
     t->SetFilter(imagens::FiltroChave(numero));
     t->SetFiltered(true);
-    // 3.
+    // A new showing starts neither cancelled nor replacing.
     xCancelado = false;
     s->xSubstituirImagem_Hoje = false;
     // Add or replace.
@@ -140,7 +140,6 @@ void TNomeImagemBase::btnSalvarClick()
             s->edt2->SetText(sequencia);
         }
     }
-    // 6.
     Close();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Placement.h"
+#include "platform/ui/WaitCursor.h"
 #include "records/Encerramento.h"
 #include "records/ProgFormaPG.h"
 #include "records/RegistroConfig.h"
@@ -310,7 +311,11 @@ void TFrmConfig::FormShow()
 
     // Installed printers, in the system's order.
     CbImpressoraCupom->clear();
-    CbImpressoraCupom->addItems(ImpressorasInstaladas());
+    {
+        // The print system may look for printers on the network first.
+        ui::TWaitCursor ocupado;
+        CbImpressoraCupom->addItems(ImpressorasInstaladas());
+    }
 
     // Settings files; the objects of an earlier show are released here.
     delete Dm->IniEnv;
@@ -322,13 +327,13 @@ void TFrmConfig::FormShow()
     Dm->mSenha
         = Dm->IniEnv->ReadString(QStringLiteral("EnviaSMS"), QStringLiteral("Senha"), QString());
 
-    // 4.
+    // The pharmacy's identity.
     EdCNPJ->SetText(TextoConfig(Dm->TbConfigCNPJ_Farmacia));
     EdRazaoSocial->SetText(TextoConfig(Dm->TbConfigRazao_Social_Farmacia));
     EdNomeFantasia->SetText(TextoConfig(Dm->TbConfigNome_Fantasia));
     EdRespLegal->SetText(TextoConfig(Dm->TbConfigResponsavel_Legal));
 
-    // 5.
+    // The programme's environment; an unknown value selects nothing.
     CbAmbiente->setCurrentIndex(-1);
     CbAmbiente->setEnabled(true);
     const QString ambiente = TextoConfig(Dm->TbConfigAmbiente);
@@ -337,7 +342,7 @@ void TFrmConfig::FormShow()
     else if (ambiente == QStringLiteral("Produção"))
         CbAmbiente->setCurrentIndex(1);
 
-    // 6.
+    // The pharmacy's credentials at the programme.
     EdUsuarioFP->SetText(TextoConfig(Dm->TbConfigUsuario_FP));
     EdSenhaFP->SetText(TextoConfig(Dm->TbConfigSenha_FP));
 
@@ -349,7 +354,7 @@ void TFrmConfig::FormShow()
     edUsuarioSMS->SetText(TextoConfig(Dm->TbConfigUsuarioSMS));
     edSenhaSMS->SetText(TextoConfig(Dm->TbConfigSenhaSMS));
 
-    // 9.
+    // The fiscal printer models, the stored one selected by its exact name.
     CbECF->clear();
     CbECF->addItems({QStringLiteral("Bematech"), QStringLiteral("Daruma"), QStringLiteral("Epson"),
         QStringLiteral("Elgin"), QStringLiteral("Sweda"), QStringLiteral("Não Fiscal")});
@@ -357,7 +362,7 @@ void TFrmConfig::FormShow()
     CbECF->setCurrentIndex(CbECF->findText(
         TextoConfig(Dm->TbConfigModelo_ECF), Qt::MatchExactly | Qt::MatchCaseSensitive));
 
-    // 10.
+    // The sale's document: NFC-e only for "S".
     chkNFCe->setChecked(TextoConfig(Dm->TbConfigImprimir_Cupom_Eletronico) == QStringLiteral("S"));
 
     // A printer that is not installed is still shown as stored.
@@ -369,7 +374,7 @@ void TFrmConfig::FormShow()
     EdID_CSC->SetText(TextoConfig(Dm->TbConfigID_CSC));
     EdCSC->SetText(TextoConfig(Dm->TbConfigCSC));
 
-    // 12.
+    // The printer ports: COM1 to COM9, then the devices present.
     CbPortaECF->clear();
     for (int i = 1; i <= 9; ++i)
         CbPortaECF->addItem(QStringLiteral("COM%1").arg(i));
@@ -383,7 +388,7 @@ void TFrmConfig::FormShow()
     else
         CbPortaECF->setEditText(porta);
 
-    // 13.
+    // The coupon's payment form and message.
     EdCodFP->SetText(TextoConfig(Dm->TbConfigForma_PG_ECF));
     EdMensagemCupom->SetText(TextoConfig(Dm->TbConfigMensagem_Cupom));
 
@@ -394,19 +399,19 @@ void TFrmConfig::FormShow()
     else if (ambienteNFCe == QStringLiteral("Produção"))
         CbAmbienteNFCe->setCurrentIndex(1);
 
-    // 15.
+    // Baud rate: anything but 9600 (or nothing) is the second choice.
     const int baud = Dm->TbConfigBaud_Rate_ECF->AsInteger();
     CbBaudRate->setCurrentIndex(baud == 0 || baud == 9600 ? 0 : 1);
 
-    // 16.
+    // The NFC-e issuer's CNPJ.
     EdCNPJ_NFCe->SetText(TextoConfig(Dm->TbConfigCNPJ_NFCe));
 
-    // 17.
+    // The NF-e layout; nothing stored means 3.10.
     const QString layout = TextoConfig(Dm->TbConfigVersao_Layout_NFe);
     CbVersaoLayoutNFe->setCurrentIndex(
         layout.isEmpty() || layout == QStringLiteral("ve310") ? 0 : 1);
 
-    // 18.
+    // The service version; nothing stored means 4.0.
     const QString versao = TextoConfig(Dm->TbConfigVersao_WS);
     CbVersaoWS->setCurrentIndex(versao.isEmpty() || versao == QStringLiteral("4.0") ? 0 : 1);
 

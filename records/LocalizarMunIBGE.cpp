@@ -7,6 +7,7 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Placement.h"
+#include "platform/ui/WaitCursor.h"
 #include "records/LocalizarBase.h"
 
 TFrmLocalizarMunIBGE *FrmLocalizarMunIBGE = nullptr;
@@ -64,6 +65,10 @@ void TFrmLocalizarMunIBGE::FormShow()
     ui::CenterOnScreen(this);
     m_pronto = false;
 
+    // The server is reached over the network: a first connection, or one
+    // to a server that does not answer, takes a while.
+    ui::TWaitCursor ocupado;
+
     // The connection stays open from one lookup to the next.
     remotedb::TConnection *conexao = Dm->Coneccao;
     if (!conexao->Connected()) {
@@ -72,7 +77,7 @@ void TFrmLocalizarMunIBGE::FormShow()
         conexao->Connect();
     }
 
-    // 2.
+    // The search query, prepared once for every lookup of this showing.
     qrBusca->Close();
     qrBusca->SetConnection(conexao);
     qrBusca->SetSQL(kBusca);
@@ -99,5 +104,6 @@ void TFrmLocalizarMunIBGE::EdNomeChange()
     if (Vazio(texto))
         return;
     qrBusca->SetParam(QStringLiteral("BUSCA"), QStringLiteral("%") + texto + QStringLiteral("%"));
+    ui::TWaitCursor ocupado;
     qrBusca->Open();
 }

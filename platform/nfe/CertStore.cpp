@@ -3,6 +3,7 @@
 #include "platform/nfe/NFeTypes.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QDir>
 #include <QFile>
@@ -351,6 +352,7 @@ TFrmSelecionarCertificado::TFrmSelecionarCertificado(const QString &senha, QWidg
 
     LblPasta = new QLabel(this);
     LblPasta->setObjectName(QStringLiteral("LblPasta"));
+    LblPasta->setWordWrap(true);
     EdSenha = new QLineEdit(senha, this);
     EdSenha->setObjectName(QStringLiteral("EdSenha"));
     EdSenha->setEchoMode(QLineEdit::Password);
@@ -389,7 +391,8 @@ TFrmSelecionarCertificado::TFrmSelecionarCertificado(const QString &senha, QWidg
     SetCancelButton(BtnCancelar);
     SetButtonModalResult(BtnCancelar, ui::mrCancel);
     ui::On(BtnOK, &QPushButton::clicked, this, &TFrmSelecionarCertificado::BtnOKClick);
-    ui::On(BtnAtualizar, &QPushButton::clicked, this, &TFrmSelecionarCertificado::Atualizar);
+    ui::On(
+        BtnAtualizar, &QPushButton::clicked, this, &TFrmSelecionarCertificado::BtnAtualizarClick);
     QObject::connect(
         GridCertificados, &QTableWidget::itemSelectionChanged, this, [this] { updateButtons(); });
     QObject::connect(GridCertificados, &QTableWidget::cellDoubleClicked, this,
@@ -404,9 +407,27 @@ void TFrmSelecionarCertificado::FormShow()
 
 void TFrmSelecionarCertificado::Atualizar()
 {
-    LblPasta->setText(QStringLiteral("Certificados da pasta: %1")
-                          .arg(QDir::toNativeSeparators(PastaCertificados())));
-    m_certificados = ListarCertificados(EdSenha->text());
+    const QString pasta = PastaCertificados();
+    const QString mostrada = QDir::toNativeSeparators(pasta);
+    {
+        // Each file's key is derived from the password: many files take a while.
+        ui::TWaitCursor ocupado;
+        m_certificados = ListarCertificados(EdSenha->text());
+    }
+    if (!QFileInfo(pasta).isDir())
+        m_aviso = QStringLiteral("A pasta de certificados \"%1\" não existe. Crie a pasta, copie "
+                                 "para ela o arquivo do certificado digital (.pfx ou .p12) e "
+                                 "clique em \"Ler Certificados\".")
+                      .arg(mostrada);
+    else if (m_certificados.isEmpty())
+        m_aviso = QStringLiteral("Nenhum certificado digital (.pfx ou .p12) foi encontrado na "
+                                 "pasta \"%1\". Copie o arquivo do certificado para essa pasta "
+                                 "e clique em \"Ler Certificados\".")
+                      .arg(mostrada);
+    else
+        m_aviso.clear();
+    LblPasta->setText(
+        m_aviso.isEmpty() ? QStringLiteral("Certificados da pasta: %1").arg(mostrada) : m_aviso);
     GridCertificados->setRowCount(0);
     GridCertificados->setRowCount(m_certificados.size());
     const QString dateFormat = QStringLiteral("dd/MM/yyyy");
@@ -436,6 +457,14 @@ void TFrmSelecionarCertificado::Atualizar()
             break;
         }
     updateButtons();
+}
+
+void TFrmSelecionarCertificado::BtnAtualizarClick()
+{
+    Atualizar();
+    // An empty list alone would not say where the certificates were looked for.
+    if (!m_aviso.isEmpty())
+        ui::MessageDlg(m_aviso, ui::Icon::Warning, ui::btOk);
 }
 
 QString TFrmSelecionarCertificado::NumeroSerieSelecionado() const

@@ -95,7 +95,8 @@ public:
     explicit TFrmSelecionarCertificado(const QString &senha, QWidget *parent = nullptr);
 
     QString NumeroSerieSelecionado() const;
-    // Reads the folder again with the password typed in EdSenha.
+    // Reads the folder again with the password typed in EdSenha; LblPasta
+    // names the folder and says when it is missing or holds no certificate.
     void Atualizar();
 
     QLabel *LblPasta;
@@ -110,9 +111,11 @@ protected:
 
 private:
     void BtnOKClick();
+    void BtnAtualizarClick();
     void updateButtons();
 
     QList<TCertificadoInfo> m_certificados;
+    QString m_aviso;
 };
 
 } // namespace nfe

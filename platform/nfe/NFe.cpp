@@ -13,6 +13,7 @@
 #include "platform/sys/DurableFile.h"
 #include "platform/sys/Installation.h"
 #include "platform/sys/ProgramFolder.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <QThread>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <memory>
 #include <zlib.h>
 
 namespace nfe {
@@ -278,6 +280,8 @@ QByteArray TNotaFiscal::GerarXML()
 
 void TNotaFiscal::Assinar()
 {
+    // The store's files are read and their keys derived from the password.
+    ui::TWaitCursor ocupado;
     const TConfiguracoes &conf = m_owner->Configuracoes;
     std::shared_ptr<TCertificado> cert = m_owner->Certificado();
     const QByteArray xml = GerarXML();
@@ -337,6 +341,8 @@ void TNotaFiscal::Assinar()
 
 void TNotaFiscal::Validar()
 {
+    // The schemas are large: reading them takes a moment.
+    ui::TWaitCursor ocupado;
     const TConfiguracoes &conf = m_owner->Configuracoes;
     const QByteArray xml = Assinada() ? m_xmlAssinado : GerarXML();
     const QString versao = VersaoDFToStr(NFe.infNFe.Versao);
@@ -526,6 +532,9 @@ QByteArray TNFe::soap(const QString &ns, const QByteArray &body, bool zip, int c
 
 bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
 {
+    // The tax authority may take its time to answer; printing, with its own
+    // dialogs, comes after.
+    auto ocupado = std::make_unique<ui::TWaitCursor>();
     WebServices.Enviar = TEnviarRet();
     TEnviarRet &ret = WebServices.Enviar;
     if (NotasFiscais.Count() == 0)
@@ -733,6 +742,7 @@ bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
         }
     }
 
+    ocupado.reset();
     if (imprimir && DANFE)
         for (int i = 0; i < NotasFiscais.Count(); ++i)
             if (NotasFiscais.Items(i).Confirmada())
@@ -742,6 +752,7 @@ bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
 
 bool TNFe::Consultar(const QString &chave)
 {
+    ui::TWaitCursor ocupado;
     WebServices.Consulta = TConsultaRet();
     TConsultaRet &ret = WebServices.Consulta;
     const QString key = OnlyDigits(chave);

@@ -6,6 +6,7 @@
 #include "platform/report/PrintPreview.h"
 #include "platform/report/Printers.h"
 #include "platform/report/Texts.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <QPdfWriter>
 #include <QtMath>
 #include <algorithm>
+#include <memory>
 
 namespace report {
 
@@ -491,6 +493,9 @@ bool TppReport::Render(QPagedPaintDevice &device)
         QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
             QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
 
+    // A long list takes a while to lay out and paint, and nothing shows
+    // until the printer or the file has it all.
+    ui::TWaitCursor ocupado;
     QPainter painter;
     if (!painter.begin(&device))
         return false;
@@ -590,8 +595,14 @@ bool TppReport::Print()
         PrintToPdf(PdfFileName);
         return true;
     case dtScreen: {
-        TppPrintPreview preview(this);
-        preview.ShowModal();
+        // The preview counts the pages (a walk over all the data) before it
+        // shows.
+        std::unique_ptr<TppPrintPreview> preview;
+        {
+            ui::TWaitCursor ocupado;
+            preview = std::make_unique<TppPrintPreview>(this);
+        }
+        preview->ShowModal();
         return true;
     }
     case dtPrinter:

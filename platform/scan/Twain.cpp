@@ -4,6 +4,7 @@
 #include "platform/sys/Exception.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -39,11 +40,17 @@ void TTwainSource::SetLoaded(bool on)
         m_device.Close();
         return;
     }
+    QString reason;
     try {
+        // A device may take seconds to answer (a network scanner, a USB one
+        // waking up).
+        ui::TWaitCursor busy;
         m_device.Open(m_info.Name);
     } catch (const sys::Exception &e) {
-        m_owner->failed(e.Message());
+        reason = e.Message();
     }
+    if (!reason.isEmpty())
+        m_owner->failed(reason);
 }
 
 void TTwainSource::SetEnabled(bool on)
@@ -148,11 +155,14 @@ TTwain::~TTwain()
 
 bool TTwain::LoadLibrary()
 {
+    // The first load initialises every backend the configuration names.
+    ui::TWaitCursor busy;
     return LoadSane();
 }
 
 void TTwain::SetSourceManagerLoaded(bool on)
 {
+    ui::TWaitCursor busy;
     m_managerLoaded = on && LoadSane();
 }
 
@@ -160,10 +170,12 @@ bool TTwain::SelectSource()
 {
     if (!m_managerLoaded)
         return false;
-    // Backends probe their buses (and the network) while listing.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QList<TSaneDeviceInfo> devices = SaneDevices();
-    QApplication::restoreOverrideCursor();
+    QList<TSaneDeviceInfo> devices;
+    {
+        // Backends probe their buses (and the network) while listing.
+        ui::TWaitCursor busy;
+        devices = SaneDevices();
+    }
     TSaneSourceDialog dialog(devices, QApplication::activeWindow());
     if (m_selected)
         for (int i = 0; i < devices.size(); ++i)

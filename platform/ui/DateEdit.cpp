@@ -7,6 +7,7 @@
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -66,6 +67,14 @@ TDateEdit::TDateEdit(QWidget *parent)
         emit DateChosen(date);
     });
     connect(m_calendar, &QCalendarWidget::clicked, m_calendar, &QCalendarWidget::activated);
+    // Any move of the caret or change of the text but typing over the date
+    // ends a run of typed digits.
+    const auto endRun = [this] {
+        if (!m_overwriting)
+            m_filledToEnd = false;
+    };
+    connect(this, &QLineEdit::cursorPositionChanged, this, endRun);
+    connect(this, &QLineEdit::textChanged, this, endRun);
 }
 
 QDate TDateEdit::Parse(const QString &input, int epoch)
@@ -153,6 +162,19 @@ void TDateEdit::normalise(bool complain)
     }
 }
 
+void TDateEdit::focusInEvent(QFocusEvent *event)
+{
+    m_filledToEnd = false;
+    QLineEdit::focusInEvent(event);
+}
+
+void TDateEdit::mousePressEvent(QMouseEvent *event)
+{
+    // A click starts a new run, even one that leaves the caret where it was.
+    m_filledToEnd = false;
+    QLineEdit::mousePressEvent(event);
+}
+
 void TDateEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
@@ -175,9 +197,10 @@ void TDateEdit::keyPressEvent(QKeyEvent *event)
 bool TDateEdit::overwrite(QKeyEvent *event)
 {
     // A filled date has no room for another character: a digit typed into
-    // it replaces the one at the cursor and the separators are stepped
-    // over, as a date picker does, so the operator types a new date over
-    // the old one without selecting it first.
+    // it replaces the one at the caret and the separators are stepped over,
+    // as a date picker does, so the operator types a new date over the old
+    // one without selecting it first. The digits stop at the date's last
+    // one: going on at the day would garble the part typed first.
     const QString typed = event->text();
     if (isReadOnly() || hasSelectedText() || typed.size() != 1
         || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
@@ -188,23 +211,32 @@ bool TDateEdit::overwrite(QKeyEvent *event)
         return false;
     const QChar separator = QLatin1Char('/');
     int pos = cursorPosition();
-    if (pos >= shown.size())
-        pos = 0; // past the end: start over at the day
+    if (pos >= shown.size()) {
+        if (m_filledToEnd)
+            return true; // the typed date is complete: nothing more goes in
+        pos = 0; // a caret left after the last digit: the new date starts at the day
+    }
     if (c == separator) {
         // A typed separator only moves on to the next part; right after a
         // digit that already stepped over one, it does nothing.
-        if (shown.at(pos) == separator)
+        if (shown.at(pos) == separator) {
+            m_overwriting = true;
             setCursorPosition(pos + 1);
+            m_overwriting = false;
+        }
         return true;
     }
     if (shown.at(pos) == separator)
         ++pos;
     if (pos >= shown.size())
         return true;
+    m_overwriting = true;
     setSelection(pos, 1);
     insert(QString(c)); // one step of the edit's undo
     if (pos + 1 < shown.size() && text().at(pos + 1) == separator)
         setCursorPosition(pos + 2);
+    m_overwriting = false;
+    m_filledToEnd = cursorPosition() >= text().size();
     return true;
 }
 

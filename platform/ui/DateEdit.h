@@ -4,7 +4,9 @@
 // and two or four for the year ("5/3/24", "050324", "05/03/2024"); a
 // two-digit year falls in the hundred years starting at Epoch() (1950:
 // 50-99 are 1950-1999, 00-49 are 2000-2049). Digits typed into a filled
-// date replace it digit by digit, the separators stepped over.
+// date replace it digit by digit from the caret, the separators stepped
+// over, up to the date's last digit; a caret after the last digit starts
+// at the day.
 #include <QDate>
 #include <QDateTime>
 #include <QLineEdit>
@@ -51,8 +53,10 @@ signals:
     void DateChosen(const QDate &date);
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void normalise(bool complain);
@@ -61,6 +65,10 @@ private:
     void applyTexts();
 
     int m_epoch = 1950;
+    // Digits typed over the date have reached its last digit: the next ones
+    // are dropped until the caret or the text is moved some other way.
+    bool m_filledToEnd = false;
+    bool m_overwriting = false;
     QWidget *m_popup = nullptr;
     QCalendarWidget *m_calendar = nullptr;
 };

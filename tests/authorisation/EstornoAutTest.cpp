@@ -358,6 +358,29 @@ TEST_F(Reversal, ServiceOutOfReachShowsTheErrorAloneAndWritesNothing)
     EXPECT_EQ(Linhas(), antes);
 }
 
+TEST_F(Reversal, WithoutAServiceAddressTheMissingKeyIsNamedAndNothingIsSent)
+{
+    AbreEstorno();
+    Seleciona(kNroA);
+    Reversor();
+    const auto antes = Linhas();
+    // The shared client holds no address, as with no tramela.ini.
+    janela->HR1->SetURL(QString());
+    janela->HR1->SetWSDLLocation(QString());
+    DialogScript script;
+    script.Yes().Ok();
+    estorno->BitBtn4->click();
+    ProcessEvents(1);
+    EXPECT_EQ(script.Texts(),
+        QStringList({pergunta(kNroA, QStringLiteral("MARIA DA SILVA")),
+            QStringLiteral("O endereço do serviço de autorização não está configurado: falta a "
+                           "chave [ServicoAutorizacao] HostProducao40 no arquivo tramela.ini. "
+                           "Nada foi enviado.")}));
+    EXPECT_EQ(svc.Count(QStringLiteral("executarEstorno")), 0);
+    EXPECT_FALSE(FrmAguarde->isVisible());
+    EXPECT_EQ(Linhas(), antes);
+}
+
 TEST_F(Reversal, AReversalRowIsRefusedBeforeAnyQuestion)
 {
     AbreEstorno();

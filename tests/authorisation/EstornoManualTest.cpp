@@ -251,6 +251,28 @@ TEST_F(ManualReversal, ThreeFailuresShowTheCommunicationMessage)
     EXPECT_EQ(manual->EdEAN3->Text(), ean3);
 }
 
+TEST_F(ManualReversal, WithoutAServiceAddressTheMissingKeyIsNamedAndNothingIsSent)
+{
+    AbreManual();
+    Preenche();
+    // The shared client holds no address, as with no tramela.ini.
+    janela->HR1->SetURL(QString());
+    janela->HR1->SetWSDLLocation(QString());
+    DialogScript script;
+    script.Yes().Ok();
+    manual->BitBtn4->click();
+    ProcessEvents(1);
+    // The whole message is the cause: not a failure to reach the service.
+    EXPECT_EQ(script.Texts(),
+        QStringList({kPergunta,
+            QStringLiteral("O endereço do serviço de autorização não está configurado: falta a "
+                           "chave [ServicoAutorizacao] HostProducao40 no arquivo tramela.ini. "
+                           "Nada foi enviado.")}));
+    EXPECT_EQ(svc.Count(QStringLiteral("executarEstorno")), 0);
+    EXPECT_FALSE(FrmAguarde->isVisible());
+    EXPECT_EQ(manual->EdEAN3->Text(), ean3);
+}
+
 TEST_F(ManualReversal, NoSendsNothing)
 {
     AbreManual();

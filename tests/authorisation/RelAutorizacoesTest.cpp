@@ -10,7 +10,10 @@
 #include "platform/ui/RadioGroup.h"
 #include "tests/authorisation/ConsultaFixture.h"
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <QPushButton>
+#include <QRegularExpression>
 
 using namespace consulta_test;
 
@@ -200,4 +203,123 @@ TEST_F(RelatorioTest, AFailureIsShownAndTheFilterIsStillDropped)
         << script.Texts()[0].toStdString();
     EXPECT_FALSE(Dm->TbAutorizacoes->Filtered());
     EXPECT_EQ(Dm->TbAutorizacoes->Filter(), QString());
+}
+
+namespace {
+
+struct Palavra
+{
+    QString texto;
+    double esquerda, topo, direita; // points, as pdftotext places the word
+};
+
+// The words of a PDF's first page with their boxes, read by pdftotext.
+QList<Palavra> palavras(const QString &pdf)
+{
+    const QString html = RunTool(QStringLiteral("pdftotext"),
+        {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+            QStringLiteral("1"), pdf, QStringLiteral("-")});
+    static const QRegularExpression palavra(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                       "yMax=\"[0-9.]+\">([^<]*)</word>"));
+    QList<Palavra> lista;
+    for (auto m = palavra.globalMatch(html); m.hasNext();) {
+        const auto p = m.next();
+        lista.append({p.captured(4), p.captured(1).toDouble(), p.captured(2).toDouble(),
+            p.captured(3).toDouble()});
+    }
+    return lista;
+}
+
+} // namespace
+
+TEST_F(RelatorioTest, ColumnTitlesAreWholeAndStandApart)
+{
+    FrmRelAutorizacoes->EdDataInicial->SetDate(QDate(2024, 1, 1));
+    FrmRelAutorizacoes->EdDataFinal->SetDate(QDate(2024, 2, 29));
+    FrmRelAutorizacoes->RdTipo->SetItemIndex(2);
+    imprime();
+    const QList<Palavra> todas = palavras(folder.File(QStringLiteral("relatorio.pdf")));
+
+    // The line of the titles, left to right.
+    const auto medicamento = std::find_if(todas.begin(), todas.end(),
+        [](const Palavra &p) { return p.texto == QStringLiteral("Medicamento"); });
+    ASSERT_NE(medicamento, todas.end());
+    const double linha = medicamento->topo;
+    QList<Palavra> titulo;
+    for (const Palavra &p : todas)
+        if (qAbs(p.topo - linha) < 1)
+            titulo.append(p);
+    std::sort(titulo.begin(), titulo.end(),
+        [](const Palavra &a, const Palavra &b) { return a.esquerda < b.esquerda; });
+
+    const QStringList titulos = {QStringLiteral("Nº Autorização"), QStringLiteral("CPF"),
+        QStringLiteral("Paciente"), QStringLiteral("Data"), QStringLiteral("Tipo"),
+        QStringLiteral("Cupom"), QStringLiteral("EAN"), QStringLiteral("Medicamento"),
+        QStringLiteral("Qtde."), QStringLiteral("Vlr.Apres."), QStringLiteral("Vlr.MS"),
+        QStringLiteral("Vlr.Pac."), QStringLiteral("Vlr.Est."), QStringLiteral("Médico"),
+        QStringLiteral("Vendedor"), QStringLiteral("Chave NFC-e")};
+    // Each title's words in order, whole; between two titles at least 2 mm
+    // of paper (a word space of the titles' type is about 0.6 mm).
+    const double minimo = 2 / 25.4 * 72;
+    int i = 0;
+    double fimAnterior = -1;
+    QString anterior;
+    for (const QString &t : titulos) {
+        SCOPED_TRACE(t.toStdString());
+        const QStringList partes = t.split(QLatin1Char(' '));
+        ASSERT_LE(i + partes.size(), titulo.size());
+        QStringList lidas;
+        for (int k = 0; k < partes.size(); ++k)
+            lidas << titulo.at(i + k).texto;
+        ASSERT_EQ(lidas, partes);
+        if (fimAnterior >= 0) {
+            EXPECT_GE(titulo.at(i).esquerda - fimAnterior, minimo)
+                << anterior.toStdString() << " | " << t.toStdString();
+        }
+        fimAnterior = titulo.at(i + partes.size() - 1).direita;
+        anterior = t;
+        i += int(partes.size());
+    }
+    EXPECT_EQ(i, titulo.size());
+}
+
+TEST_F(RelatorioTest, TitlesAndWholeValuesFitTheirColumnsAtEachResolution)
+{
+    // An NFC-e key on one row: the longest value of the list.
+    vaiPara(QStringLiteral("ANA SOUZA"));
+    Dm->TbAutorizacoes->Edit();
+    Dm->TbAutorizacoes->FieldByName(QStringLiteral("Chave"))
+        ->SetAsString(QStringLiteral("35240111222333000181650010000012341000012345"));
+    Dm->TbAutorizacoes->Post();
+
+    // Values that must never be cut: number, CPF, date, type, coupon, EAN,
+    // key; and the sixteen titles. Names may be cut at their column's end.
+    static const QRegularExpression inteiro(QStringLiteral(
+        "^(\\d{3}(\\.\\d{3}){4}|\\d{3}\\.\\d{3}\\.\\d{3}-\\d{2}|\\d{2}/\\d{2}/\\d{4}|"
+        "Autorização|Estorno|\\d{6}|\\d{13}|\\d{44}|Nº "
+        "Autorização|CPF|Paciente|Data|Tipo|Cupom|EAN|"
+        "Medicamento|Qtde\\.|Vlr\\.Apres\\.|Vlr\\.MS|Vlr\\.Pac\\.|Vlr\\.Est\\.|Médico|Vendedor|"
+        "Chave NFC-e)$"));
+    // The preview's, a coarse and two fine printers' resolutions.
+    for (const int dpi : {96, 150, 300, 600}) {
+        SCOPED_TRACE(dpi);
+        QImage aparelho(8, 8, QImage::Format_RGB32);
+        aparelho.setDotsPerMeterX(qRound(dpi / 0.0254));
+        aparelho.setDotsPerMeterY(qRound(dpi / 0.0254));
+        const QList<report::TppPage> paginas = FrmRelAutorizacoes->ppReport1->Layout(&aparelho);
+        ASSERT_EQ(paginas.size(), 1);
+        int medidos = 0;
+        for (const report::TppItem &item : paginas.first().items) {
+            if (!item.IsText() || !inteiro.match(item.text).hasMatch())
+                continue;
+            ++medidos;
+            // Items are placed in thousandths of a millimetre.
+            const double texto
+                = QFontMetricsF(item.font, &aparelho).horizontalAdvance(item.text) / dpi * 25.4;
+            EXPECT_LE(texto, item.rect.width() / 1000) << item.text.toStdString();
+        }
+        // Sixteen titles; six whole values on each of the five rows; one key.
+        EXPECT_EQ(medidos, 16 + 5 * 6 + 1);
+    }
 }

@@ -9,8 +9,10 @@
 #include "platform/scan/Twain.h"
 #include "tests/imagearchive/ImagensFixture.h"
 
+#include <QGuiApplication>
 #include <QProgressBar>
 #include <QTest>
+#include <dlfcn.h>
 
 using namespace imagens_teste;
 
@@ -199,6 +201,99 @@ TEST_F(EscaneamentoTest, MissingSaneLibraryIsReportedAndNothingIsScanned)
     scan::SetSaneLibraryName(QString());
     EXPECT_EQ(
         script.Texts(), QStringList {QStringLiteral("O Componente Twain não foi encontrado!")});
+    EXPECT_TRUE(Linhas().isEmpty());
+}
+
+namespace {
+
+// The override cursor's shape, or -1 with none (the window's own arrow).
+int formaDoCursor()
+{
+    const QCursor *c = QGuiApplication::overrideCursor();
+    return c ? int(c->shape()) : -1;
+}
+
+// Each step of the slow SANE library with the cursor shown meanwhile.
+QStringList g_etapas;
+
+void observaEtapa(const char *etapa)
+{
+    g_etapas << QStringLiteral("%1 %2").arg(QString::fromLatin1(etapa)).arg(formaDoCursor());
+}
+
+// The script of the dialogs, noting the cursor each message found.
+class ScriptComCursor : public DialogScript
+{
+public:
+    int message(const ui::MessageRequest &request) override
+    {
+        cursores << formaDoCursor();
+        return DialogScript::message(request);
+    }
+    QList<int> cursores;
+};
+
+} // namespace
+
+TEST_F(EscaneamentoTest, TheWaitCursorShowsWhileTheScannerIsLookedForAndGoesBeforeAnyWindow)
+{
+    // The library the program will load by the same name: its watcher is
+    // set before the program's first call.
+    void *lento = dlopen(SANE_LENTO, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lento, nullptr) << dlerror();
+    using Observa = void (*)(void (*)(const char *), int);
+    const auto observa = reinterpret_cast<Observa>(dlsym(lento, "sane_lento_observa"));
+    ASSERT_NE(observa, nullptr);
+    scan::SetSaneLibraryName(QStringLiteral(SANE_LENTO));
+    Autorizacao(kAut);
+
+    const QString espera = QString::number(int(Qt::WaitCursor));
+    const struct
+    {
+        const char *caso;
+        int dispositivos;
+        QStringList etapas; // each step with the cursor it found
+        QStringList mensagens;
+    } casos[] = {
+        {"a device found, busy when opened", 1,
+            {QStringLiteral("init ") + espera, QStringLiteral("get_devices ") + espera,
+                QStringLiteral("open ") + espera},
+            {QStringLiteral("Não foi possível abrir o dispositivo \"lento:0\": Device busy")}},
+        // The library stays initialised: only the search runs again.
+        {"no device", 0, {QStringLiteral("get_devices ") + espera}, {}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        g_etapas.clear();
+        observa(&observaEtapa, c.dispositivos);
+        ScriptComCursor script;
+        for (int i = 0; i < c.mensagens.size(); ++i)
+            script.Ok();
+        ModalScript modal;
+        int cursorNaEscolha = 0;
+        int dispositivosNaEscolha = -1;
+        modal.When(QStringLiteral("scan::TSaneSourceDialog"), [&](ui::TForm &f) {
+            auto &d = static_cast<scan::TSaneSourceDialog &>(f);
+            cursorNaEscolha = formaDoCursor();
+            dispositivosNaEscolha = int(d.Devices().size());
+            if (d.Devices().isEmpty())
+                return int(ui::mrCancel);
+            d.SetSelected(0);
+            d.btnSelecionar->click();
+            return int(ui::mrNone);
+        });
+        Abre(
+            frmPrincipalScanner, kAut, 1, true, [](TScannerImagens &) {}, modal);
+        EXPECT_EQ(g_etapas, c.etapas);
+        EXPECT_EQ(dispositivosNaEscolha, c.dispositivos);
+        // The choice and the messages come with the usual cursor.
+        EXPECT_EQ(cursorNaEscolha, -1);
+        EXPECT_EQ(script.Texts(), c.mensagens);
+        EXPECT_EQ(script.cursores, QList<int>(c.mensagens.size(), -1));
+        EXPECT_EQ(formaDoCursor(), -1);
+    }
+    observa(nullptr, 0);
+    scan::SetSaneLibraryName(QString());
     EXPECT_TRUE(Linhas().isEmpty());
 }
 

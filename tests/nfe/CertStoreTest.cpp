@@ -3,9 +3,11 @@
 // number, and the picker window driven through a modal hook.
 #include "platform/nfe/CertStore.h"
 #include "tests/nfe/NFeTestSupport.h"
+#include "tests/support/DialogScript.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -213,4 +215,64 @@ TEST(CertStore, AFileThatIsNotACertificateIsToldWithWhatIsWrong)
                 .arg(QDir::toNativeSeparators(station.Certificados())))
             << e.Message().toStdString();
     }
+}
+
+TEST(CertStore, ReadingAMissingOrEmptyFolderSaysWhichFolderWasLookedIn)
+{
+    const struct
+    {
+        const char *caso;
+        bool pasta; // the folder exists (with no certificate file)
+        const char *inicio;
+        const char *fim;
+    } casos[] = {
+        {"missing", false, "A pasta de certificados \"",
+            "\" não existe. Crie a pasta, copie para ela o arquivo do certificado digital (.pfx "
+            "ou .p12) e clique em \"Ler Certificados\"."},
+        {"empty", true, "Nenhum certificado digital (.pfx ou .p12) foi encontrado na pasta \"",
+            "\". Copie o arquivo do certificado para essa pasta e clique em \"Ler "
+            "Certificados\"."},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        Station station;
+        ASSERT_TRUE(QDir(station.Certificados()).removeRecursively());
+        if (c.pasta) {
+            ASSERT_TRUE(QDir().mkpath(station.Certificados()));
+        }
+        const QString esperado = QString::fromUtf8(c.inicio)
+            + QDir::toNativeSeparators(station.Certificados()) + QString::fromUtf8(c.fim);
+        testing_support::DialogScript script;
+        script.Ok();
+        QString rotulo;
+        ui::SetModalHook(QStringLiteral("nfe::TFrmSelecionarCertificado"), [&](ui::TForm &form) {
+            // The window says it as it opens; the button says it again.
+            EXPECT_EQ(form.findChild<QLabel *>(QStringLiteral("LblPasta"))->text().toStdString(),
+                esperado.toStdString());
+            form.findChild<QPushButton *>(QStringLiteral("BtnAtualizar"))->click();
+            rotulo = form.findChild<QLabel *>(QStringLiteral("LblPasta"))->text();
+            form.findChild<QPushButton *>(QStringLiteral("BtnCancelar"))->click();
+            return int(ui::mrNone);
+        });
+        EXPECT_EQ(SelecionarCertificado(kSenha), QString());
+        ui::ClearModalHooks();
+        ASSERT_EQ(script.Texts().join(QLatin1Char('|')).toStdString(), esperado.toStdString());
+        EXPECT_EQ(script.Last().icon, ui::Icon::Warning);
+        EXPECT_EQ(rotulo.toStdString(), esperado.toStdString());
+    }
+
+    // With the certificates there, the button reads them without a word.
+    Store store;
+    testing_support::DialogScript script;
+    ui::SetModalHook(QStringLiteral("nfe::TFrmSelecionarCertificado"), [&](ui::TForm &form) {
+        form.findChild<QPushButton *>(QStringLiteral("BtnAtualizar"))->click();
+        EXPECT_EQ(form.findChild<QLabel *>(QStringLiteral("LblPasta"))->text(),
+            QStringLiteral("Certificados da pasta: ")
+                + QDir::toNativeSeparators(store.station.Certificados()));
+        form.findChild<QPushButton *>(QStringLiteral("BtnCancelar"))->click();
+        return int(ui::mrNone);
+    });
+    EXPECT_EQ(SelecionarCertificado(kSenha), QString());
+    ui::ClearModalHooks();
+    EXPECT_EQ(script.Texts().join(QLatin1Char('|')).toStdString(), "");
 }

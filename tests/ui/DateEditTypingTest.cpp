@@ -1,5 +1,6 @@
 // Typing over a filled date edit: the digits replace the date's digits one
-// by one and the separators are stepped over, with no selection first.
+// by one and the separators are stepped over, with no selection first; they
+// stop at the date's last digit and never go round to the day.
 #include "platform/ui/DateEdit.h"
 #include "tests/support/Fixtures.h"
 
@@ -75,6 +76,78 @@ TEST(DateEditTypingTest, DigitsTypedIntoAFilledDateReplaceItDigitByDigit)
     e->setCursorPosition(0);
     QTest::keyClicks(e, "09");
     EXPECT_EQ(e->text(), QStringLiteral("01/12/2025"));
+}
+
+// The caret where a real click leaves it, by the edit's own caret geometry.
+class DateEditProbe : public ui::TDateEdit
+{
+public:
+    using ui::TDateEdit::TDateEdit;
+    QPoint CaretPoint(int position)
+    {
+        const int before = cursorPosition();
+        setCursorPosition(position);
+        const QPoint at = cursorRect().center();
+        setCursorPosition(before);
+        return at;
+    }
+};
+
+TEST(DateEditTypingTest, DigitsTypedAfterAClickOverwriteFromTheCaretAndStopAtTheLastDigit)
+{
+    // 26/08/2016, clicked into, then the digits of 01/12/2025 typed: they
+    // fill the digits from the caret on and those that find no digit left
+    // are dropped.
+    const struct
+    {
+        const char *where;
+        int caret;
+        const char *typed;
+        const char *shown;
+    } cases[] = {
+        {"start", 0, "01122025", "01/12/2025"},
+        {"middle of the day", 1, "01122025", "20/11/2202"},
+        {"start of the month", 3, "01122025", "26/01/1220"},
+        {"middle of the month", 4, "01122025", "26/00/1122"},
+        {"start of the year", 6, "01122025", "26/08/0112"},
+        {"middle of the year", 8, "01122025", "26/08/2001"},
+        {"after the last digit", 10, "01122025", "01/12/2025"},
+        {"after the last digit, one digit too many", 10, "011220259", "01/12/2025"},
+        {"middle of the month, with separators", 4, "0/1122025", "26/00/1122"},
+    };
+    QWidget host;
+    auto *e = new DateEditProbe(&host);
+    auto *other = new QLineEdit(&host);
+    auto *layout = new QVBoxLayout(&host);
+    layout->addWidget(e);
+    layout->addWidget(other);
+    host.resize(300, 80);
+    host.show();
+    host.activateWindow();
+    ProcessEvents();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        other->setFocus(Qt::TabFocusReason);
+        e->SetDate(QDate(2016, 8, 26));
+        const QPoint at = e->CaretPoint(c.caret);
+        e->setCursorPosition(c.caret == 0 ? 10 : 0);
+        ProcessEvents();
+        QTest::mouseClick(e, Qt::LeftButton, Qt::NoModifier, at);
+        ProcessEvents();
+        ASSERT_TRUE(e->hasFocus());
+        ASSERT_FALSE(e->hasSelectedText());
+        ASSERT_EQ(e->cursorPosition(), c.caret);
+        QTest::keyClicks(e, c.typed);
+        EXPECT_EQ(e->text().toStdString(), c.shown);
+        EXPECT_EQ(e->cursorPosition(), 10);
+    }
+
+    // After the stop, a click on the date starts a new run from its caret.
+    QTest::mouseClick(e, Qt::LeftButton, Qt::NoModifier, e->CaretPoint(6));
+    ProcessEvents();
+    ASSERT_EQ(e->cursorPosition(), 6);
+    QTest::keyClicks(e, "2024");
+    EXPECT_EQ(e->text().toStdString(), "26/00/2024");
 }
 
 TEST(DateEditTypingTest, EmptyOrPartlyTypedDatesAndSelectionsTakeTypingAsBefore)
