@@ -301,9 +301,9 @@ QString MensagemServicoNaoConfigurado(const QString &ambiente, const QString &ve
                               "Ambiente \"%1\" ou a Versão do WebService \"%2\" das "
                               "configurações não é reconhecido. Nada foi enviado.")
             .arg(ambiente, versaoWS);
-    return QStringLiteral("O endereço do serviço de autorização não está configurado: falta a "
-                          "chave [%1] %2 no arquivo tramela.ini. Nada foi enviado.")
-        .arg(QLatin1String(kSecaoServicoAutorizacao), chave);
+    return sys::NotConfiguredText(QStringLiteral("O endereço do serviço de autorização"),
+               QLatin1String(kSecaoServicoAutorizacao), chave)
+        + QStringLiteral(" Nada foi enviado.");
 }
 
 void ConfigureHR1(soap::THTTPRIO &HR1)
@@ -311,6 +311,8 @@ void ConfigureHR1(soap::THTTPRIO &HR1)
     HR1.SetService(QLatin1String(kServicoSolicitacaoWSService));
     HR1.SetPort(QLatin1String(kServicoSolicitacaoWSPort));
     const QString host = setting(kChaveHostHomologacao33);
+    HR1.SetEndpointSetting(
+        QLatin1String(kSecaoServicoAutorizacao), QLatin1String(kChaveHostHomologacao33));
     HR1.SetWSDLLocation(host.isEmpty()
             ? QString()
             : QStringLiteral("https://%1:9443/farmaciahomologa/services/ServicoSolicitacaoWS?wsdl")

@@ -422,9 +422,7 @@ namespace {
 // One line naming the key of tramela.ini an unconfigured command needs.
 void naoConfigurado(const QString &oQue, const QString &secao, const QString &chave)
 {
-    ui::ShowMessage(QStringLiteral("%1 não está configurado: falta a chave [%2] %3 no arquivo "
-                                   "tramela.ini.")
-                        .arg(oQue, secao, chave));
+    ui::ShowMessage(sys::NotConfiguredText(oQue, secao, chave));
 }
 
 void abreSite(const QString &key, const QString &scheme, const QString &path)

@@ -488,8 +488,8 @@ QString TfrmPrincipalSMS::EnderecoGateway(const QString &caminho)
     const QString host
         = sys::Installation().ReadString(kSecaoInstalacao, QStringLiteral("Host")).trimmed();
     if (host.isEmpty())
-        throw sys::Exception(QStringLiteral("O servidor do serviço de SMS não está configurado "
-                                            "(arquivo tramela.ini, seção SMS, chave Host)."));
+        throw sys::Exception(sys::NotConfiguredText(QStringLiteral("O servidor do serviço de SMS"),
+            kSecaoInstalacao, QStringLiteral("Host")));
     return QStringLiteral("https://") + host + caminho;
 }
 

@@ -296,9 +296,8 @@ void TConnection::Connect()
     if (!m_explicit)
         m_settings = InstallationConnectionSettings();
     if (m_settings.database.trimmed().isEmpty())
-        throw EDatabaseError(QStringLiteral(
-            "O banco de dados remoto não está configurado: informe o servidor e o caminho do "
-            "banco na seção [BancoRemoto] do arquivo tramela.ini."));
+        throw EDatabaseError(sys::NotConfiguredText(QStringLiteral("O banco de dados remoto"),
+            QStringLiteral("BancoRemoto"), QStringLiteral("Banco")));
 
     Block dpb(isc_dpb_version1);
     dpb.add(isc_dpb_utf8_filename);

@@ -1,6 +1,7 @@
 #include "platform/soap/HTTPRIO.h"
 
 #include "platform/net/Http.h"
+#include "platform/sys/Installation.h"
 
 namespace soap {
 
@@ -42,9 +43,13 @@ std::unique_ptr<TRemotable> THTTPRIO::Invoke(
         throw ESOAPError(QStringLiteral("Operação %1 da interface %2 não registrada.")
                              .arg(operation, interfaceName));
     const QString endpoint = Endpoint();
-    if (endpoint.isEmpty())
-        throw ESOAPError(QStringLiteral("Endereço do serviço %1 não configurado.")
-                             .arg(m_service.isEmpty() ? interfaceName : m_service));
+    if (endpoint.isEmpty()) {
+        const QString what = QStringLiteral("O endereço do serviço %1")
+                                 .arg(m_service.isEmpty() ? interfaceName : m_service);
+        if (m_settingKey.isEmpty())
+            throw ESOAPError(what + QStringLiteral(" não está configurado."));
+        throw ESOAPError(sys::NotConfiguredText(what, m_settingSection, m_settingKey));
+    }
 
     const QByteArray request = EncodeRequest(*intf, *op, arguments);
     const net::HeaderList headers {

@@ -44,6 +44,14 @@ public:
     // The address the next call goes to.
     QString Endpoint() const;
 
+    // The installation setting the address comes from, named by a call made
+    // while the address is empty.
+    void SetEndpointSetting(const QString &section, const QString &key)
+    {
+        m_settingSection = section;
+        m_settingKey = key;
+    }
+
     THTTPReqResp HTTPWebNode;
 
     // Calls `operation` of the registered interface `interfaceName` with the
@@ -59,6 +67,8 @@ private:
     QString m_wsdlLocation;
     QString m_service;
     QString m_port;
+    QString m_settingSection;
+    QString m_settingKey;
 };
 
 } // namespace soap

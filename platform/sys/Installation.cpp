@@ -26,6 +26,12 @@ bool TInstallation::ReadBool(const QString &section, const QString &key, bool de
     return TIniFile(FileName()).ReadBool(section, key, defaultValue);
 }
 
+QString NotConfiguredText(const QString &what, const QString &section, const QString &key)
+{
+    return QStringLiteral("%1 não está configurado: falta a chave [%2] %3 no arquivo tramela.ini.")
+        .arg(what, section, key);
+}
+
 const TInstallation &Installation()
 {
     static const TInstallation installation;

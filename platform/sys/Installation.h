@@ -21,4 +21,10 @@ public:
 // moves the program folder sees its own file).
 const TInstallation &Installation();
 
+// The one wording of a setting the installer has not made: what cannot work,
+// and the section and key of tramela.ini that would give it, e.g. "O suporte
+// remoto não está configurado: falta a chave [Suporte] Telefone no arquivo
+// tramela.ini."
+QString NotConfiguredText(const QString &what, const QString &section, const QString &key);
+
 } // namespace sys

@@ -230,9 +230,15 @@ TEST(ServicoSolicitacaoClient, UnreachableServiceAndMissingAddress)
     SolicitacaoDTO req;
     RegisterServicoSolicitacaoWS();
     auto ws = GetServicoSolicitacaoWS(&rio);
-    EXPECT_TRUE(messageOf([&] {
-        CallWithRetry([&] { return ws->executarSolicitacao(req, cred); });
-    }).contains(QStringLiteral("não configurado")));
+    EXPECT_EQ(messageOf([&] { CallWithRetry([&] { return ws->executarSolicitacao(req, cred); }); }),
+        QStringLiteral("O endereço do serviço ServicoSolicitacaoWS não está configurado."));
+    // A client that knows its setting names it.
+    rio.SetService(QStringLiteral("ServicoSolicitacaoWSService"));
+    rio.SetEndpointSetting(QStringLiteral("ServicoAutorizacao"), QStringLiteral("HostHomologacao33"));
+    EXPECT_EQ(messageOf([&] { CallWithRetry([&] { return ws->executarSolicitacao(req, cred); }); }),
+        QStringLiteral("O endereço do serviço ServicoSolicitacaoWSService não está configurado: "
+                       "falta a chave [ServicoAutorizacao] HostHomologacao33 no arquivo "
+                       "tramela.ini."));
 
     int port = 0;
     {

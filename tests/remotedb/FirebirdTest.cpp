@@ -203,7 +203,8 @@ TEST(FirebirdConnection, ConnectFailuresAreClearPortugueseErrors)
         {"missing file", {"", 0, "/nao/existe/municipios.fdb", "SYSDBA", ""},
             "Não foi possível abrir o banco de dados remoto \"/nao/existe/municipios.fdb\"."},
         {"not configured", {"servidor", 0, "  ", "SYSDBA", ""},
-            "O banco de dados remoto não está configurado"},
+            "O banco de dados remoto não está configurado: falta a chave [BancoRemoto] Banco no "
+            "arquivo tramela.ini."},
     };
     for (const auto &c : cases) {
         TConnection conn;

@@ -350,7 +350,8 @@ TEST_F(SmsTest, RequestFailuresWriteMinus999AndTheErrorMessage)
         {"http error", FakeSmsReply::Text("erro", 500), {}, QStringLiteral("código HTTP 500")},
         {"no answer", FakeSmsReply::Hang(), "TempoLimite=1\r\n",
             QStringLiteral("O servidor não respondeu no tempo limite")},
-        {"no host", FakeSmsReply::Text("OK"), "-", QStringLiteral("não está configurado")},
+        {"no host", FakeSmsReply::Text("OK"), "-", QStringLiteral("O servidor do serviço de SMS não está configurado: falta a chave [SMS] Host "
+                           "no arquivo tramela.ini.")},
         {"untrusted", FakeSmsReply::Text("OK"), "untrusted",
             QStringLiteral("O certificado do servidor não é confiável")},
     };
