@@ -2,6 +2,7 @@
 
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Placement.h"
+#include "platform/ui/ThemeColors.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -19,13 +20,19 @@ TFrmAguarde::TFrmAguarde(QWidget *parent)
     setObjectName(QStringLiteral("FrmAguarde"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFixedSize(456, 74);
+    const QColor verdeDinheiro(0xC0, 0xDC, 0xC0);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xC0, 0xDC, 0xC0)); // money green
+    pal.setColor(QPalette::Window, verdeDinheiro);
     setPalette(pal);
     setAutoFillBackground(true);
 
     Label1 = new QLabel(QStringLiteral("Processando..."), this);
     Label1->setObjectName(QStringLiteral("Label1"));
+    // The green stays whatever the desktop theme: so does a text colour
+    // that reads on it (a dark theme's white text would not).
+    QPalette texto = Label1->palette();
+    texto.setColor(QPalette::WindowText, ui::ContrastingText(verdeDinheiro));
+    Label1->setPalette(texto);
     Label1->setGeometry(0, 0, 456, 74);
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setWordWrap(true);

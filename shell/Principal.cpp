@@ -134,9 +134,7 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : ui::TForm(parent)
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setAutoFillBackground(true);
-    QPalette pal = Panel2->palette();
-    pal.setColor(QPalette::Window, QColor(0xC0, 0xDC, 0xC0));
-    Panel2->setPalette(pal);
+    aplicaCorPainel();
     auto *panelLayout = new QVBoxLayout(Panel2);
     Image1 = new QLabel(Panel2);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -344,7 +342,23 @@ void TFrmPrincipal::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange && ToolBar1) {
         aplicaImagensBarra();
         aplicaImagensMenu();
+        aplicaCorPainel();
     }
+}
+
+void TFrmPrincipal::aplicaCorPainel()
+{
+    // Money green under a light theme; under a dark one the same hue in the
+    // theme's own dark tone, so the pharmacy's name, in the theme's text
+    // colour, can be read on it.
+    const QColor verde(0xC0, 0xDC, 0xC0);
+    const QColor janela = palette().color(QPalette::Window);
+    const QColor cor = janela.lightness() >= 128
+        ? verde
+        : QColor::fromHsl(verde.hslHue(), verde.hslSaturation(), janela.lightness());
+    QPalette pal = Panel2->palette();
+    pal.setColor(QPalette::Window, cor);
+    Panel2->setPalette(pal);
 }
 
 void TFrmPrincipal::aplicaImagensMenu()

@@ -126,6 +126,8 @@ private:
                      void (TFrmPrincipal::*handler)());
     QToolButton *addButton(const QString &name, const QString &hint, const QString &picture,
                            void (TFrmPrincipal::*handler)());
+    // The panel's colour, from the palette in force.
+    void aplicaCorPainel();
     void aplicaImagensMenu();
     // The tool bar's pictures again, in the colours of the palette in force.
     void aplicaImagensBarra();

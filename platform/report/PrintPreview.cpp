@@ -153,19 +153,24 @@ TppPrintPreview::TppPrintPreview(TppReport *report, QWidget *parent)
         QStringLiteral("Imprimir em uma impressora"));
     BtnSalvarPDF = button(this, "BtnSalvarPDF", QStringLiteral("Salvar &PDF"),
         QStringLiteral("Salvar as páginas em um arquivo PDF"));
-    BtnPaginaInteira = button(this, "BtnPaginaInteira", QStringLiteral("Página &inteira"),
+    // Each button answers its own Alt+letter: two buttons on one letter
+    // would only take turns at the focus, and Alt+I must print.
+    BtnPaginaInteira = button(this, "BtnPaginaInteira", QStringLiteral("Pá&gina inteira"),
         QStringLiteral("Mostrar a página inteira"));
-    BtnLarguraPagina = button(this, "BtnLarguraPagina", QStringLiteral("&Largura da página"),
+    BtnLarguraPagina = button(this, "BtnLarguraPagina", QStringLiteral("&Largura"),
         QStringLiteral("Ajustar à largura da página"));
-    Btn100 = button(this, "Btn100", QStringLiteral("100 %"), QStringLiteral("Tamanho real"));
-    BtnReduzir = button(this, "BtnReduzir", QStringLiteral("−"), QStringLiteral("Reduzir"));
-    BtnAmpliar = button(this, "BtnAmpliar", QStringLiteral("+"), QStringLiteral("Ampliar"));
+    Btn100 = button(this, "Btn100", QStringLiteral("&100 %"), QStringLiteral("Tamanho real"));
+    BtnReduzir
+        = button(this, "BtnReduzir", QStringLiteral("&Reduzir"), QStringLiteral("Reduzir o zoom"));
+    BtnAmpliar
+        = button(this, "BtnAmpliar", QStringLiteral("&Ampliar"), QStringLiteral("Ampliar o zoom"));
     BtnFechar = button(this, "BtnFechar", QStringLiteral("&Fechar"), QStringLiteral("Fechar a visualização"));
     // The zoom buttons as narrow as their captions: the bar must fit the
     // width of a 1024-pixel screen.
     for (QPushButton *b : {Btn100, BtnReduzir, BtnAmpliar})
         b->setFixedWidth(qMax(b->sizeHint().height(),
-            b->fontMetrics().horizontalAdvance(b->text()) + 2 * b->fontMetrics().averageCharWidth() + 8));
+            b->fontMetrics().horizontalAdvance(b->text().remove(QLatin1Char('&')))
+                + 2 * b->fontMetrics().averageCharWidth() + 8));
     SetButtonModalResult(BtnFechar, ui::mrClose);
     SetCancelButton(BtnFechar);
     lbZoom = new QLabel(this);

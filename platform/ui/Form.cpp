@@ -1,6 +1,7 @@
 #include "platform/ui/Form.h"
 
 #include "platform/ui/Guard.h"
+#include "platform/ui/ThemeColors.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -131,6 +132,9 @@ TForm::TForm(QWidget *parent) : QDialog(parent)
 {
     installKeyPreviewFilter();
     setSizeGripEnabled(false);
+    // A greyed-out field or caption still says something (a number to
+    // read, a choice not open now): the theme's pale grey would hide it.
+    KeepDisabledTextReadable(this);
 }
 
 TForm::~TForm()

@@ -8,6 +8,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 namespace ui {
 
 namespace {
@@ -50,6 +54,12 @@ public:
                 m_grey ? ReadOnlyBackground(themeGroup) : theme.color(g, QPalette::Base));
             p.setColor(g, QPalette::Text, theme.color(g, QPalette::Text));
         }
+        // A disabled display field (one that shows a number it does not
+        // let the operator change) still has to be read on its grey.
+        p.setColor(QPalette::Disabled, QPalette::Text,
+            ReadableDisabledText(theme.color(QPalette::Disabled, QPalette::Text),
+                theme.color(QPalette::Active, QPalette::Text),
+                p.color(QPalette::Disabled, QPalette::Base)));
         if (p != m_field->palette())
             m_field->setPalette(p);
         m_applying = false;
@@ -69,6 +79,61 @@ protected:
 private:
     QPointer<QWidget> m_field;
     bool m_grey;
+    bool m_applying = false;
+};
+
+// Lives on a window and gives its disabled texts colours that can be
+// read on what they are painted on, again whenever the theme changes.
+class DisabledTextLook : public QObject
+{
+public:
+    explicit DisabledTextLook(QWidget *widget)
+        : QObject(widget)
+        , m_widget(widget)
+    {
+        setObjectName(QStringLiteral("tramela_disabled_text_look"));
+        widget->installEventFilter(this);
+    }
+
+    void Apply()
+    {
+        if (!m_widget || m_applying)
+            return;
+        m_applying = true;
+        // The theme's own disabled colours, not the ones set here before;
+        // the window's own colours over the theme's, even while a change
+        // of theme has not reached the window yet.
+        // Only the disabled texts become the window's own colours: the rest
+        // keeps following the theme.
+        const QPalette theme = QApplication::palette(m_widget);
+        const QPalette now = m_widget->palette().resolve(theme);
+        QPalette p = m_widget->palette();
+        const std::pair<QPalette::ColorRole, QPalette::ColorRole> roles[] = {
+            {QPalette::WindowText, QPalette::Window},
+            {QPalette::Text, QPalette::Base},
+            {QPalette::ButtonText, QPalette::Button},
+        };
+        for (const auto &[text, background] : roles)
+            p.setColor(QPalette::Disabled, text,
+                ReadableDisabledText(theme.color(QPalette::Disabled, text),
+                    now.color(QPalette::Active, text), now.color(QPalette::Disabled, background)));
+        if (p != m_widget->palette())
+            m_widget->setPalette(p);
+        m_applying = false;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget
+            && (event->type() == QEvent::ApplicationPaletteChange
+                || event->type() == QEvent::PaletteChange))
+            Apply();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
     bool m_applying = false;
 };
 
@@ -102,6 +167,48 @@ QColor ContrastingText(const QColor &background)
     // Perceived lightness (ITU-R BT.601 weights).
     const int light = (299 * background.red() + 587 * background.green() + 114 * background.blue()) / 1000;
     return light >= 128 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+double ContrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+            + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableDisabledText(const QColor &disabled, const QColor &enabled, const QColor &background)
+{
+    // A little over 4.5, so the edges of the letters read as well.
+    constexpr double kReadable = 4.6;
+    if (ContrastRatio(disabled, background) >= kReadable)
+        return disabled;
+    for (int step = 1; step <= 20; ++step) {
+        const double t = step / 20.0;
+        const QColor c = QColor::fromRgbF(disabled.redF() + (enabled.redF() - disabled.redF()) * t,
+            disabled.greenF() + (enabled.greenF() - disabled.greenF()) * t,
+            disabled.blueF() + (enabled.blueF() - disabled.blueF()) * t);
+        if (ContrastRatio(c, background) >= kReadable)
+            return c;
+    }
+    // Not even the theme's enabled text reads there.
+    return ContrastingText(background);
+}
+
+void KeepDisabledTextReadable(QWidget *widget)
+{
+    if (!widget)
+        return;
+    auto *look = static_cast<DisabledTextLook *>(widget->findChild<QObject *>(
+        QStringLiteral("tramela_disabled_text_look"), Qt::FindDirectChildrenOnly));
+    if (!look)
+        look = new DisabledTextLook(widget);
+    look->Apply();
 }
 
 QIcon PictureInTextColour(const QString &file, const QPalette &palette)

@@ -23,6 +23,21 @@ void SetReadOnlyLook(QWidget *field, bool grey = true);
 // fixed colours the windows give grid rows).
 QColor ContrastingText(const QColor &background);
 
+// How far apart two colours stand for a reader: 1 for the same colour, 21
+// for black on white (the accessibility guidelines' ratio); text wants 4.5.
+double ContrastRatio(const QColor &a, const QColor &b);
+
+// The theme's colour for disabled text (`disabled`), moved towards the
+// enabled one (`enabled`) just far enough to read at 4.5:1 on
+// `background`. Many themes grey disabled text out until it can no longer
+// be read: it stays dimmer than the rest, but readable.
+QColor ReadableDisabledText(
+    const QColor &disabled, const QColor &enabled, const QColor &background);
+
+// Keeps the disabled texts of `widget` and of the controls inside it
+// readable on their backgrounds, now and whenever the theme changes.
+void KeepDisabledTextReadable(QWidget *widget);
+
 // A one-colour picture drawn in the palette's window-text colour: its
 // dark grey strokes (#232629, as monochrome icon themes draw them) take
 // that colour, other colours and the transparency stay. On a dark tool bar

@@ -24,7 +24,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace report;
 using testing_support::ProcessEvents;
@@ -197,6 +200,42 @@ TEST(PreviewTest, SavesAPdfWithNoPrinterInstalled)
     EXPECT_TRUE(lido.contains(QStringLiteral("ITEM 200")));
     EXPECT_TRUE(lido.contains(QStringLiteral("Página %1 de %1").arg(paginas)));
     EXPECT_EQ(lido.count(QLatin1Char('\f')), paginas) << "one form feed per page";
+}
+
+// The keyboard alone drives the preview: Alt+I opens the print dialog, and
+// each zoom button answers its own letter.
+TEST(PreviewTest, EachButtonAnswersItsOwnAltLetter)
+{
+    testing_support::FakePrinters impressora({QStringLiteral("Balcão")}, QStringLiteral("Balcão"));
+    Lista l(200);
+    testing_support::ModalScript modal;
+    int dialogos = 0;
+    modal.When(QStringLiteral("report::TppPrintDialog"), [&](ui::TForm &) {
+        ++dialogos;
+        return int(ui::mrCancel);
+    });
+    modal.When(QStringLiteral("report::TppPrintPreview"), [&](ui::TForm &form) {
+        auto &p = static_cast<TppPrintPreview &>(form);
+        // A button's letter presses it visibly first: its click comes a
+        // moment later, so each check waits for its result. The print
+        // dialog takes the activation away: it is given back each time.
+        const auto alt = [&p](Qt::Key tecla, const std::function<bool()> &feito) {
+            p.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&p));
+            QTest::keyClick(p.windowHandle(), tecla, Qt::AltModifier);
+            return QTest::qWaitFor(feito, 5000);
+        };
+        EXPECT_TRUE(alt(Qt::Key_I, [&] { return dialogos == 1; })) << "Alt+I did not print";
+        EXPECT_TRUE(alt(Qt::Key_1, [&] { return p.ZoomPercent() == 100; }));
+        EXPECT_TRUE(alt(Qt::Key_A, [&] { return p.ZoomPercent() == 125; }));
+        EXPECT_TRUE(alt(Qt::Key_R, [&] { return p.ZoomPercent() == 100; }));
+        EXPECT_TRUE(alt(Qt::Key_G, [&] { return p.ZoomSetting() == zsWholePage; }));
+        EXPECT_TRUE(alt(Qt::Key_L, [&] { return p.ZoomSetting() == zsPageWidth; }));
+        EXPECT_TRUE(alt(Qt::Key_F, [&] { return !p.isVisible(); }));
+        return int(ui::mrNone);
+    });
+    EXPECT_TRUE(l.report.Print());
+    EXPECT_EQ(dialogos, 1);
 }
 
 TEST(PreviewTest, CancellingThePdfDialogWritesNothing)
