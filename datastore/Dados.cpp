@@ -1,5 +1,6 @@
 #include "datastore/Dados.h"
 
+#include "platform/db/Backup.h"
 #include "platform/nfe/DANFCe.h"
 #include "platform/nfe/NFe.h"
 #include "platform/report/Memo.h"
@@ -751,6 +752,7 @@ void TDm::TomaPastaExclusiva(const QString &operacao)
                            "e tente novamente. Nenhuma tabela foi alterada.")
                 .arg(operacao, pasta));
     case sys::TFolderLock::Result::Failed:
+    case sys::TFolderLock::Result::NoLockFile:
         break;
     }
     // Without the lock file nobody can be sure to be alone.
@@ -768,26 +770,85 @@ void TDm::DevolvePastaExclusiva()
     m_trava.LockShared(sys::FolderLockFile(sys::ProgramFolder()));
 }
 
+namespace {
+
+// A copy that cannot hold its share of the folder's lock could have the
+// tables replaced under it by another copy's restore: it does not open them.
+QString semTrava(const sys::TFolderLock &trava)
+{
+    const int erro = trava.ErrorNumber();
+    const QString conserto = erro == EACCES || erro == EPERM || erro == EBADF
+        ? QStringLiteral("Peça a quem administra o computador que dê a todos os usuários do "
+                         "programa permissão de leitura e gravação nesse arquivo.")
+        : QStringLiteral("Corrija o problema e abra o programa novamente.");
+    return QStringLiteral("As tabelas não foram abertas: %1. Sem essa trava, outra cópia do "
+                          "programa poderia restaurar, reorganizar ou atualizar as tabelas "
+                          "enquanto esta as usa. %2")
+        .arg(trava.Error(), conserto);
+}
+
+} // namespace
+
 // This copy's share of the program folder, taken when its tables first
 // open. While another copy restores, repairs or restructures, it waits a
 // while for the end of that work, then gives up with a message and leaves
-// everything untouched.
-void TDm::travaCompartilhada()
+// everything untouched. A restore cut short is undone here by one copy
+// alone, holding the folder exclusive; a copy that waited for it finds the
+// work done.
+void TDm::travaCompartilhada(const QString &dados)
 {
-    if (m_trava.CurrentMode() != sys::TFolderLock::Mode::None)
+    // Held exclusive already (restore, repair): opening Db undoes it.
+    if (m_exclusiva > 0)
         return;
+    using Result = sys::TFolderLock::Result;
     const QString arquivo = sys::FolderLockFile(sys::ProgramFolder());
     constexpr int kPasso = 200;
+    bool pendente = false;
     for (int esperado = 0;; esperado += kPasso) {
-        const sys::TFolderLock::Result r = m_trava.LockShared(arquivo);
+        pendente = db::InterruptedRestorePending(dados);
+        if (!pendente && m_trava.CurrentMode() != sys::TFolderLock::Mode::None)
+            return;
+        const Result r = pendente ? m_trava.LockExclusive(arquivo) : m_trava.LockShared(arquivo);
+        if (r == Result::Granted && !pendente) {
+            // A restore may have stopped between the look and the lock.
+            if (!db::InterruptedRestorePending(dados))
+                return;
+            continue;
+        }
+        if (r == Result::Granted) {
+            try {
+                db::RecoverInterruptedRestore(dados);
+            } catch (...) {
+                m_trava.LockShared(arquivo);
+                throw;
+            }
+            // From exclusive to shared in one step: nobody slips in between.
+            m_trava.LockShared(arquivo);
+            return;
+        }
         // A folder that takes no lock file (read-only) holds no utility's
         // work either; the start goes on and meets its own errors.
-        if (r != sys::TFolderLock::Result::Busy)
+        if (r == Result::NoLockFile)
             return;
+        if (r == Result::Failed)
+            throw sys::Exception(semTrava(m_trava));
+        if (pendente && m_trava.CurrentMode() != sys::TFolderLock::Mode::None) {
+            // Another copy holds its share too: both letting go, one of
+            // them gets the folder and undoes the restore.
+            Db->Close();
+            m_trava.Unlock();
+        }
         if (esperado >= gEsperaManutencao)
             break;
         sys::Pausa(kPasso);
     }
+    if (pendente)
+        throw sys::Exception(
+            QStringLiteral("Uma restauração de cópia de segurança foi interrompida na pasta "
+                           "\"%1\" e precisa ser desfeita, mas outra cópia do programa está com "
+                           "as tabelas abertas. Feche as outras cópias do programa e abra-o "
+                           "novamente.")
+                .arg(QDir::toNativeSeparators(dados)));
     throw sys::Exception(
         QStringLiteral("Outra cópia do programa está fazendo a manutenção das tabelas da pasta "
                        "\"%1\" (restauração da cópia de segurança, reorganização ou atualização "
@@ -799,7 +860,8 @@ void TDm::travaCompartilhada()
 void TDm::AbreTabelas()
 {
     const bool atualiza = Arguments().value(0) == QLatin1String("/atualiza");
-    travaCompartilhada();
+    const QString pasta = sys::ProgramFolder() + QLatin1Char('/') + QStringLiteral("Dados");
+    travaCompartilhada(pasta);
     // Restructuring at start replaces the files like the menu's update.
     std::optional<PastaExclusiva> exclusiva;
     if (atualiza)
@@ -810,7 +872,6 @@ void TDm::AbreTabelas()
     Db->Close();
     m_privateDir = sys::TempFolder();
     Db->Close();
-    const QString pasta = sys::ProgramFolder() + QLatin1Char('/') + QStringLiteral("Dados");
     Db->SetDirectory(pasta);
     if (!QDir(pasta).exists() && !QDir().mkpath(pasta)) {
         // The system's reason, asked once more of mkdir itself.

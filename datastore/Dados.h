@@ -288,7 +288,7 @@ private:
     void registra(const QString &name, QObject *object);
     void destroiComponentes();
 
-    void travaCompartilhada();
+    void travaCompartilhada(const QString &dados);
 
     QList<Component> m_components;
     QString m_privateDir;

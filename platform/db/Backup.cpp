@@ -1120,12 +1120,48 @@ void RestoreTables(const TDatabase &database, const QString &fileName, const QSt
         progress(100);
 }
 
+namespace {
+
+// What a restore leaves when it stops before its mark is written or after
+// the mark is gone: the new files it was writing, and the old tables it
+// set aside once the new ones were in place. Neither is wanted any more.
+// An old table whose own file is missing is the only copy left: it stays.
+void RemoveRestoreLeftovers(const QString &directory)
+{
+    const QDir dir(directory);
+    const QString ext = TDatabase::FileExtension();
+    const QString restoring = ext + QStringLiteral(".restaurando");
+    const QString old = ext + QStringLiteral(".anterior");
+    const QStringList names = dir.entryList(
+        {QLatin1Char('*') + restoring, QLatin1Char('*') + restoring + QStringLiteral("-wal"),
+            QLatin1Char('*') + restoring + QStringLiteral("-shm"), QLatin1Char('*') + old},
+        QDir::Files | QDir::Hidden | QDir::System);
+    bool removed = false;
+    for (const QString &name : names) {
+        const QString path = dir.filePath(name);
+        if (name.endsWith(old) && !QFileInfo::exists(path.chopped(old.size() - ext.size())))
+            continue;
+        removed = QFile::remove(path) || removed;
+    }
+    if (removed)
+        sys::SyncPath(directory);
+}
+
+} // namespace
+
+bool InterruptedRestorePending(const QString &directory)
+{
+    return QFileInfo::exists(RestoreMarkPath(directory));
+}
+
 void RecoverInterruptedRestore(const QString &directory)
 {
     const QString mark = RestoreMarkPath(directory);
     QFile file(mark);
-    if (!file.exists())
+    if (!file.exists()) {
+        RemoveRestoreLeftovers(directory);
         return;
+    }
     const auto fail = [&](const QString &why) {
         throw EDatabaseError(
             QStringLiteral("Uma restauração de cópia de segurança foi interrompida e não pôde ser "
@@ -1168,6 +1204,7 @@ void RecoverInterruptedRestore(const QString &directory)
     if (!QFile::remove(mark))
         fail(ErrnoText(errno));
     sys::SyncPath(directory);
+    RemoveRestoreLeftovers(directory);
 }
 
 } // namespace db

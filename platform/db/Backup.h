@@ -38,9 +38,15 @@ void RestoreTables(const TDatabase &database, const QString &fileName, const QSt
 
 // Undoes a restore that a crash or a power cut stopped while it was putting
 // the new tables in place (the mark it leaves in the folder says which), so
-// that every table is the old one again. Nothing to do without the mark.
-// Throws EDatabaseError when it cannot be undone.
+// that every table is the old one again. Then, with the mark or without
+// it, removes what a stopped restore leaves behind (its ".restaurando"
+// files, old tables set aside as ".anterior"). Throws EDatabaseError when
+// it cannot be undone. It renames and removes table files: no other copy
+// may use the folder meanwhile (the program holds its folder exclusive
+// while the mark is there, and shared otherwise).
 void RecoverInterruptedRestore(const QString &directory);
+// Whether a stopped restore's mark is in the folder.
+bool InterruptedRestorePending(const QString &directory);
 
 // Reads and checks a backup file's heading (not its contents).
 TBackupInfo ReadBackupInfo(const QString &fileName);

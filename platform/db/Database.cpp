@@ -86,6 +86,14 @@ QString WriteProblem(const QString &folder)
     return error ? text(error) : QString();
 }
 
+QString TableBusyMessage(const QString &tableName, const QString &path)
+{
+    return QStringLiteral("A tabela %1 não pôde ser aberta: outra cópia do programa está usando "
+                          "as tabelas (arquivo \"%2\" ocupado). Aguarde alguns instantes e tente "
+                          "novamente.")
+        .arg(tableName, QDir::toNativeSeparators(path));
+}
+
 sqlite3 *TDatabase::OpenFile(const QString &tableName, bool create) const
 {
     const QString path = TableFileName(tableName);
@@ -138,6 +146,11 @@ sqlite3 *TDatabase::OpenFile(const QString &tableName, bool create) const
     const int flags
         = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &h, flags, nullptr);
+    // Before the first statement, the key's first read included: another
+    // copy that is closing or checkpointing holds the file for a moment,
+    // and the wait must cover that.
+    if (h)
+        sqlite3_busy_timeout(h, BusyTimeout);
     if (rc != SQLITE_OK) {
         const QString err = detail::LastError(h);
         sqlite3_close(h);
@@ -148,7 +161,6 @@ sqlite3 *TDatabase::OpenFile(const QString &tableName, bool create) const
     try {
         ApplyKey(h, m_password, tableName);
         RegisterFunctions(h);
-        sqlite3_busy_timeout(h, 5000);
         // Committed rows reach the file system at each commit (they survive
         // the process being killed); FlushBuffers waits for the disk.
         detail::Exec(h,
@@ -164,8 +176,13 @@ sqlite3 *TDatabase::OpenFile(const QString &tableName, bool create) const
             throw EDatabaseError(
                 QStringLiteral("A tabela %1 não pôde ser aberta para gravação.").arg(tableName));
     } catch (const EDatabaseError &e) {
+        // Still held by another copy after the wait: it is in use, not
+        // damaged, and no folder problem explains it.
+        const int code = sqlite3_extended_errcode(h) & 0xff;
         sqlite3_close(h);
         undo();
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            throw EDatabaseError(TableBusyMessage(tableName, path));
         fail(e.Message());
     }
     return h;

@@ -41,8 +41,11 @@ public:
     static QString FileExtension() { return QStringLiteral(".tdb"); }
 
     // Opens and keys a table file (throws EDatabaseError naming the table
-    // when it is not an encrypted table of this password). Caller closes.
+    // when it is not an encrypted table of this password, or when another
+    // copy still holds it after BusyTimeout). Caller closes.
     sqlite3 *OpenFile(const QString &tableName, bool create) const;
+    // How long a connection waits for a table another copy holds (ms).
+    static constexpr int BusyTimeout = 5000;
 
     // Copies the tables into one backup file (see Backup.h); the tables
     // must be closed. Progress receives 0..100.
@@ -75,6 +78,10 @@ void RegisterFunctions(sqlite3 *handle);
 // checks that the file can be read with it; throws EDatabaseError naming
 // `tableName` otherwise.
 void ApplyKey(sqlite3 *handle, const QString &password, const QString &tableName);
+
+// The message for a table file that another copy of the program still
+// held when the wait ran out.
+QString TableBusyMessage(const QString &tableName, const QString &path);
 
 // Why the folder cannot take a write, found by writing a small probe file
 // there: "disco cheio" or "sem permissão de gravação" and the folder; empty

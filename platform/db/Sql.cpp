@@ -1,5 +1,6 @@
 #include "platform/db/Sql.h"
 
+#include "platform/db/Database.h"
 #include "platform/sys/WriteError.h"
 
 #include <QHash>
@@ -39,7 +40,9 @@ void ThrowSql(sqlite3 *db, int rc, const QString &context)
         throw EDatabaseError(QStringLiteral("%1: disco cheio.").arg(context));
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         throw EDatabaseError(
-            QStringLiteral("%1: a tabela está em uso por outro programa.").arg(context));
+            QStringLiteral("%1: a tabela está em uso por outra cópia do programa. Aguarde "
+                           "alguns instantes e tente novamente.")
+                .arg(context));
     if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY) {
         // The system's own reason says what the operator can do about it.
         const QString reason = sys::WriteErrorReason(db ? sqlite3_system_errno(db) : 0);
@@ -650,6 +653,9 @@ void ApplyKey(sqlite3 *handle, const QString &password, const QString &tableName
         = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const char *file = sqlite3_db_filename(handle, "main");
+        // Held by another copy past the wait: busy, never damaged.
+        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+            throw EDatabaseError(TableBusyMessage(tableName, QString::fromUtf8(file ? file : "")));
         throw EDatabaseError(
             QStringLiteral("A tabela %1 não pôde ser aberta: o arquivo \"%2\" não é uma "
                            "tabela criptografada do Tramela, está danificado ou a senha "

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sys {
@@ -25,25 +26,107 @@ TFolderLock::Result TFolderLock::LockExclusive(const QString &file)
     return lock(file, Mode::Exclusive);
 }
 
+namespace {
+
+// Why the lock file could not be used, in the operator's words.
+QString causa(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("este usuário não tem permissão para usá-lo");
+    case ELOOP:
+        return QStringLiteral("é um link simbólico, e não o arquivo do programa");
+    case EROFS:
+        return QStringLiteral("o disco é somente leitura");
+    case ENOENT:
+        return QStringLiteral("a pasta não existe");
+    case ENOLCK:
+    case EINVAL:
+    case EOPNOTSUPP:
+        return QStringLiteral("o sistema de arquivos desta pasta não permite travar arquivos");
+    case EIO:
+        return QStringLiteral("erro de leitura ou gravação no disco");
+    default:
+        return WriteErrorText(error);
+    }
+}
+
+// A folder where nobody can make a file: no copy can restore or repair
+// there either.
+bool pastaSemGravacao(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+} // namespace
+
+// The lock file, made the first time so that every user who runs the
+// program from the folder can open it whatever the umask of the copy that
+// made it. Symbolic links are refused: the mode is only ever changed on
+// the program's own file.
+TFolderLock::Result TFolderLock::open(const QString &file)
+{
+    const QByteArray path = QFile::encodeName(file);
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW;
+    m_file = file;
+    int fd = -1;
+    int error = 0;
+    for (int tentativa = 0; tentativa < 3; ++tentativa) {
+        fd = ::open(path.constData(), O_RDWR | kFlags);
+        if (fd >= 0) {
+            // One left by a copy under a tight umask is opened up by its
+            // owner (never through a second name of another file).
+            struct stat st = {};
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1
+                && st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666)
+                ::fchmod(fd, (st.st_mode & 07777) | 0666);
+            break;
+        }
+        error = errno;
+        if (error == EACCES || error == EPERM || error == EROFS) {
+            // Readable only: enough to share, never to hold it exclusive.
+            fd = ::open(path.constData(), O_RDONLY | kFlags);
+            if (fd >= 0)
+                break;
+            error = errno;
+        }
+        if (error != ENOENT)
+            break;
+        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0666);
+        if (fd >= 0) {
+            ::fchmod(fd, 0666); // whatever the umask
+            break;
+        }
+        error = errno;
+        if (error != EEXIST) {
+            m_errno = error;
+            m_error = QStringLiteral("não foi possível criar o arquivo de trava \"%1\": %2")
+                          .arg(QDir::toNativeSeparators(file), causa(error));
+            return pastaSemGravacao(error) ? Result::NoLockFile : Result::Failed;
+        }
+    }
+    if (fd < 0) {
+        m_errno = error;
+        m_error = QStringLiteral("não foi possível abrir o arquivo de trava \"%1\": %2")
+                      .arg(QDir::toNativeSeparators(file), causa(error));
+        return Result::Failed;
+    }
+    m_fd = fd;
+    m_mode = Mode::None;
+    return Result::Granted;
+}
+
 TFolderLock::Result TFolderLock::lock(const QString &file, Mode mode)
 {
     m_error.clear();
+    m_errno = 0;
     if (m_fd >= 0 && file != m_file)
         Unlock();
     if (m_fd < 0) {
-        const QByteArray path = QFile::encodeName(file);
-        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        // A folder that takes no new file may still hold the lock file.
-        if (m_fd < 0 && errno != ENOENT)
-            m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0) {
-            const int error = errno;
-            m_error = QStringLiteral("não foi possível abrir o arquivo de trava \"%1\": %2")
-                          .arg(QDir::toNativeSeparators(file), WriteErrorText(error));
-            return Result::Failed;
-        }
-        m_file = file;
-        m_mode = Mode::None;
+        const Result opened = open(file);
+        if (opened != Result::Granted)
+            return opened;
     }
     if (m_mode == mode)
         return Result::Granted;
@@ -62,8 +145,11 @@ TFolderLock::Result TFolderLock::lock(const QString &file, Mode mode)
         const int error = errno;
         if (error == EAGAIN || error == EACCES)
             return Result::Busy;
-        m_error = QStringLiteral("não foi possível travar o arquivo \"%1\": %2")
-                      .arg(QDir::toNativeSeparators(file), WriteErrorText(error));
+        m_errno = error;
+        m_error
+            = QStringLiteral("não foi possível travar o arquivo \"%1\": %2")
+                  .arg(QDir::toNativeSeparators(file),
+                      error == EBADF ? QStringLiteral("este usuário só pode lê-lo") : causa(error));
         return Result::Failed;
     }
     m_mode = mode;

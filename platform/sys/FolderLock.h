@@ -17,7 +17,10 @@ public:
     enum class Result {
         Granted,
         Busy, // another copy holds a lock that conflicts
-        Failed, // the lock file could not be opened; see Error()
+        Failed, // the lock file could not be opened or locked; see Error()
+        // No lock file, and the folder takes none (read-only for this
+        // user): no copy can restore or repair there either.
+        NoLockFile,
     };
 
     TFolderLock() = default;
@@ -35,16 +38,20 @@ public:
 
     Mode CurrentMode() const { return m_mode; }
     const QString &FileName() const { return m_file; }
-    // Why the lock file could not be opened (after Failed), in Portuguese.
+    // Why the lock could not be had (after Failed or NoLockFile), in
+    // Portuguese, naming the lock file; and the system's error number.
     const QString &Error() const { return m_error; }
+    int ErrorNumber() const { return m_errno; }
 
 private:
     Result lock(const QString &file, Mode mode);
+    Result open(const QString &file);
 
     int m_fd = -1;
     QString m_file;
     Mode m_mode = Mode::None;
     QString m_error;
+    int m_errno = 0;
 };
 
 // The lock file of a program folder.

@@ -6,85 +6,19 @@
 // restore on a disk that fills while the restored tables are checked says
 // the disk is full.
 #include "tests/datastore/DadosTestSupport.h"
+#include "tests/datastore/OutraCopia.h"
 
 #include "platform/sys/Exception.h"
 #include "tests/support/DialogScript.h"
 
-#include <QCryptographicHash>
-#include <QDirIterator>
-#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
 
 using namespace dados_teste;
 using testing_support::DialogScript;
 
 namespace {
-
-// The other copy: a child process on the same program folder.
-class OutraCopia
-{
-public:
-    explicit OutraCopia(const QString &programa, const QStringList &argumentos = {},
-        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-    {
-        m_processo.setProcessEnvironment(env);
-        m_processo.setProcessChannelMode(QProcess::SeparateChannels);
-        m_processo.start(QStringLiteral(TRAMELA_BINARY_DIR "/tests/datastore/datastore_copy_child"),
-            QStringList{programa} + argumentos);
-        m_processo.waitForStarted(30000);
-    }
-    ~OutraCopia()
-    {
-        if (m_processo.state() != QProcess::NotRunning) {
-            m_processo.kill();
-            m_processo.waitForFinished(30000);
-        }
-    }
-    // Its next line; empty when none came.
-    QString Linha()
-    {
-        while (!m_processo.canReadLine()) {
-            if (m_processo.state() == QProcess::NotRunning || !m_processo.waitForReadyRead(120000))
-                return m_processo.canReadLine() ? Linha() : QString();
-        }
-        return QString::fromUtf8(m_processo.readLine()).trimmed();
-    }
-    QString Comando(const QString &comando)
-    {
-        m_processo.write((comando + QLatin1Char('\n')).toUtf8());
-        m_processo.waitForBytesWritten(30000);
-        return Linha();
-    }
-    // Dies at once, as a crash or a power-off would end it.
-    void Mata()
-    {
-        m_processo.kill();
-        m_processo.waitForFinished(30000);
-    }
-
-private:
-    QProcess m_processo;
-};
-
-// Every file of the data folder, and the contents of each table file.
-QStringList Retrato(const QString &pasta)
-{
-    QStringList out;
-    QDirIterator it(pasta, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        QString linha = it.fileName();
-        if (it.fileName().endsWith(QLatin1String(".tdb"))) {
-            QFile f(it.filePath());
-            if (f.open(QIODevice::ReadOnly))
-                linha += QLatin1Char(' ')
-                    + QString::fromLatin1(
-                        QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex());
-        }
-        out << linha;
-    }
-    out.sort();
-    return out;
-}
 
 class PastaExclusivaTest : public DadosTest
 {
@@ -266,3 +200,358 @@ TEST_F(PastaExclusivaTest, RestoreOnADiskThatFillsWhileCheckingSaysTheDiskIsFull
 }
 
 } // namespace
+
+// ---- a copy that cannot hold its share of the folder's lock ----
+
+namespace {
+
+const QString kConsertoPermissao = QStringLiteral(
+    "Peça a quem administra o computador que dê a todos os usuários do programa permissão de "
+    "leitura e gravação nesse arquivo.");
+
+QString SemTrava(const QString &causa, const QString &conserto)
+{
+    return QStringLiteral("erro: As tabelas não foram abertas: %1. Sem essa trava, outra cópia "
+                          "do programa poderia restaurar, reorganizar ou atualizar as tabelas "
+                          "enquanto esta as usa. %2")
+        .arg(causa, conserto);
+}
+
+// The program folder as an installation shared by several users has it:
+// everyone may use the tables (only the lock file is left as it is).
+void AbreParaTodos(const QString &programa)
+{
+    ::chmod(QFile::encodeName(programa).constData(), 0755);
+    const QString dados = programa + QStringLiteral("/Dados");
+    ::chmod(QFile::encodeName(dados).constData(), 0777);
+    QDirIterator it(dados, QDir::Files | QDir::Hidden);
+    while (it.hasNext())
+        ::chmod(QFile::encodeName(it.next()).constData(), 0666);
+}
+
+// The environment of a copy run by `quem`: a home, a runtime and a scratch
+// folder of its own, under `base`.
+QProcessEnvironment AmbienteDe(const Identidade &quem, const QString &base)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!quem.outroUsuario)
+        return env;
+    const QString casa = base + QStringLiteral("/casa-%1").arg(quem.uid);
+    for (const QString &d : {casa, casa + QStringLiteral("/run"), casa + QStringLiteral("/tmp")}) {
+        QDir().mkpath(d);
+        if (::chown(QFile::encodeName(d).constData(), quem.uid, quem.gid) != 0)
+            ADD_FAILURE() << "chown " << d.toStdString();
+        ::chmod(QFile::encodeName(d).constData(), 0700);
+    }
+    env.insert("HOME", casa);
+    env.insert("XDG_RUNTIME_DIR", casa + QStringLiteral("/run"));
+    env.insert("TMPDIR", casa + QStringLiteral("/tmp"));
+    env.insert("TMP", casa + QStringLiteral("/tmp"));
+    return env;
+}
+
+} // namespace
+
+// The lock file cannot be used by this copy: another user's, made 0600 by
+// a copy under a umask of 077; a symbolic link; a file system that takes
+// no lock. The copy opens no table, says why naming the lock file, and
+// changes nothing in the data folder.
+TEST_F(PastaExclusivaTest, ACopyThatCannotHoldItsShareOfTheLockOpensNoTable)
+{
+    Inicia();
+    IncluiPaciente(dm.get(), QStringLiteral("11111111111"), QStringLiteral("Ana"));
+    dm.reset();
+    const QString trava = pasta.File(QStringLiteral("tramela.lock"));
+    const QString alvo = pasta.File(QStringLiteral("alvo"));
+    // Root opens any file: another user (nobody) plays the one who cannot.
+    Identidade outro;
+    QString semOutro = SegundoUsuario(outro);
+    if (::geteuid() != 0)
+        semOutro.clear(); // this user cannot open a file of mode 0
+    else if (semOutro.isEmpty() && !Alcanca(QFileInfo(pasta.Path()).absolutePath()))
+        semOutro = QStringLiteral("the temporary folder cannot be reached by another user");
+    const QProcessEnvironment semCamada = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment semTravas = semCamada;
+    semTravas.insert("LD_PRELOAD", QStringLiteral(FAULT_SHIM));
+    semTravas.insert("TRAMELA_FAULT_DIR", pasta.Path());
+    semTravas.insert("TRAMELA_FAULT", "sem-travas");
+
+    const struct
+    {
+        const char *caso;
+        std::function<void()> prepara;
+        bool outroUsuario;
+        QProcessEnvironment env;
+        QString saida;
+    } casos[] = {
+        {"another user's lock file",
+            [&] {
+                QFile::remove(trava);
+                QFile f(trava);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.close();
+                ::chmod(QFile::encodeName(trava).constData(), ::geteuid() == 0 ? 0600 : 0);
+            },
+            ::geteuid() == 0, semCamada,
+            SemTrava(QStringLiteral("não foi possível abrir o arquivo de trava \"%1\": este "
+                                    "usuário não tem permissão para usá-lo")
+                         .arg(trava),
+                kConsertoPermissao)},
+        {"a symbolic link",
+            [&] {
+                QFile::remove(trava);
+                QFile f(alvo);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.close();
+                ::chmod(QFile::encodeName(alvo).constData(), 0600);
+                ASSERT_TRUE(QFile::link(alvo, trava));
+            },
+            false, semCamada,
+            SemTrava(QStringLiteral("não foi possível abrir o arquivo de trava \"%1\": é um link "
+                                    "simbólico, e não o arquivo do programa")
+                         .arg(trava),
+                QStringLiteral("Corrija o problema e abra o programa novamente."))},
+        {"a file system without locks", [&] { QFile::remove(trava); }, false, semTravas,
+            SemTrava(QStringLiteral("não foi possível travar o arquivo \"%1\": o sistema de "
+                                    "arquivos desta pasta não permite travar arquivos")
+                         .arg(trava),
+                QStringLiteral("Corrija o problema e abra o programa novamente."))},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        if (c.outroUsuario && !semOutro.isEmpty())
+            continue;
+        c.prepara();
+        if (c.outroUsuario)
+            AbreParaTodos(pasta.Path());
+        const QStringList antes = Retrato(PastaDados());
+        OutraCopia copia(pasta.Path(), {}, c.outroUsuario ? AmbienteDe(outro, pasta.Path()) : c.env,
+            c.outroUsuario ? outro : Identidade());
+        EXPECT_EQ(copia.Linha().toStdString(), c.saida.toStdString())
+            << copia.Erros().toStdString();
+        EXPECT_EQ(Retrato(PastaDados()), antes);
+    }
+    // The link's target was never opened up.
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(alvo).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    if (!semOutro.isEmpty())
+        GTEST_SKIP() << "the case of another user's lock file did not run: "
+                     << semOutro.toStdString();
+}
+
+// A copy under a umask of 077 makes the lock file; another user's copy can
+// still take its share, so a restore started meanwhile is refused and
+// every row that copy stores stays.
+TEST_F(PastaExclusivaTest, TheLockFileServesEveryUserWhateverTheUmaskOfTheCopyThatMadeIt)
+{
+    Identidade outro;
+    const QString semOutro = SegundoUsuario(outro);
+    if (!semOutro.isEmpty())
+        GTEST_SKIP() << semOutro.toStdString();
+    if (!Alcanca(QFileInfo(pasta.Path()).absolutePath()))
+        GTEST_SKIP() << "the temporary folder cannot be reached by another user";
+    const QString trava = pasta.File(QStringLiteral("tramela.lock"));
+    Inicia();
+    const QString arquivo = CopiaComAna();
+    dm.reset();
+    QFile::remove(trava);
+    Identidade apertado;
+    apertado.umask = 077;
+    {
+        OutraCopia primeira(pasta.Path(), {}, QProcessEnvironment::systemEnvironment(), apertado);
+        ASSERT_EQ(primeira.Linha(), QStringLiteral("aberto")) << primeira.Erros().toStdString();
+        struct stat st = {};
+        ASSERT_EQ(::stat(QFile::encodeName(trava).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666u);
+        EXPECT_EQ(primeira.Comando(QStringLiteral("sai")), QString());
+    }
+    AbreParaTodos(pasta.Path());
+
+    OutraCopia deOutro(pasta.Path(), {}, AmbienteDe(outro, pasta.Path()), outro);
+    ASSERT_EQ(deOutro.Linha(), QStringLiteral("aberto")) << deOutro.Erros().toStdString();
+    EXPECT_EQ(deOutro.Comando(QStringLiteral("inclui 300 5")), QStringLiteral("incluidos 300"));
+
+    Inicia();
+    DialogScript script;
+    script.File(arquivo).Ok();
+    dm->RestCopiaSeg();
+    EXPECT_EQ(script.Texts(),
+        QStringList {QStringLiteral("Ocorreu um Erro na Restauração da Cópia de Segurança. Erro : ")
+            + Recusa(QStringLiteral("A restauração da cópia de segurança"))});
+    EXPECT_EQ(deOutro.Comando(QStringLiteral("conta")), QStringLiteral("pacientes 302"));
+    EXPECT_EQ(dm->TbPacientes->RecordCount(), 302);
+}
+
+// ---- a table another copy holds while a copy starts ----
+
+// Another copy holds the Pacientes file alone (as in the middle of a
+// write, a checkpoint or its closing). A copy that starts meanwhile waits:
+// it opens once the file is let go, or, held past the wait, says that
+// another copy is using the tables. Never that the table is damaged or the
+// password wrong; and it leaves the files as they were.
+TEST_F(PastaExclusivaTest, ACopyStartingWhileAnotherHoldsATableWaitsAndNeverCallsItDamaged)
+{
+    Inicia();
+    IncluiPaciente(dm.get(), QStringLiteral("11111111111"), QStringLiteral("Ana"));
+    dm.reset();
+    OutraCopia dona(pasta.Path());
+    ASSERT_EQ(dona.Linha(), QStringLiteral("aberto"));
+    ASSERT_EQ(dona.Comando(QStringLiteral("ocupa Pacientes")), QStringLiteral("ocupada"));
+    const QStringList antes = Retrato(PastaDados());
+
+    // Held all along.
+    {
+        OutraCopia copia(pasta.Path());
+        EXPECT_EQ(copia.Linha().toStdString(),
+            QStringLiteral("erro: A tabela Pacientes não pôde ser aberta: outra cópia do programa "
+                           "está usando as tabelas (arquivo \"%1\" ocupado). Aguarde alguns "
+                           "instantes e tente novamente.")
+                .arg(ArquivoTabela(QStringLiteral("Pacientes")))
+                .toStdString());
+    }
+    EXPECT_EQ(Retrato(PastaDados()), antes);
+
+    // Let go while the copy waits for it.
+    OutraCopia copia(pasta.Path());
+    QThread::msleep(1000);
+    EXPECT_EQ(dona.Comando(QStringLiteral("solta")), QStringLiteral("solta"));
+    EXPECT_EQ(copia.Linha(), QStringLiteral("aberto")) << copia.Erros().toStdString();
+    EXPECT_EQ(copia.Comando(QStringLiteral("conta")), QStringLiteral("pacientes 1"));
+    EXPECT_EQ(dona.Comando(QStringLiteral("conta")), QStringLiteral("pacientes 1"));
+}
+
+// ---- two copies started together after a restore cut short ----
+
+namespace {
+
+void CopiaPasta(const QString &de, const QString &para)
+{
+    QDirIterator it(de, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString destino = para + it.filePath().mid(de.size());
+        QDir().mkpath(QFileInfo(destino).absolutePath());
+        ASSERT_TRUE(QFile::copy(it.filePath(), destino)) << destino.toStdString();
+    }
+}
+
+// A copy's first line past its wait, if it waited.
+QString Abertura(OutraCopia &copia)
+{
+    const QString linha = copia.Linha();
+    return linha == QLatin1String("aguardando") ? copia.Linha() : linha;
+}
+
+// What a restore leaves in the data folder when it stops.
+QStringList Sobras(const QString &dados)
+{
+    return QDir(dados).entryList(
+        {QStringLiteral("restauracao.pendente"), QStringLiteral("*.restaurando*"),
+            QStringLiteral("*.anterior")},
+        QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+// The program's restore is killed at each file event from its start to the
+// tables' reopening (the disk keeps everything done before the kill, as
+// after kill -9). Two copies are then started together on what it left:
+// both open, both on the old tables or both on the new ones, neither says
+// the restore could not be undone, and nothing of the restore stays.
+TEST_F(PastaExclusivaTest, TwoCopiesStartedTogetherAfterARestoreCutShortBothFindTheDataWhole)
+{
+    Inicia();
+    CopiaComAna(); // old tables: Ana and Bia; the backup: Ana
+    dm.reset();
+    QFile::remove(pasta.File(QStringLiteral("tramela.lock")));
+
+    // The copy child over the crash layer, in a fresh copy of the folder.
+    const auto corrida = [&](QTemporaryDir &raiz, long corte) {
+        CopiaPasta(pasta.Path(), raiz.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LD_PRELOAD", QStringLiteral(POWERCUT_SHIM));
+        env.insert("TRAMELA_POWERCUT_DIR", raiz.filePath(QStringLiteral("Dados")));
+        env.insert("TRAMELA_POWERCUT_CRASH", "1");
+        if (corte > 0)
+            env.insert("TRAMELA_POWERCUT_AFTER", QString::number(corte));
+        return std::make_unique<OutraCopia>(raiz.path(), QStringList(), env);
+    };
+    const auto eventos = [](const QString &erros) {
+        const QRegularExpressionMatch m = QRegularExpression("eventos=(\\d+)").match(erros);
+        return m.hasMatch() ? m.captured(1).toLong() : -1L;
+    };
+    long inicio = 0;
+    long fim = 0;
+    {
+        QTemporaryDir so;
+        auto c = corrida(so, 0);
+        ASSERT_EQ(c->Linha(), QStringLiteral("aberto"));
+        inicio = eventos(c->Termina());
+        QTemporaryDir toda;
+        c = corrida(toda, 0);
+        ASSERT_EQ(c->Linha(), QStringLiteral("aberto"));
+        EXPECT_EQ(
+            c->Comando(QStringLiteral("restaura ") + toda.filePath(QStringLiteral("Tramela.bkp"))),
+            QStringLiteral("mensagem: Restauração da Copia de Segurança concluida."));
+        fim = eventos(c->Termina());
+    }
+    ASSERT_GT(inicio, 0) << "the crash layer saw nothing: is it loaded?";
+    ASSERT_GT(fim, inicio + 10);
+
+    int comMarca = 0;
+    int antigas = 0;
+    long primeiraNova = -1;
+    constexpr long kLote = 4;
+    for (long lote = inicio + 1; lote <= fim; lote += kLote) {
+        std::vector<std::unique_ptr<QTemporaryDir>> raizes;
+        std::vector<std::unique_ptr<OutraCopia>> mortas;
+        for (long corte = lote; corte < lote + kLote && corte <= fim; ++corte) {
+            raizes.push_back(std::make_unique<QTemporaryDir>());
+            mortas.push_back(corrida(*raizes.back(), corte));
+        }
+        for (size_t i = 0; i < mortas.size(); ++i) {
+            if (mortas[i]->Linha() == QLatin1String("aberto"))
+                mortas[i]->Comando(QStringLiteral("restaura ")
+                    + raizes[i]->filePath(QStringLiteral("Tramela.bkp")));
+        }
+        for (auto &m : mortas)
+            m->Termina();
+        // Two copies together on each folder.
+        std::vector<std::unique_ptr<OutraCopia>> copias;
+        for (auto &r : raizes) {
+            if (QFileInfo::exists(r->filePath(QStringLiteral("Dados/restauracao.pendente"))))
+                ++comMarca;
+            copias.push_back(std::make_unique<OutraCopia>(r->path()));
+            copias.push_back(std::make_unique<OutraCopia>(r->path()));
+        }
+        for (size_t i = 0; i < raizes.size(); ++i) {
+            const long corte = lote + long(i);
+            const std::string onde
+                = "killed at event " + std::to_string(corte) + " of " + std::to_string(fim);
+            OutraCopia &a = *copias[2 * i];
+            OutraCopia &b = *copias[2 * i + 1];
+            EXPECT_EQ(Abertura(a).toStdString(), "aberto") << onde;
+            EXPECT_EQ(Abertura(b).toStdString(), "aberto") << onde;
+            const std::string contaA = a.Comando(QStringLiteral("conta")).toStdString();
+            EXPECT_EQ(b.Comando(QStringLiteral("conta")).toStdString(), contaA) << onde;
+            if (contaA == "pacientes 2" && primeiraNova < 0) {
+                ++antigas;
+            } else {
+                EXPECT_EQ(contaA, "pacientes 1") << onde;
+                if (primeiraNova < 0)
+                    primeiraNova = corte;
+            }
+            EXPECT_EQ(
+                Sobras(raizes[i]->filePath(QStringLiteral("Dados"))).join(", ").toStdString(), "")
+                << onde;
+            a.Termina();
+            b.Termina();
+        }
+    }
+    // Most of a restore is writing and checking the new files; the swap
+    // itself, where the mark is on the disk, is the part two copies race for.
+    EXPECT_GT(antigas, (fim - inicio) / 2);
+    EXPECT_GT(comMarca, 2);
+    EXPECT_GT(primeiraNova, 0) << "no kill came after the restore was done";
+}

@@ -352,7 +352,8 @@ TEST_F(BackupPowerCut, ARestoreCutShortLeavesTheOldTablesAndOneReportedFinishedT
 // A crash (the process ends, the disk keeps everything done before it in
 // order, as a journalling file system does) at any moment of a restore:
 // once the tables are opened again, they are all the old ones or, past the
-// moment the restore is done, all the new ones; never one missing or a mix.
+// moment the restore is done, all the new ones; never one missing or a mix,
+// and nothing of the restore is left in the folder.
 TEST_F(BackupPowerCut, ARestoreStoppedByACrashIsUndoneWhenTheTablesOpenAgain)
 {
     const Conteudo antes = Esperado("antes");
@@ -380,6 +381,13 @@ TEST_F(BackupPowerCut, ARestoreStoppedByACrashIsUndoneWhenTheTablesOpenAgain)
                 primeiraNova = long(i) + 1;
         }
         EXPECT_FALSE(QFileInfo::exists(dados + "/restauracao.pendente")) << onde;
+        // Nor any file the restore was writing or had set aside.
+        EXPECT_EQ(QDir(dados)
+                      .entryList({"*.restaurando*", "*.anterior"}, QDir::Files | QDir::Hidden)
+                      .join(", ")
+                      .toStdString(),
+            "")
+            << onde;
     }
     // Most of a restore is reading and checking, before any table moves.
     EXPECT_GT(antigas, eventos / 2);

@@ -8,10 +8,15 @@
 //                         with <arquivo>; each message box as "mensagem: "
 //   restaura <arquivo>    the restore command, the file dialog answered
 //                         with <arquivo>; each message box as "mensagem: "
+//   ocupa <tabela>        closes its tables and holds that table's file
+//                         alone, as a copy in the middle of a write
+//                         ("ocupada"); no other copy can read it
+//   solta                 lets it go and opens the tables again ("solta")
 //   sai                   ends.
 // The optional second argument is how long a start waits for another
 // copy's maintenance (milliseconds); the first wait prints "aguardando".
 #include "datastore/Dados.h"
+#include "platform/db/Sql.h"
 #include "platform/sys/Exception.h"
 #include "platform/sys/Pausa.h"
 #include "platform/sys/ProgramFolder.h"
@@ -77,6 +82,7 @@ int main(int argc, char **argv)
         diz(QStringLiteral("erro: ") + sys::MessageOf(e));
         return 0;
     }
+    sqlite3 *ocupada = nullptr;
     std::string linha;
     while (std::getline(std::cin, linha)) {
         const QStringList partes = QString::fromStdString(linha).split(QLatin1Char(' '));
@@ -103,6 +109,19 @@ int main(int argc, char **argv)
                 respostas.arquivo = partes.mid(1).join(QLatin1Char(' '));
                 dm->RestCopiaSeg();
                 diz(QStringLiteral("fim"));
+            } else if (comando == QLatin1String("ocupa")) {
+                dm->FechaTabelas();
+                ocupada = dm->Db->OpenFile(partes.value(1), false);
+                db::detail::Exec(ocupada,
+                    QStringLiteral("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE"),
+                    partes.value(1));
+                diz(QStringLiteral("ocupada"));
+            } else if (comando == QLatin1String("solta")) {
+                db::detail::Exec(ocupada, QStringLiteral("ROLLBACK"), QString());
+                sqlite3_close(ocupada);
+                ocupada = nullptr;
+                dm->AbreTabelas();
+                diz(QStringLiteral("solta"));
             } else if (comando == QLatin1String("sai")) {
                 break;
             } else {

@@ -6,8 +6,10 @@
 // fills at a chosen moment: with TRAMELA_FAULT_LIVRE the full disk still
 // has that many bytes free, and with TRAMELA_FAULT_NOME only files whose
 // path holds that text take from them. Everything else goes through
-// untouched. It works for any user, root included, which
-// folder permissions do not.
+// untouched. With TRAMELA_FAULT=sem-travas the folder's file system takes
+// no open-description record lock (ENOLCK, as some network shares), while
+// the engine's own process locks still work. It works for any user, root
+// included, which folder permissions do not.
 #define _GNU_SOURCE
 #include "tests/support/Interpose.h"
 
@@ -25,6 +27,7 @@ static long long g_free = -1; // bytes left on the full disk; -1: none
 static unsigned char g_under[MAX_FDS];
 static unsigned char g_named[MAX_FDS];
 static int g_exhausted; // the free bytes ran out: the disk is full for every file
+static int g_noLocks;
 
 static void setup(void)
 {
@@ -36,6 +39,7 @@ static void setup(void)
         strncpy(g_root, root, sizeof g_root - 1);
     g_readOnly = mode && strcmp(mode, "somente-leitura") == 0;
     g_full = mode && strcmp(mode, "disco-cheio") == 0;
+    g_noLocks = mode && strcmp(mode, "sem-travas") == 0;
     const char *name = getenv("TRAMELA_FAULT_NOME");
     if (name)
         strncpy(g_name, name, sizeof g_name - 1);
@@ -188,3 +192,30 @@ int posix_fallocate64(int fd, off64_t off, off64_t len)
         return ENOSPC;
     return real(fd, off, len);
 }
+
+// No record lock of an open description is granted under the folder.
+static int refusesLock(int fd, int cmd)
+{
+    setup();
+    if (!g_noLocks || (cmd != F_OFD_SETLK && cmd != F_OFD_SETLKW && cmd != F_OFD_GETLK))
+        return 0;
+    char path[4096];
+    return shim_fd_path(fd, path, sizeof path) && under(path);
+}
+
+#define LOCK_WRAPPER(name)                                                                         \
+    int name(int fd, int cmd, ...)                                                                 \
+    {                                                                                              \
+        SHIM_REAL(name, int, (int, int, void *))                                                   \
+        va_list ap;                                                                                \
+        va_start(ap, cmd);                                                                         \
+        void *arg = va_arg(ap, void *);                                                            \
+        va_end(ap);                                                                                \
+        if (refusesLock(fd, cmd)) {                                                                \
+            errno = ENOLCK;                                                                        \
+            return -1;                                                                             \
+        }                                                                                          \
+        return real(fd, cmd, arg);                                                                 \
+    }
+LOCK_WRAPPER(fcntl)
+LOCK_WRAPPER(fcntl64)

@@ -191,8 +191,14 @@ static void dropUndo(Tracked *t)
 static void powerCut(void)
 {
     g_inside = 1;
-    if (g_crash)
+    if (g_crash) {
+        // The names kept aside to undo are this layer's own: a crash
+        // leaves none of them.
+        for (int i = 0; i < g_renameCount; ++i)
+            if (g_renames[i].saved[0])
+                real_unlink(g_renames[i].saved);
         _exit(0);
+    }
     // The newest write overall is torn.
     Undo *newest = NULL;
     Tracked *newestFile = NULL;

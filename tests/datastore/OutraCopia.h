@@ -1,0 +1,157 @@
+#pragma once
+// Another copy of the program on the same program folder: the copy child
+// (child/CopyChild.cpp) as a real second process, driven line by line,
+// optionally as another user or under another umask.
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <functional>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dados_teste {
+
+// Who the other copy runs as, and the umask it starts with.
+struct Identidade
+{
+    uid_t uid = ::geteuid();
+    gid_t gid = ::getegid();
+    mode_t umask = 022;
+    bool outroUsuario = false;
+};
+
+// Turns the child process into `quem` between fork and exec; a child that
+// cannot become that user ends at once with code 97.
+inline std::function<void()> TornaSe(const Identidade &quem)
+{
+    return [quem] {
+        ::umask(quem.umask);
+        if (quem.outroUsuario
+            && (::setgroups(0, nullptr) != 0 || ::setgid(quem.gid) != 0 || ::setuid(quem.uid) != 0))
+            ::_exit(97);
+    };
+}
+
+// The user "nobody", for a copy run by a second user; empty reason when
+// this machine can run one (the tests run as root, or say why not).
+inline QString SegundoUsuario(Identidade &quem)
+{
+    if (::geteuid() != 0)
+        return QStringLiteral("only root can start a copy as a second user");
+    const passwd *pw = ::getpwnam("nobody");
+    if (!pw)
+        return QStringLiteral("there is no user \"nobody\"");
+    quem.uid = pw->pw_uid;
+    quem.gid = pw->pw_gid;
+    quem.outroUsuario = true;
+    QProcess id;
+    id.setChildProcessModifier(TornaSe(quem));
+    id.start(QStringLiteral("/usr/bin/id"), {QStringLiteral("-u")});
+    if (!id.waitForFinished(30000) || id.exitCode() != 0
+        || id.readAllStandardOutput().trimmed() != QByteArray::number(uint(pw->pw_uid)))
+        return QStringLiteral("this machine does not let a process become \"nobody\"");
+    return QString();
+}
+
+// Whether every user can reach `pasta` (it and every folder above it
+// searchable by others).
+inline bool Alcanca(const QString &pasta)
+{
+    for (QDir d(pasta);;) {
+        struct stat st = {};
+        if (::stat(QFile::encodeName(d.absolutePath()).constData(), &st) != 0
+            || !(st.st_mode & S_IXOTH))
+            return false;
+        if (d.isRoot() || !d.cdUp())
+            return true;
+    }
+}
+
+class OutraCopia
+{
+public:
+    explicit OutraCopia(const QString &programa, const QStringList &argumentos = {},
+        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
+        const Identidade &quem = Identidade())
+    {
+        m_processo.setProcessEnvironment(env);
+        m_processo.setProcessChannelMode(QProcess::SeparateChannels);
+        m_processo.setChildProcessModifier(TornaSe(quem));
+        m_processo.start(QStringLiteral(TRAMELA_BINARY_DIR "/tests/datastore/datastore_copy_child"),
+            QStringList {programa} + argumentos);
+        m_processo.waitForStarted(30000);
+    }
+    ~OutraCopia()
+    {
+        if (m_processo.state() != QProcess::NotRunning) {
+            m_processo.kill();
+            m_processo.waitForFinished(30000);
+        }
+    }
+    // Its next line; empty when none came.
+    QString Linha()
+    {
+        while (!m_processo.canReadLine()) {
+            if (m_processo.state() == QProcess::NotRunning || !m_processo.waitForReadyRead(120000))
+                return m_processo.canReadLine() ? Linha() : QString();
+        }
+        return QString::fromUtf8(m_processo.readLine()).trimmed();
+    }
+    QString Comando(const QString &comando)
+    {
+        m_processo.write((comando + QLatin1Char('\n')).toUtf8());
+        m_processo.waitForBytesWritten(30000);
+        return Linha();
+    }
+    // Dies at once, as a crash or a power-off would end it.
+    void Mata()
+    {
+        m_processo.kill();
+        m_processo.waitForFinished(30000);
+    }
+    // Told to end, it ends (or dies at a cut on the way); its standard
+    // error.
+    QString Termina()
+    {
+        if (m_processo.state() != QProcess::NotRunning) {
+            m_processo.write("sai\n");
+            m_processo.closeWriteChannel();
+            if (!m_processo.waitForFinished(120000))
+                Mata();
+        }
+        return Erros();
+    }
+    // What it wrote to standard error (for a failure's explanation).
+    QString Erros() { return QString::fromUtf8(m_processo.readAllStandardError()); }
+
+private:
+    QProcess m_processo;
+};
+
+// Every file of the data folder, and the contents of each table file.
+inline QStringList Retrato(const QString &pasta)
+{
+    QStringList out;
+    QDirIterator it(pasta, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        QString linha = it.fileName();
+        if (it.fileName().endsWith(QLatin1String(".tdb"))) {
+            QFile f(it.filePath());
+            if (f.open(QIODevice::ReadOnly))
+                linha += QLatin1Char(' ')
+                    + QString::fromLatin1(
+                        QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex());
+        }
+        out << linha;
+    }
+    out.sort();
+    return out;
+}
+
+} // namespace dados_teste
