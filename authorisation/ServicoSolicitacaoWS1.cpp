@@ -13,6 +13,8 @@ namespace {
 const QString kInterfaceName = QStringLiteral("ServicoSolicitacaoWS");
 const QString kArrayOfMedicamentoDTO = QStringLiteral("ArrayOfMedicamentoDTO");
 const QString kArrayOfItemPesquisaDTO = QStringLiteral("ArrayOfItemPesquisaDTO");
+const QString kMedicamentoDTO = QStringLiteral("MedicamentoDTO");
+const QString kItemPesquisaDTO = QStringLiteral("ItemPesquisaDTO");
 
 // Stand-in until the installation names the service's real namespace.
 const QString kNamespacePadrao = QStringLiteral("urn:ServicoSolicitacaoWS");
@@ -24,12 +26,11 @@ QString setting(const char *key, const QString &defaultValue = QString())
         .trimmed();
 }
 
-void registerClasses(const QString &ns)
+// The prescription item every request and answer carries, and its array.
+void registerMedicamento(const QString &ns)
 {
     using soap::ClassBuilder;
-    const QString medicamento = QStringLiteral("MedicamentoDTO");
-
-    ClassBuilder<MedicamentoDTO>(medicamento, ns)
+    ClassBuilder<MedicamentoDTO>(kMedicamentoDTO, ns)
         .String("coCodigoBarra", &MedicamentoDTO::coCodigoBarra)
         .String("dsUnidApresentacao", &MedicamentoDTO::dsUnidApresentacao)
         .String("inAutorizacaoEstorno", &MedicamentoDTO::inAutorizacaoEstorno)
@@ -48,11 +49,17 @@ void registerClasses(const QString &ns)
         .Double("vlrSubsidiadoMSPosEstorno", &MedicamentoDTO::vlrSubsidiadoMSPosEstorno)
         .Double("vlrTotalVendaPosEstorno", &MedicamentoDTO::vlrTotalVendaPosEstorno)
         .Register();
-    soap::RemClassRegistry().RegisterArray({kArrayOfMedicamentoDTO, ns, medicamento});
+    soap::RemClassRegistry().RegisterArray({kArrayOfMedicamentoDTO, ns, kMedicamentoDTO});
+}
 
+// The request of an authorisation, the pharmacy's credentials and the
+// answer.
+void registerSolicitacao(const QString &ns)
+{
+    using soap::ClassBuilder;
     ClassBuilder<SolicitacaoDTO>(QStringLiteral("SolicitacaoDTO"), ns)
         .Array("arrMedicamentoDTO", &SolicitacaoDTO::arrMedicamentoDTO, kArrayOfMedicamentoDTO,
-            medicamento)
+            kMedicamentoDTO)
         .String("coSolicitacaoFarmacia", &SolicitacaoDTO::coSolicitacaoFarmacia)
         .String("dnaEstacao", &SolicitacaoDTO::dnaEstacao)
         .DateTime("dtEmissaoReceita", &SolicitacaoDTO::dtEmissaoReceita)
@@ -75,14 +82,20 @@ void registerClasses(const QString &ns)
 
     ClassBuilder<AutorizacaoDTO>(QStringLiteral("AutorizacaoDTO"), ns)
         .Array("arrMedicamentoDTO", &AutorizacaoDTO::arrMedicamentoDTO, kArrayOfMedicamentoDTO,
-            medicamento)
+            kMedicamentoDTO)
         .String("coSolicitacaoFarmacia", &AutorizacaoDTO::coSolicitacaoFarmacia)
         .String("descMensagemErro", &AutorizacaoDTO::descMensagemErro)
         .String("inAutorizacaoSolicitacao", &AutorizacaoDTO::inAutorizacaoSolicitacao)
         .String("noPessoa", &AutorizacaoDTO::noPessoa)
         .String("nuAutorizacao", &AutorizacaoDTO::nuAutorizacao)
         .Register();
+}
 
+// The confirmation of an authorisation and of its receipt, and their
+// answers.
+void registerConfirmacoes(const QString &ns)
+{
+    using soap::ClassBuilder;
     ClassBuilder<ConfirmacaoDTO>(QStringLiteral("ConfirmacaoDTO"), ns)
         .String("coSolicitacaoFarmacia", &ConfirmacaoDTO::coSolicitacaoFarmacia)
         .String("descMensagem", &ConfirmacaoDTO::descMensagem)
@@ -92,7 +105,7 @@ void registerClasses(const QString &ns)
 
     ClassBuilder<ConfirmacaoAutorizacaoDTO>(QStringLiteral("ConfirmacaoAutorizacaoDTO"), ns)
         .Array("arrMedicamentoDTO", &ConfirmacaoAutorizacaoDTO::arrMedicamentoDTO,
-            kArrayOfMedicamentoDTO, medicamento)
+            kArrayOfMedicamentoDTO, kMedicamentoDTO)
         .String("coSolicitacaoFarmacia", &ConfirmacaoAutorizacaoDTO::coSolicitacaoFarmacia)
         .String("descMensagemErro", &ConfirmacaoAutorizacaoDTO::descMensagemErro)
         .String("inAutorizacaoSolicitacao", &ConfirmacaoAutorizacaoDTO::inAutorizacaoSolicitacao)
@@ -104,21 +117,27 @@ void registerClasses(const QString &ns)
 
     ClassBuilder<RecebimentoDTO>(QStringLiteral("RecebimentoDTO"), ns)
         .Array("arrMedicamentoDTO", &RecebimentoDTO::arrMedicamentoDTO, kArrayOfMedicamentoDTO,
-            medicamento)
+            kMedicamentoDTO)
         .String("nuAutorizacao", &RecebimentoDTO::nuAutorizacao)
         .String("nuCupomFiscal", &RecebimentoDTO::nuCupomFiscal)
         .Register();
 
     ClassBuilder<ConfirmacaoRecebimentoDTO>(QStringLiteral("ConfirmacaoRecebimentoDTO"), ns)
         .Array("arrMedicamentoDTO", &ConfirmacaoRecebimentoDTO::arrMedicamentoDTO,
-            kArrayOfMedicamentoDTO, medicamento)
+            kArrayOfMedicamentoDTO, kMedicamentoDTO)
         .String("codigoRetorno", &ConfirmacaoRecebimentoDTO::codigoRetorno)
         .String("cupomVinculado", &ConfirmacaoRecebimentoDTO::cupomVinculado)
         .String("mensagemRetorno", &ConfirmacaoRecebimentoDTO::mensagemRetorno)
         .String("nuAutorizacao", &ConfirmacaoRecebimentoDTO::nuAutorizacao)
         .String("statusRecebimento", &ConfirmacaoRecebimentoDTO::statusRecebimento)
         .Register();
+}
 
+// The search of past authorisations: the query, one found item (and its
+// array) and the answer.
+void registerPesquisa(const QString &ns)
+{
+    using soap::ClassBuilder;
     ClassBuilder<PesquisaDTO>(QStringLiteral("PesquisaDTO"), ns)
         .DateTime("dataFim", &PesquisaDTO::dataFim)
         .DateTime("dataInicio", &PesquisaDTO::dataInicio)
@@ -128,10 +147,9 @@ void registerClasses(const QString &ns)
         .String("statusTransacao", &PesquisaDTO::statusTransacao)
         .Register();
 
-    const QString itemPesquisa = QStringLiteral("ItemPesquisaDTO");
-    ClassBuilder<ItemPesquisaDTO>(itemPesquisa, ns)
+    ClassBuilder<ItemPesquisaDTO>(kItemPesquisaDTO, ns)
         .Array("arrMedicamentoDTO", &ItemPesquisaDTO::arrMedicamentoDTO, kArrayOfMedicamentoDTO,
-            medicamento)
+            kMedicamentoDTO)
         .String("coSolicitacaoFarmacia", &ItemPesquisaDTO::coSolicitacaoFarmacia)
         .DateTime("dtAutorizacao", &ItemPesquisaDTO::dtAutorizacao)
         .DateTime("dtRecebimento", &ItemPesquisaDTO::dtRecebimento)
@@ -142,11 +160,11 @@ void registerClasses(const QString &ns)
         .String("nuCupomFiscal", &ItemPesquisaDTO::nuCupomFiscal)
         .String("sgUfCrm", &ItemPesquisaDTO::sgUfCrm)
         .Register();
-    soap::RemClassRegistry().RegisterArray({kArrayOfItemPesquisaDTO, ns, itemPesquisa});
+    soap::RemClassRegistry().RegisterArray({kArrayOfItemPesquisaDTO, ns, kItemPesquisaDTO});
 
     ClassBuilder<RetornoPesquisaDTO>(QStringLiteral("RetornoPesquisaDTO"), ns)
         .Array("arrItemPesquisaDTO", &RetornoPesquisaDTO::arrItemPesquisaDTO,
-            kArrayOfItemPesquisaDTO, itemPesquisa)
+            kArrayOfItemPesquisaDTO, kItemPesquisaDTO)
         .String("codigoRetorno", &RetornoPesquisaDTO::codigoRetorno)
         .DateTime("dataFim", &RetornoPesquisaDTO::dataFim)
         .DateTime("dataInicio", &RetornoPesquisaDTO::dataInicio)
@@ -159,21 +177,37 @@ void registerClasses(const QString &ns)
         .Int("totalTransacoes", &RetornoPesquisaDTO::totalTransacoes)
         .Int("totalTransacoesPagina", &RetornoPesquisaDTO::totalTransacoesPagina)
         .Register();
+}
 
+// The reversal of an authorisation and its answer.
+void registerEstorno(const QString &ns)
+{
+    using soap::ClassBuilder;
     ClassBuilder<EstornoDTO>(QStringLiteral("EstornoDTO"), ns)
         .Array("arrMedicamentoDTO", &EstornoDTO::arrMedicamentoDTO, kArrayOfMedicamentoDTO,
-            medicamento)
+            kMedicamentoDTO)
         .String("nuAutorizacao", &EstornoDTO::nuAutorizacao)
         .String("nuCnpj", &EstornoDTO::nuCnpj)
         .Register();
 
     ClassBuilder<ConfirmacaoEstornoDTO>(QStringLiteral("ConfirmacaoEstornoDTO"), ns)
         .Array("arrMedicamentoDTO", &ConfirmacaoEstornoDTO::arrMedicamentoDTO,
-            kArrayOfMedicamentoDTO, medicamento)
+            kArrayOfMedicamentoDTO, kMedicamentoDTO)
         .String("descMensagemErro", &ConfirmacaoEstornoDTO::descMensagemErro)
         .String("inSituacaoEstorno", &ConfirmacaoEstornoDTO::inSituacaoEstorno)
         .String("nuEstorno", &ConfirmacaoEstornoDTO::nuEstorno)
         .Register();
+}
+
+// In this order: a class that takes over another's fields, or holds an
+// array of another, comes after it.
+void registerClasses(const QString &ns)
+{
+    registerMedicamento(ns);
+    registerSolicitacao(ns);
+    registerConfirmacoes(ns);
+    registerPesquisa(ns);
+    registerEstorno(ns);
 }
 
 void registerInterface(const QString &ns)

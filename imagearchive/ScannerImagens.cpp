@@ -514,6 +514,22 @@ void TScannerImagens::btnArquivarClick()
         m_arquivamentoCancelado = true;
         return;
     }
+    const int n = SequenciaDoArquivo();
+    const QString caminho = CaminhoDoArquivo(n);
+    edtCaminhoImagem->SetText(caminho);
+    const QString local = imagens::CaminhoLocal(caminho);
+    if (QFileInfo::exists(local) && RegistraArquivoExistente(caminho, n))
+        return;
+    const bool gravada = PaginaEscaneada() ? GravaPaginaEscaneada(caminho, local)
+                                           : GravaImagemOficial(caminho, local);
+    if (gravada)
+        RegistraCaminho(caminho, n);
+}
+
+// The sequence the image is filed under: the one typed when today's image
+// is replaced, else one past the key's last filed image.
+int TScannerImagens::SequenciaDoArquivo()
+{
     db::TTable *t = Dm->TbImagens;
     int n = 1;
     t->DisableControls();
@@ -536,94 +552,120 @@ void TScannerImagens::btnArquivarClick()
         throw;
     }
     t->EnableControls();
+    return n;
+}
 
+// The stored path of the key's image number n, in the family's folder.
+QString TScannerImagens::CaminhoDoArquivo(int n)
+{
     xDirAux.clear();
     MontaPastaImagens();
-    const QString caminho = xDirAux + QLatin1Char('\\') + m_familia.Prefixo
+    return xDirAux + QLatin1Char('\\') + m_familia.Prefixo
         + imagens::DigitosChave(m_familia, xEdtNumAut) + QLatin1Char('_') + QString::number(n)
         + QStringLiteral(".jpg");
-    edtCaminhoImagem->SetText(caminho);
-    const QString local = imagens::CaminhoLocal(caminho);
+}
+
+void TScannerImagens::AvisaSalvo(const QString &chave)
+{
     const QString rotulo
         = m_familia.Documento ? QStringLiteral("Documento : ") : QStringLiteral("Receita : ");
     const QString salvo = m_familia.Documento ? QStringLiteral("\n\r Salvo Com Sucesso!")
                                               : QStringLiteral("\n\r Salva Com Sucesso!");
+    ExibeAlerta(rotulo + chave + QLatin1Char(' ') + edt2->Text() + salvo);
+}
 
-    if (QFileInfo::exists(local)) {
-        if (!LocalizaImagem(xEdtNumAut, n)) {
-            novaLinhaImagem(xEdtNumAut, n, caminho);
+// A file already at the path: without a row it gets one and filing is
+// done (true); when today's image is replaced its row takes the path.
+bool TScannerImagens::RegistraArquivoExistente(const QString &caminho, int n)
+{
+    if (!LocalizaImagem(xEdtNumAut, n)) {
+        novaLinhaImagem(xEdtNumAut, n, caminho);
+        RecriaImagem(330, 477);
+        LeArquivo(caminho);
+        HabilitaBotoes(true);
+        xImagemApagada = false;
+        xAcrescentar = false;
+        AvisaSalvo(xEdtNumAut);
+        return true;
+    }
+    if (xSubstituirImagem_Hoje) {
+        db::TTable *t = Dm->TbImagens;
+        t->Edit();
+        Dm->tbImagensPath_Img->SetValue(caminho);
+        t->Post();
+        if (!PaginaEscaneada()) {
             RecriaImagem(330, 477);
             LeArquivo(caminho);
             HabilitaBotoes(true);
-            xImagemApagada = false;
-            xAcrescentar = false;
-            ExibeAlerta(rotulo + xEdtNumAut + QLatin1Char(' ') + edt2->Text() + salvo);
-            return;
-        }
-        if (xSubstituirImagem_Hoje) {
-            t->Edit();
-            Dm->tbImagensPath_Img->SetValue(caminho);
-            t->Post();
-            if (!PaginaEscaneada()) {
-                RecriaImagem(330, 477);
-                LeArquivo(caminho);
-                HabilitaBotoes(true);
-            }
         }
     }
+    return false;
+}
 
-    if (PaginaEscaneada()) {
-        try {
-            // The file already at the path is replaced only by a whole new
-            // one: a failed write leaves it, and the row naming it, as they
-            // were.
-            scan::SaveJpeg(imgHolder->Picture(), local, 90);
+// Writes the scanned page to the file; false (the operator told) when it
+// could not.
+bool TScannerImagens::GravaPaginaEscaneada(const QString &caminho, const QString &local)
+{
+    try {
+        // The file already at the path is replaced only by a whole new
+        // one: a failed write leaves it, and the row naming it, as they
+        // were.
+        scan::SaveJpeg(imgHolder->Picture(), local, 90);
+        RecriaImagem(330, 477);
+        xOrigem.clear();
+        LeArquivo(caminho);
+        HabilitaBotoes(true);
+        btnAmpliar->setEnabled(true);
+    } catch (const std::exception &e) {
+        const QString texto = QStringLiteral("Erro no Salvamento da Última Imagem Escaneada!");
+        ui::ShowMessage(
+            m_familia.Documento ? texto + QStringLiteral(" Erro: ") + sys::MessageOf(e) : texto);
+        return false;
+    }
+    return true;
+}
+
+// Writes the image shown (or the one kept in the temporary file) to the
+// file; false (the operator told) when it could not.
+bool TScannerImagens::GravaImagemOficial(const QString &caminho, const QString &local)
+{
+    try {
+        const QString temp = edtCaminhoTemp;
+        if (!temp.isEmpty()) {
             RecriaImagem(330, 477);
             xOrigem.clear();
-            LeArquivo(caminho);
-            HabilitaBotoes(true);
-            btnAmpliar->setEnabled(true);
-        } catch (const std::exception &e) {
-            const QString texto = QStringLiteral("Erro no Salvamento da Última Imagem Escaneada!");
-            ui::ShowMessage(m_familia.Documento
-                    ? texto + QStringLiteral(" Erro: ") + sys::MessageOf(e)
-                    : texto);
-            return;
-        }
-    } else {
-        try {
-            QImage fonte;
-            const QString temp = edtCaminhoTemp;
-            if (!temp.isEmpty()) {
+            imgHolder->SetPicture(scan::LoadJpeg(temp));
+            imgHolder->repaint();
+            scan::SaveJpeg(imgHolder->Picture(), local, 90);
+            if (QFileInfo::exists(temp))
+                QFile::remove(temp);
+            edtCaminhoTemp.clear();
+        } else {
+            if (QFileInfo::exists(local)) {
                 RecriaImagem(330, 477);
                 xOrigem.clear();
-                imgHolder->SetPicture(scan::LoadJpeg(temp));
-                imgHolder->repaint();
-                scan::SaveJpeg(imgHolder->Picture(), local, 90);
-                if (QFileInfo::exists(temp))
-                    QFile::remove(temp);
-                edtCaminhoTemp.clear();
-            } else {
-                if (QFileInfo::exists(local)) {
-                    RecriaImagem(330, 477);
-                    xOrigem.clear();
-                    LeArquivo(caminho);
-                }
-                scan::SaveJpeg(imgHolder->Picture(), local, 90);
+                LeArquivo(caminho);
             }
-            RecriaImagem(330, 477);
-            LeArquivo(caminho);
-            HabilitaBotoes(true);
-            xOrigem.clear();
-        } catch (const std::exception &e) {
-            ui::ShowMessage(m_familia.Documento
-                    ? QStringLiteral("Erro no Salvamento Oficial da Imagem. Erro: ")
-                        + sys::MessageOf(e)
-                    : QStringLiteral("Erro no Salvamento Oficial da Imagem"));
-            return;
+            scan::SaveJpeg(imgHolder->Picture(), local, 90);
         }
+        RecriaImagem(330, 477);
+        LeArquivo(caminho);
+        HabilitaBotoes(true);
+        xOrigem.clear();
+    } catch (const std::exception &e) {
+        ui::ShowMessage(m_familia.Documento
+                ? QStringLiteral("Erro no Salvamento Oficial da Imagem. Erro: ") + sys::MessageOf(e)
+                : QStringLiteral("Erro no Salvamento Oficial da Imagem"));
+        return false;
     }
+    return true;
+}
 
+// The written file's row: a new one, or today's replaced image's row
+// pointed at it; then the list shows it.
+void TScannerImagens::RegistraCaminho(const QString &caminho, int n)
+{
+    db::TTable *t = Dm->TbImagens;
     try {
         if (!LocalizaImagem(xEdtNumAut, n)) {
             novaLinhaImagem(xEdtNumAut, n, caminho);
@@ -646,7 +688,7 @@ void TScannerImagens::btnArquivarClick()
         LocalizaImagem(ChaveMostrada(), edt2->Text().trimmed().toInt());
         t->Refresh();
         AtualizaLista();
-        ExibeAlerta(rotulo + ChaveMostrada() + QLatin1Char(' ') + edt2->Text() + salvo);
+        AvisaSalvo(ChaveMostrada());
     } catch (const std::exception &e) {
         const QString texto = QStringLiteral(
             "Erro durante processo de salvamento do Caminho da Imagem na \"Tabela de Nomes das "

@@ -142,6 +142,15 @@ private:
     void EncerraPorSiMesma();
     void acquireProgress(int percent);
     QString erroComMensagem(const QString &texto, const std::exception &e) const;
+    // btnArquivarClick's steps, in order.
+    int SequenciaDoArquivo();
+    QString CaminhoDoArquivo(int n);
+    bool RegistraArquivoExistente(const QString &caminho, int n);
+    bool GravaPaginaEscaneada(const QString &caminho, const QString &local);
+    bool GravaImagemOficial(const QString &caminho, const QString &local);
+    void RegistraCaminho(const QString &caminho, int n);
+    // "Receita : <chave> <sequência>" (or "Documento : ...") saved.
+    void AvisaSalvo(const QString &chave);
 
     const imagens::Familia &m_familia;
     QString xOrigem;

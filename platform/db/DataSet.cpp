@@ -1160,6 +1160,106 @@ void TDataSet::Rollback()
     fire(AfterScroll);
 }
 
+namespace {
+
+QString InsertSql(const QString &table, const QStringList &cols)
+{
+    QStringList marks;
+    for (int i = 0; i < cols.size(); ++i)
+        marks << QStringLiteral("?");
+    return cols.isEmpty()
+        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+              .arg(table, cols.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+}
+
+// The row id is the last parameter.
+QString UpdateSql(const QString &table, const QStringList &cols)
+{
+    QStringList sets;
+    for (const QString &c : cols)
+        sets << c + QStringLiteral(" = ?");
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+        .arg(table, sets.join(QLatin1String(", ")), QLatin1String(detail::RowIdColumn));
+}
+
+void BindStorageValues(sqlite3_stmt *stmt, const QVariantList &params)
+{
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant &p = params[i];
+        if (!p.isValid() || p.isNull())
+            sqlite3_bind_null(stmt, i + 1);
+        else if (p.typeId() == QMetaType::LongLong || p.typeId() == QMetaType::Int)
+            sqlite3_bind_int64(stmt, i + 1, p.toLongLong());
+        else if (p.typeId() == QMetaType::Double)
+            sqlite3_bind_double(stmt, i + 1, p.toDouble());
+        else {
+            const QByteArray t = p.toString().toUtf8();
+            sqlite3_bind_text(stmt, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        }
+    }
+}
+
+} // namespace
+
+// Auto-increment fields take the next number of the storage.
+void TDataSet::assignAutoIncrements(const QString &table)
+{
+    std::vector<QVariant> &buf = m_cursor->Buffer;
+    for (TField *f : m_fields) {
+        if (f->DataType() != ftAutoInc)
+            continue;
+        if (!buf[f->m_index].isValid() || buf[f->m_index].isNull()) {
+            if (m_cursor->NextAutoInc == 0)
+                m_cursor->NextAutoInc = detail::Scalar(m_cursor->Db(),
+                    QStringLiteral("SELECT coalesce(max(%1), 0) + 1 FROM %2")
+                        .arg(QuoteIdent(f->FieldName()), table),
+                    {}, DisplayName())
+                                            .toLongLong();
+            buf[f->m_index] = int(m_cursor->NextAutoInc);
+            m_cursor->Changed[f->m_index] = 1;
+        }
+    }
+}
+
+void TDataSet::checkRequiredFields() const
+{
+    for (TField *f : m_fields) {
+        const QVariant &v = m_cursor->Buffer[f->m_index];
+        if (f->Required() && (!v.isValid() || v.isNull()))
+            Fail(QStringLiteral("O campo %1 da tabela %2 é obrigatório e não foi preenchido.")
+                     .arg(f->DisplayLabel(), DisplayName()));
+    }
+}
+
+void TDataSet::writeRow(const QString &sql, const QVariantList &params)
+{
+    sqlite3 *db = m_cursor->Db();
+    sqlite3_stmt *stmt = m_cursor->acquire(sql);
+    BindStorageValues(stmt, params);
+    const int rc = sqlite3_step(stmt);
+    const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+    m_cursor->release(stmt);
+    if (rc == SQLITE_DONE)
+        return;
+    if ((rc & 0xff) == SQLITE_CONSTRAINT) {
+        // "UNIQUE constraint failed: Tabela.Campo, Tabela.Campo2"
+        QStringList keyText;
+        const QString list = error.section(QLatin1Char(':'), 1).trimmed();
+        for (const QString &part : list.split(QLatin1Char(','))) {
+            const QString name = part.trimmed().section(QLatin1Char('.'), -1);
+            if (TField *f = FindField(name))
+                keyText << QStringLiteral("%1 = \"%2\"").arg(f->FieldName(), f->AsString());
+            else if (!name.isEmpty())
+                keyText << name;
+        }
+        throw EKeyViolation(
+            QStringLiteral("Violação de chave na tabela %1: já existe um registro com %2.")
+                .arg(DisplayName(), keyText.join(QLatin1String(" e "))));
+    }
+    detail::ThrowSql(db, rc, QStringLiteral("Gravação na tabela %1").arg(DisplayName()));
+}
+
 void TDataSet::Post()
 {
     RequireActive();
@@ -1171,27 +1271,9 @@ void TDataSet::Post()
     sqlite3 *db = m_cursor->Db();
     const QString table = QuoteIdent(StorageTableName());
 
-    // Auto-increment fields take the next number of the storage.
-    for (TField *f : m_fields) {
-        if (f->DataType() != ftAutoInc || !inserting)
-            continue;
-        if (!buf[f->m_index].isValid() || buf[f->m_index].isNull()) {
-            if (m_cursor->NextAutoInc == 0)
-                m_cursor->NextAutoInc = detail::Scalar(db,
-                    QStringLiteral("SELECT coalesce(max(%1), 0) + 1 FROM %2")
-                        .arg(QuoteIdent(f->FieldName()), table),
-                    {}, DisplayName())
-                                            .toLongLong();
-            buf[f->m_index] = int(m_cursor->NextAutoInc);
-            m_cursor->Changed[f->m_index] = 1;
-        }
-    }
-    for (TField *f : m_fields) {
-        const QVariant &v = buf[f->m_index];
-        if (f->Required() && (!v.isValid() || v.isNull()))
-            Fail(QStringLiteral("O campo %1 da tabela %2 é obrigatório e não foi preenchido.")
-                     .arg(f->DisplayLabel(), DisplayName()));
-    }
+    if (inserting)
+        assignAutoIncrements(table);
+    checkRequiredFields();
 
     QStringList cols;
     QVariantList params;
@@ -1205,63 +1287,14 @@ void TDataSet::Post()
     Cursor::RowPlaces places;
     qint64 changesBefore = sqlite3_total_changes(db);
     if (inserting || !cols.isEmpty()) {
-        QString sql;
-        if (inserting) {
-            QStringList marks;
-            for (int i = 0; i < cols.size(); ++i)
-                marks << QStringLiteral("?");
-            sql = cols.isEmpty()
-                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(table, cols.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
-        } else {
-            QStringList sets;
-            for (const QString &c : cols)
-                sets << c + QStringLiteral(" = ?");
-            sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                      .arg(table, sets.join(QLatin1String(", ")),
-                          QLatin1String(detail::RowIdColumn));
+        const QString sql = inserting ? InsertSql(table, cols) : UpdateSql(table, cols);
+        if (!inserting)
             params << rowId;
-        }
         m_cursor->ResetLive();
         // Where the row stood in the kept views, so their positions follow it.
         places = m_cursor->PlacesOf(inserting ? 0 : rowId);
         changesBefore = sqlite3_total_changes(db);
-        sqlite3_stmt *stmt = m_cursor->acquire(sql);
-        for (int i = 0; i < params.size(); ++i) {
-            const QVariant &p = params[i];
-            if (!p.isValid() || p.isNull())
-                sqlite3_bind_null(stmt, i + 1);
-            else if (p.typeId() == QMetaType::LongLong || p.typeId() == QMetaType::Int)
-                sqlite3_bind_int64(stmt, i + 1, p.toLongLong());
-            else if (p.typeId() == QMetaType::Double)
-                sqlite3_bind_double(stmt, i + 1, p.toDouble());
-            else {
-                const QByteArray t = p.toString().toUtf8();
-                sqlite3_bind_text(stmt, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            }
-        }
-        const int rc = sqlite3_step(stmt);
-        const QString error = QString::fromUtf8(sqlite3_errmsg(db));
-        m_cursor->release(stmt);
-        if (rc != SQLITE_DONE) {
-            if ((rc & 0xff) == SQLITE_CONSTRAINT) {
-                // "UNIQUE constraint failed: Tabela.Campo, Tabela.Campo2"
-                QStringList keyText;
-                const QString list = error.section(QLatin1Char(':'), 1).trimmed();
-                for (const QString &part : list.split(QLatin1Char(','))) {
-                    const QString name = part.trimmed().section(QLatin1Char('.'), -1);
-                    if (TField *f = FindField(name))
-                        keyText << QStringLiteral("%1 = \"%2\"").arg(f->FieldName(), f->AsString());
-                    else if (!name.isEmpty())
-                        keyText << name;
-                }
-                throw EKeyViolation(
-                    QStringLiteral("Violação de chave na tabela %1: já existe um registro com %2.")
-                        .arg(DisplayName(), keyText.join(QLatin1String(" e "))));
-            }
-            detail::ThrowSql(db, rc, QStringLiteral("Gravação na tabela %1").arg(DisplayName()));
-        }
+        writeRow(sql, params);
         if (inserting) {
             rowId = sqlite3_last_insert_rowid(db);
             for (TField *f : m_fields)

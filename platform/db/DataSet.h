@@ -289,6 +289,12 @@ private:
     void changeOrder(const QString &fields, const QString &name);
     void reapplyView();
     void reread();
+    // Post's steps: numbers for empty auto-increment fields of a new row
+    // (table: the quoted storage table), the required fields' check, and
+    // the insert or update itself.
+    void assignAutoIncrements(const QString &table);
+    void checkRequiredFields() const;
+    void writeRow(const QString &sql, const QVariantList &params);
     void masterMoved();
     void fire(const TDataSetNotifyEvent &event)
     {

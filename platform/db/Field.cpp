@@ -27,6 +27,11 @@ QString CutToSize(const QString &text, int size)
     return text.left(n);
 }
 
+bool IsMoney(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<Currency>();
+}
+
 } // namespace
 
 QString FieldTypeName(TFieldType type)
@@ -151,135 +156,164 @@ QVariant TField::Coerce(const QVariant &value) const
 {
     if (!value.isValid() || value.isNull())
         return QVariant();
-    const auto bad = [&]() -> QVariant {
-        throw EDatabaseError(QStringLiteral("O valor \"%1\" não é válido para o campo %2 (%3) "
-                                            "da tabela %4.")
-                                 .arg(value.toString(), m_fieldName, FieldTypeName(m_type),
-                                     m_dataSet->DisplayName()));
-    };
-    const bool isMoney = value.metaType() == QMetaType::fromType<Currency>();
     switch (m_type) {
     case ftString:
-    case ftMemo: {
-        QString s = isMoney ? value.value<Currency>().ToString(2)
-            : value.typeId() == QMetaType::QDate
-            ? value.toDate().toString(QStringLiteral("dd/MM/yyyy"))
-            : value.toString();
-        if (m_type == ftString)
-            s = CutToSize(s, m_size);
-        if (s.isEmpty())
-            return QVariant();
-        return s;
-    }
+    case ftMemo:
+        return coerceText(value);
     case ftInteger:
     case ftSmallint:
-    case ftAutoInc: {
-        qint64 n = 0;
-        if (isMoney) {
-            n = value.value<Currency>().Rounded(0).Raw() / Currency::Scale;
-        } else if (value.typeId() == QMetaType::QString) {
-            const QString s = value.toString().trimmed();
-            if (s.isEmpty())
-                return QVariant();
-            bool ok = false;
-            n = s.toLongLong(&ok);
-            if (!ok)
-                return bad();
-        } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
-            n = qint64(std::llround(value.toDouble()));
-        } else {
-            bool ok = false;
-            n = value.toLongLong(&ok);
-            if (!ok)
-                return bad();
-        }
-        const qint64 lo = m_type == ftSmallint ? -32768 : INT32_MIN;
-        const qint64 hi = m_type == ftSmallint ? 32767 : INT32_MAX;
-        if (n < lo || n > hi)
-            throw EDatabaseError(
-                QStringLiteral("O valor %1 está fora da faixa do campo %2 da tabela %3.")
-                    .arg(n)
-                    .arg(m_fieldName, m_dataSet->DisplayName()));
-        return int(n);
-    }
-    case ftCurrency: {
-        if (isMoney)
-            return value;
-        if (value.typeId() == QMetaType::QString) {
-            if (value.toString().trimmed().isEmpty())
-                return QVariant();
-            bool ok = false;
-            const Currency c = Currency::FromString(value.toString(), &ok);
-            if (!ok)
-                return bad();
-            return QVariant::fromValue(c);
-        }
-        bool ok = false;
-        const double d = value.toDouble(&ok);
-        if (!ok || !std::isfinite(d))
-            return bad();
-        return QVariant::fromValue(Currency::FromDouble(d));
-    }
-    case ftFloat: {
-        if (isMoney)
-            return value.value<Currency>().ToDouble();
-        if (value.typeId() == QMetaType::QString) {
-            QString s = value.toString().trimmed();
-            if (s.isEmpty())
-                return QVariant();
-            bool ok = false;
-            const double d = s.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-            if (!ok)
-                return bad();
-            return d;
-        }
-        bool ok = false;
-        const double d = value.toDouble(&ok);
-        if (!ok)
-            return bad();
-        return d;
-    }
-    case ftDate: {
-        QDate d;
-        if (value.typeId() == QMetaType::QDate)
-            d = value.toDate();
-        else if (value.typeId() == QMetaType::QDateTime)
-            d = value.toDateTime().date();
-        else if (value.typeId() == QMetaType::QString) {
-            const QString s = value.toString().trimmed();
-            if (s.isEmpty())
-                return QVariant();
-            for (const char *fmt : {"dd/MM/yyyy", "d/M/yyyy", "yyyy-MM-dd", "yyyy-M-d"}) {
-                d = QDate::fromString(s, QLatin1String(fmt));
-                if (d.isValid())
-                    break;
-            }
-        }
-        if (!d.isValid())
-            return bad();
-        return d;
-    }
-    case ftDateTime: {
-        QDateTime t
-            = value.typeId() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
-        if (!t.isValid())
-            return bad();
-        return t;
-    }
-    case ftBoolean: {
-        if (value.typeId() == QMetaType::QString) {
-            const QString s = value.toString().trimmed().toUpper();
-            if (s.isEmpty())
-                return QVariant();
-            return s == QLatin1String("S") || s == QLatin1String("TRUE") || s == QLatin1String("1")
-                || s == QLatin1String("SIM");
-        }
-        return value.toBool();
-    }
+    case ftAutoInc:
+        return coerceInteger(value);
+    case ftCurrency:
+        return coerceCurrency(value);
+    case ftFloat:
+        return coerceFloat(value);
+    case ftDate:
+        return coerceDate(value);
+    case ftDateTime:
+        return coerceDateTime(value);
+    case ftBoolean:
+        return coerceBoolean(value);
     case ftUnknown:
         break;
     }
     return value;
+}
+
+void TField::rejectValue(const QVariant &value) const
+{
+    throw EDatabaseError(
+        QStringLiteral("O valor \"%1\" não é válido para o campo %2 (%3) "
+                       "da tabela %4.")
+            .arg(value.toString(), m_fieldName, FieldTypeName(m_type), m_dataSet->DisplayName()));
+}
+
+QVariant TField::coerceText(const QVariant &value) const
+{
+    QString s = IsMoney(value)               ? value.value<Currency>().ToString(2)
+        : value.typeId() == QMetaType::QDate ? value.toDate().toString(QStringLiteral("dd/MM/yyyy"))
+                                             : value.toString();
+    if (m_type == ftString)
+        s = CutToSize(s, m_size);
+    if (s.isEmpty())
+        return QVariant();
+    return s;
+}
+
+QVariant TField::coerceInteger(const QVariant &value) const
+{
+    qint64 n = 0;
+    if (IsMoney(value)) {
+        n = value.value<Currency>().Rounded(0).Raw() / Currency::Scale;
+    } else if (value.typeId() == QMetaType::QString) {
+        const QString s = value.toString().trimmed();
+        if (s.isEmpty())
+            return QVariant();
+        bool ok = false;
+        n = s.toLongLong(&ok);
+        if (!ok)
+            rejectValue(value);
+    } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        n = qint64(std::llround(value.toDouble()));
+    } else {
+        bool ok = false;
+        n = value.toLongLong(&ok);
+        if (!ok)
+            rejectValue(value);
+    }
+    const qint64 lo = m_type == ftSmallint ? -32768 : INT32_MIN;
+    const qint64 hi = m_type == ftSmallint ? 32767 : INT32_MAX;
+    if (n < lo || n > hi)
+        throw EDatabaseError(
+            QStringLiteral("O valor %1 está fora da faixa do campo %2 da tabela %3.")
+                .arg(n)
+                .arg(m_fieldName, m_dataSet->DisplayName()));
+    return int(n);
+}
+
+QVariant TField::coerceCurrency(const QVariant &value) const
+{
+    if (IsMoney(value))
+        return value;
+    if (value.typeId() == QMetaType::QString) {
+        if (value.toString().trimmed().isEmpty())
+            return QVariant();
+        bool ok = false;
+        const Currency c = Currency::FromString(value.toString(), &ok);
+        if (!ok)
+            rejectValue(value);
+        return QVariant::fromValue(c);
+    }
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        rejectValue(value);
+    return QVariant::fromValue(Currency::FromDouble(d));
+}
+
+QVariant TField::coerceFloat(const QVariant &value) const
+{
+    if (IsMoney(value))
+        return value.value<Currency>().ToDouble();
+    if (value.typeId() == QMetaType::QString) {
+        QString s = value.toString().trimmed();
+        if (s.isEmpty())
+            return QVariant();
+        bool ok = false;
+        const double d = s.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok)
+            rejectValue(value);
+        return d;
+    }
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok)
+        rejectValue(value);
+    return d;
+}
+
+QVariant TField::coerceDate(const QVariant &value) const
+{
+    QDate d;
+    if (value.typeId() == QMetaType::QDate)
+        d = value.toDate();
+    else if (value.typeId() == QMetaType::QDateTime)
+        d = value.toDateTime().date();
+    else if (value.typeId() == QMetaType::QString) {
+        const QString s = value.toString().trimmed();
+        if (s.isEmpty())
+            return QVariant();
+        for (const char *fmt : {"dd/MM/yyyy", "d/M/yyyy", "yyyy-MM-dd", "yyyy-M-d"}) {
+            d = QDate::fromString(s, QLatin1String(fmt));
+            if (d.isValid())
+                break;
+        }
+    }
+    if (!d.isValid())
+        rejectValue(value);
+    return d;
+}
+
+QVariant TField::coerceDateTime(const QVariant &value) const
+{
+    QDateTime t
+        = value.typeId() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
+    if (!t.isValid())
+        rejectValue(value);
+    return t;
+}
+
+// "S", "SIM", "TRUE" and "1" in any case are true; an empty text is null.
+QVariant TField::coerceBoolean(const QVariant &value) const
+{
+    if (value.typeId() == QMetaType::QString) {
+        const QString s = value.toString().trimmed().toUpper();
+        if (s.isEmpty())
+            return QVariant();
+        return s == QLatin1String("S") || s == QLatin1String("TRUE") || s == QLatin1String("1")
+            || s == QLatin1String("SIM");
+    }
+    return value.toBool();
 }
 
 QString TField::AsString() const

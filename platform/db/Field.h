@@ -187,6 +187,16 @@ public:
 private:
     friend class TDataSet;
     ::Currency currencyOfValue() const;
+    // Coerce's conversion for each kind of field.
+    QVariant coerceText(const QVariant &value) const;
+    QVariant coerceInteger(const QVariant &value) const;
+    QVariant coerceCurrency(const QVariant &value) const;
+    QVariant coerceFloat(const QVariant &value) const;
+    QVariant coerceDate(const QVariant &value) const;
+    QVariant coerceDateTime(const QVariant &value) const;
+    QVariant coerceBoolean(const QVariant &value) const;
+    // Throws the error naming a value the field cannot take.
+    [[noreturn]] void rejectValue(const QVariant &value) const;
     TDataSet *m_dataSet;
     QString m_fieldName;
     TFieldType m_type;

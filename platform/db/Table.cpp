@@ -385,186 +385,180 @@ void TTable::AlterTable()
 
 namespace {
 
-struct Salvage
+// SQLite's own check of the file; a file it cannot even check is damaged.
+bool FileSound(sqlite3 *h, const QString &ctx)
 {
-    qint64 rows = 0;
-    qint64 lost = 0;
-};
+    try {
+        Stmt check(h, QStringLiteral("PRAGMA integrity_check"), ctx);
+        return check.Step() && check.Text(0) == QLatin1String("ok");
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+}
+
+// The columns of the table that the damaged file still has, the row id
+// first.
+QStringList SalvageColumns(sqlite3 *damaged, const QString &table, const TFieldDefs &fields)
+{
+    TFieldDefs oldFields;
+    TIndexDefs oldIndexes;
+    try {
+        detail::ReadDefs(damaged, table, oldFields, oldIndexes);
+    } catch (const EDatabaseError &) {
+        oldFields = fields;
+    }
+    QStringList cols {QString::fromLatin1(detail::RowIdColumn)};
+    for (const TFieldDef &f : fields.Items()) {
+        if (oldFields.IndexOf(f.Name) < 0)
+            continue;
+        cols << QuoteIdent(f.Name);
+    }
+    return cols;
+}
+
+// The highest row id the damaged file still tells; 0 when it cannot.
+qint64 HighestRowId(sqlite3 *damaged, const QString &table, const QString &ctx)
+{
+    try {
+        return detail::Scalar(damaged,
+            QStringLiteral("SELECT max(%1) FROM %2")
+                .arg(QLatin1String(detail::RowIdColumn), QuoteIdent(table)),
+            {}, ctx)
+            .toLongLong();
+    } catch (const EDatabaseError &) {
+        return 0;
+    }
+}
+
+// Binds the read row's columns, as stored, to the insert.
+void CopyColumns(sqlite3_stmt *read, Stmt &write, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        switch (sqlite3_column_type(read, i)) {
+        case SQLITE_NULL:
+            sqlite3_bind_null(write.get(), i + 1);
+            break;
+        case SQLITE_INTEGER:
+            sqlite3_bind_int64(write.get(), i + 1, sqlite3_column_int64(read, i));
+            break;
+        case SQLITE_FLOAT:
+            sqlite3_bind_double(write.get(), i + 1, sqlite3_column_double(read, i));
+            break;
+        default:
+            sqlite3_bind_text(write.get(), i + 1,
+                reinterpret_cast<const char *>(sqlite3_column_text(read, i)),
+                sqlite3_column_bytes(read, i), SQLITE_TRANSIENT);
+        }
+    }
+}
+
+// Copies every row the damaged file still gives, in row id order, from
+// readSql (rows after the bound id) to write. Reading stops at a damaged
+// page; the next read starts past it, jumping farther at each failure in a
+// row.
+void SalvageRows(sqlite3 *damaged, const QString &readSql, int columns, Stmt &write, qint64 maxId,
+    const TRepairProgressEvent &progress)
+{
+    qint64 last = 0;
+    qint64 skip = 1;
+    int lastPercent = -1;
+    const qint64 limit = maxId > 0 ? maxId : (qint64(1) << 40);
+    while (last < limit) {
+        sqlite3_stmt *read = nullptr;
+        if (sqlite3_prepare_v2(damaged, readSql.toUtf8().constData(), -1, &read, nullptr)
+            != SQLITE_OK) {
+            sqlite3_finalize(read);
+            break;
+        }
+        sqlite3_bind_int64(read, 1, last);
+        int rc;
+        bool progressed = false;
+        while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
+            const qint64 id = sqlite3_column_int64(read, 0);
+            write.Reset();
+            CopyColumns(read, write, columns);
+            write.Step();
+            last = id;
+            progressed = true;
+            skip = 1;
+            if (maxId > 0) {
+                const int percent = int(last * 100 / maxId);
+                if (percent != lastPercent) {
+                    lastPercent = percent;
+                    progress(QStringLiteral("Recuperando registros"), percent);
+                }
+            }
+        }
+        sqlite3_finalize(read);
+        if (rc == SQLITE_DONE)
+            break;
+        if (!progressed) {
+            last += skip;
+            skip *= 2;
+        } else {
+            last += 1;
+        }
+        if (maxId == 0 && skip > (qint64(1) << 30))
+            break;
+    }
+}
+
+// Builds the new file of a damaged table: its structure from fields and
+// indexes, then every row the damaged file still gives.
+void RebuildInto(sqlite3 *damaged, sqlite3 *fresh, const QString &table, const TFieldDefs &fields,
+    const TIndexDefs &indexes, const QString &ctx, const TRepairProgressEvent &progress)
+{
+    detail::Transaction t(fresh, ctx);
+    Exec(fresh, detail::CreateTableSql(table, fields), ctx);
+    for (const QString &sql : detail::CreateIndexSql(table, fields, indexes))
+        Exec(fresh, sql, ctx);
+    const QStringList cols = SalvageColumns(damaged, table, fields);
+    const qint64 maxId = HighestRowId(damaged, table, ctx);
+    QStringList marks;
+    for (int i = 0; i < cols.size(); ++i)
+        marks << QStringLiteral("?");
+    Stmt write(fresh,
+        QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
+            .arg(
+                QuoteIdent(table), cols.join(QLatin1String(", ")), marks.join(QLatin1String(", "))),
+        ctx);
+    const QString readSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 > ? ORDER BY %3")
+                                .arg(cols.join(QLatin1String(", ")), QuoteIdent(table),
+                                    QLatin1String(detail::RowIdColumn));
+    SalvageRows(damaged, readSql, int(cols.size()), write, maxId, progress);
+    // After the copy: every readable row is kept, even one that repeats
+    // a key with an empty part.
+    for (const QString &sql : detail::KeyGuardSql(table, fields, indexes))
+        Exec(fresh, sql, ctx);
+    Exec(fresh, QStringLiteral("PRAGMA user_version = %1").arg(FormatVersion), ctx);
+    t.Commit();
+}
 
 } // namespace
 
-bool TTable::RepairTable(bool forceIndexRebuild)
+// The table's own definitions; without them, those the damaged file still
+// tells.
+void TTable::repairDefs(sqlite3 *damaged, TFieldDefs &fields, TIndexDefs &indexes) const
 {
-    RequireInactive("ser reorganizada");
-    TDatabase *db = requireDatabase();
-    const auto progress = [this](const QString &step, int percent) {
-        if (OnRepairProgress)
-            OnRepairProgress(step, qBound(0, percent, 100));
-    };
-    const QString ctx = QStringLiteral("Reorganização da tabela %1").arg(m_tableName);
-    progress(QStringLiteral("Verificando"), 0);
-    Connection c;
-    c.h = db->OpenFile(m_tableName, false); // a file past saving fails here, clearly
-    bool sound = false;
+    TFieldDefs f;
+    TIndexDefs i;
+    bool read = false;
     try {
-        Stmt check(c.h, QStringLiteral("PRAGMA integrity_check"), ctx);
-        sound = check.Step() && check.Text(0) == QLatin1String("ok");
-    } catch (const EDatabaseError &) {
-        sound = false;
+        read = detail::ReadDefs(damaged, m_tableName, f, i);
+    } catch (const EDatabaseError &) { }
+    if (fields.Count() == 0) {
+        if (!read)
+            Fail(QStringLiteral("A tabela %1 está danificada e sua estrutura não pôde ser lida.")
+                     .arg(m_tableName));
+        fields = f;
+        indexes = i;
     }
-    if (sound) {
-        progress(QStringLiteral("Reconstruindo índices"), 50);
-        if (forceIndexRebuild)
-            Exec(c.h, QStringLiteral("REINDEX %1").arg(QuoteIdent(m_tableName)), ctx);
-        progress(QStringLiteral("Concluído"), 100);
-        return true;
-    }
+}
 
-    // Damaged: a new file gets every row that can still be read, in the
-    // stored order; the damaged file stays beside it for inspection.
-    TFieldDefs fields = FieldDefs();
-    TIndexDefs indexes = IndexDefs();
-    {
-        TFieldDefs f;
-        TIndexDefs i;
-        bool read = false;
-        try {
-            read = detail::ReadDefs(c.h, m_tableName, f, i);
-        } catch (const EDatabaseError &) { }
-        if (fields.Count() == 0) {
-            if (!read)
-                Fail(
-                    QStringLiteral("A tabela %1 está danificada e sua estrutura não pôde ser lida.")
-                        .arg(m_tableName));
-            fields = f;
-            indexes = i;
-        }
-    }
-    const QString path = FileName();
-    const QString repairedName = m_tableName + QStringLiteral(".reparo");
-    const QString repairedPath = db->TableFileName(repairedName);
-    RemoveFileSet(repairedPath);
-    Connection n;
-    n.h = db->OpenFile(repairedName, true);
-    try {
-        detail::Transaction t(n.h, ctx);
-        Exec(n.h, detail::CreateTableSql(m_tableName, fields), ctx);
-        for (const QString &sql : detail::CreateIndexSql(m_tableName, fields, indexes))
-            Exec(n.h, sql, ctx);
-        // Columns that the damaged file still has.
-        TFieldDefs oldFields;
-        TIndexDefs oldIndexes;
-        try {
-            detail::ReadDefs(c.h, m_tableName, oldFields, oldIndexes);
-        } catch (const EDatabaseError &) {
-            oldFields = fields;
-        }
-        QStringList cols {QString::fromLatin1(detail::RowIdColumn)};
-        QStringList dst {QString::fromLatin1(detail::RowIdColumn)};
-        for (const TFieldDef &f : fields.Items()) {
-            if (oldFields.IndexOf(f.Name) < 0)
-                continue;
-            cols << QuoteIdent(f.Name);
-            dst << QuoteIdent(f.Name);
-        }
-        qint64 maxId = 0;
-        try {
-            maxId = detail::Scalar(c.h,
-                QStringLiteral("SELECT max(%1) FROM %2")
-                    .arg(QLatin1String(detail::RowIdColumn), QuoteIdent(m_tableName)),
-                {}, ctx)
-                        .toLongLong();
-        } catch (const EDatabaseError &) {
-            maxId = 0;
-        }
-        QStringList marks;
-        for (int i = 0; i < dst.size(); ++i)
-            marks << QStringLiteral("?");
-        Stmt write(n.h,
-            QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
-                .arg(QuoteIdent(m_tableName), dst.join(QLatin1String(", ")),
-                    marks.join(QLatin1String(", "))),
-            ctx);
-        const QString readSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 > ? ORDER BY %3")
-                                    .arg(cols.join(QLatin1String(", ")), QuoteIdent(m_tableName),
-                                        QLatin1String(detail::RowIdColumn));
-        qint64 last = 0;
-        qint64 skip = 1;
-        int lastPercent = -1;
-        const qint64 limit = maxId > 0 ? maxId : (qint64(1) << 40);
-        while (last < limit) {
-            sqlite3_stmt *read = nullptr;
-            if (sqlite3_prepare_v2(c.h, readSql.toUtf8().constData(), -1, &read, nullptr)
-                != SQLITE_OK) {
-                sqlite3_finalize(read);
-                break;
-            }
-            sqlite3_bind_int64(read, 1, last);
-            int rc;
-            bool progressed = false;
-            while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
-                const qint64 id = sqlite3_column_int64(read, 0);
-                write.Reset();
-                for (int i = 0; i < cols.size(); ++i) {
-                    switch (sqlite3_column_type(read, i)) {
-                    case SQLITE_NULL:
-                        sqlite3_bind_null(write.get(), i + 1);
-                        break;
-                    case SQLITE_INTEGER:
-                        sqlite3_bind_int64(write.get(), i + 1, sqlite3_column_int64(read, i));
-                        break;
-                    case SQLITE_FLOAT:
-                        sqlite3_bind_double(write.get(), i + 1, sqlite3_column_double(read, i));
-                        break;
-                    default:
-                        sqlite3_bind_text(write.get(), i + 1,
-                            reinterpret_cast<const char *>(sqlite3_column_text(read, i)),
-                            sqlite3_column_bytes(read, i), SQLITE_TRANSIENT);
-                    }
-                }
-                write.Step();
-                last = id;
-                progressed = true;
-                skip = 1;
-                if (maxId > 0) {
-                    const int percent = int(last * 100 / maxId);
-                    if (percent != lastPercent) {
-                        lastPercent = percent;
-                        progress(QStringLiteral("Recuperando registros"), percent);
-                    }
-                }
-            }
-            sqlite3_finalize(read);
-            if (rc == SQLITE_DONE)
-                break;
-            // A damaged page: jump over it, farther at each failure in a row.
-            if (!progressed) {
-                last += skip;
-                skip *= 2;
-            } else {
-                last += 1;
-            }
-            if (maxId == 0 && skip > (qint64(1) << 30))
-                break;
-        }
-        // After the copy: every readable row is kept, even one that repeats
-        // a key with an empty part.
-        for (const QString &sql : detail::KeyGuardSql(m_tableName, fields, indexes))
-            Exec(n.h, sql, ctx);
-        Exec(n.h, QStringLiteral("PRAGMA user_version = %1").arg(FormatVersion), ctx);
-        t.Commit();
-    } catch (...) {
-        sqlite3_close_v2(n.h);
-        n.h = nullptr;
-        RemoveFileSet(repairedPath);
-        throw;
-    }
-    sqlite3_close_v2(n.h);
-    n.h = nullptr;
-    sqlite3_close_v2(c.h);
-    c.h = nullptr;
-    // The damaged file is kept as "<table>.tdb.danificado"; the new one
-    // takes its place.
+// The damaged file is kept as "<table>.tdb.danificado"; the new one takes
+// its place.
+void TTable::replaceDamagedFile(const QString &path, const QString &repairedPath)
+{
     const QString damaged = path + QStringLiteral(".danificado");
     RemoveFileSet(damaged);
     if (!QFile::rename(path, damaged)) {
@@ -581,6 +575,52 @@ bool TTable::RepairTable(bool forceIndexRebuild)
         Fail(QStringLiteral("Não foi possível substituir o arquivo danificado da tabela %1.")
                  .arg(m_tableName));
     }
+}
+
+bool TTable::RepairTable(bool forceIndexRebuild)
+{
+    RequireInactive("ser reorganizada");
+    TDatabase *db = requireDatabase();
+    const auto progress = [this](const QString &step, int percent) {
+        if (OnRepairProgress)
+            OnRepairProgress(step, qBound(0, percent, 100));
+    };
+    const QString ctx = QStringLiteral("Reorganização da tabela %1").arg(m_tableName);
+    progress(QStringLiteral("Verificando"), 0);
+    Connection c;
+    c.h = db->OpenFile(m_tableName, false); // a file past saving fails here, clearly
+    if (FileSound(c.h, ctx)) {
+        progress(QStringLiteral("Reconstruindo índices"), 50);
+        if (forceIndexRebuild)
+            Exec(c.h, QStringLiteral("REINDEX %1").arg(QuoteIdent(m_tableName)), ctx);
+        progress(QStringLiteral("Concluído"), 100);
+        return true;
+    }
+
+    // Damaged: a new file gets every row that can still be read, in the
+    // stored order; the damaged file stays beside it for inspection.
+    TFieldDefs fields = FieldDefs();
+    TIndexDefs indexes = IndexDefs();
+    repairDefs(c.h, fields, indexes);
+    const QString path = FileName();
+    const QString repairedName = m_tableName + QStringLiteral(".reparo");
+    const QString repairedPath = db->TableFileName(repairedName);
+    RemoveFileSet(repairedPath);
+    Connection n;
+    n.h = db->OpenFile(repairedName, true);
+    try {
+        RebuildInto(c.h, n.h, m_tableName, fields, indexes, ctx, progress);
+    } catch (...) {
+        sqlite3_close_v2(n.h);
+        n.h = nullptr;
+        RemoveFileSet(repairedPath);
+        throw;
+    }
+    sqlite3_close_v2(n.h);
+    n.h = nullptr;
+    sqlite3_close_v2(c.h);
+    c.h = nullptr;
+    replaceDamagedFile(path, repairedPath);
     progress(QStringLiteral("Concluído"), 100);
     return false;
 }

@@ -70,6 +70,9 @@ protected:
 private:
     friend class TDatabase;
     TDatabase *requireDatabase() const;
+    // RepairTable's steps for a damaged file.
+    void repairDefs(sqlite3 *damaged, TFieldDefs &fields, TIndexDefs &indexes) const;
+    void replaceDamagedFile(const QString &path, const QString &repairedPath);
     TDatabase *m_database = nullptr;
     QString m_tableName;
     bool m_flushOnPost = false;

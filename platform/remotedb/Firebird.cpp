@@ -651,6 +651,218 @@ void TStatement::Prepare()
     m_handle = std::move(statement);
 }
 
+namespace {
+
+// Puts one parameter's value where the server reads it: numbers and dates
+// in their own types, anything else as UTF-8 text the server converts to
+// the type it expects.
+void bindParameter(
+    XSQLVAR &var, const QVariant &value, QByteArray &data, short &isNull, const QString &name)
+{
+    var.sqlind = &isNull;
+    if (!value.isValid() || value.isNull()) {
+        var.sqltype = short(baseType(var) | 1);
+        isNull = -1;
+        data = QByteArray(std::max<int>(var.sqllen, 8) + 2, '\0');
+        var.sqldata = data.data();
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Short: {
+        const qint64 v = value.toLongLong();
+        data = QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
+        var.sqltype = SQL_INT64 | 1;
+        var.sqlscale = 0;
+        var.sqllen = sizeof v;
+        break;
+    }
+    case QMetaType::Double: {
+        const double v = value.toDouble();
+        data = QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
+        var.sqltype = SQL_DOUBLE | 1;
+        var.sqlscale = 0;
+        var.sqllen = sizeof v;
+        break;
+    }
+    case QMetaType::QDate: {
+        const ISC_DATE v = encodeDate(value.toDate());
+        data = QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
+        var.sqltype = SQL_TYPE_DATE | 1;
+        var.sqllen = sizeof v;
+        break;
+    }
+    default: {
+        data = value.toString().toUtf8();
+        if (data.size() > 32765)
+            throw EDatabaseError(
+                QStringLiteral("Texto longo demais para o parâmetro \"%1\".").arg(name));
+        var.sqltype = SQL_TEXT | 1;
+        var.sqlsubtype = kUtf8CharsetId;
+        var.sqllen = short(data.size());
+        if (data.isEmpty())
+            data = QByteArray(1, '\0'); // a valid address for an empty text
+        break;
+    }
+    }
+    var.sqldata = data.data();
+}
+
+// Read-only, read committed: the query sees what others committed and
+// never waits for their locks.
+void startReadTransaction(ISC_STATUS *status, isc_db_handle *db, isc_tr_handle *tr)
+{
+    static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+        isc_tpb_rec_version, isc_tpb_nowait};
+    isc_start_transaction(status, tr, 1, db, short(sizeof tpb), tpb);
+    check(status, QStringLiteral("Falha ao iniciar a transação no banco de dados remoto."));
+}
+
+// A query under way: its handles, and how it gives up when the server
+// fails (cursor closed, transaction rolled back, the server's words in the
+// error).
+struct RunningQuery
+{
+    ISC_STATUS *status;
+    isc_db_handle *db;
+    isc_tr_handle *tr;
+    isc_stmt_handle *stmt;
+    const QString &failure;
+
+    [[noreturn]] void fail() const
+    {
+        ISC_STATUS_ARRAY ignored;
+        isc_dsql_free_statement(ignored, stmt, DSQL_close);
+        isc_rollback_transaction(ignored, tr);
+        raise(status, failure);
+    }
+};
+
+template <typename T> T rawValue(const XSQLVAR &var)
+{
+    T v;
+    std::memcpy(&v, var.sqldata, sizeof v);
+    return v;
+}
+
+template <typename T> QVariant integerValue(const XSQLVAR &var)
+{
+    const T v = rawValue<T>(var);
+    return var.sqlscale < 0 ? QVariant(scaled(v, var.sqlscale)) : QVariant(qint64(v));
+}
+
+QVariant fixedTextValue(const XSQLVAR &var)
+{
+    const char *p = var.sqldata;
+    if ((var.sqlsubtype & 0xFF) == kOctetsCharsetId)
+        return QByteArray(p, var.sqllen);
+    // CHAR columns come padded with blanks up to their size in bytes: the
+    // padding is not part of the value.
+    int len = var.sqllen;
+    while (len > 0 && p[len - 1] == ' ')
+        --len;
+    return QString::fromUtf8(p, len);
+}
+
+QVariant varyingTextValue(const XSQLVAR &var)
+{
+    const char *p = var.sqldata;
+    short len = 0;
+    std::memcpy(&len, p, sizeof len);
+    if ((var.sqlsubtype & 0xFF) == kOctetsCharsetId)
+        return QByteArray(p + 2, len);
+    return QString::fromUtf8(p + 2, len);
+}
+
+// A blob column read whole, segment by segment.
+QVariant blobValue(const RunningQuery &query, const XSQLVAR &var)
+{
+    ISC_QUAD id = rawValue<ISC_QUAD>(var);
+    isc_blob_handle blob = 0;
+    isc_open_blob2(query.status, query.db, query.tr, &blob, &id, 0, nullptr);
+    if (failed(query.status))
+        query.fail();
+    QByteArray bytes;
+    char segment[8192];
+    for (;;) {
+        unsigned short got = 0;
+        const ISC_STATUS brc = isc_get_segment(query.status, &blob, &got, sizeof segment, segment);
+        if (brc == 0 || query.status[1] == isc_segment) {
+            bytes.append(segment, got);
+            continue;
+        }
+        if (query.status[1] == isc_segstr_eof)
+            break;
+        ISC_STATUS_ARRAY ignored;
+        isc_close_blob(ignored, &blob);
+        query.fail();
+    }
+    isc_close_blob(query.status, &blob);
+    return var.sqlsubtype == 1 ? QVariant(QString::fromUtf8(bytes)) : QVariant(bytes);
+}
+
+// One column of the fetched row; null (and any type not read) as an
+// invalid value.
+QVariant columnValue(const RunningQuery &query, const XSQLVAR &var)
+{
+    if ((var.sqltype & 1) && *var.sqlind == -1)
+        return QVariant();
+    switch (baseType(var)) {
+    case SQL_TEXT:
+        return fixedTextValue(var);
+    case SQL_VARYING:
+        return varyingTextValue(var);
+    case SQL_SHORT:
+        return integerValue<short>(var);
+    case SQL_LONG:
+        return integerValue<ISC_LONG>(var);
+    case SQL_INT64:
+        return integerValue<ISC_INT64>(var);
+    case SQL_FLOAT:
+        return double(rawValue<float>(var));
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return rawValue<double>(var);
+    case SQL_TYPE_DATE:
+        return dateOf(rawValue<ISC_DATE>(var));
+    case SQL_TYPE_TIME:
+        return timeOf(rawValue<ISC_TIME>(var));
+    case SQL_TIMESTAMP: {
+        const ISC_TIMESTAMP v = rawValue<ISC_TIMESTAMP>(var);
+        return QDateTime(dateOf(v.timestamp_date), timeOf(v.timestamp_time));
+    }
+    case SQL_BOOLEAN:
+        return *var.sqldata != 0;
+    case SQL_BLOB:
+        return blobValue(query, var);
+    default:
+        return QVariant();
+    }
+}
+
+// Every row of the result, then the cursor closed.
+std::vector<std::vector<QVariant>> fetchRows(const RunningQuery &query, XSQLDA *out)
+{
+    std::vector<std::vector<QVariant>> rows;
+    for (;;) {
+        const ISC_STATUS rc = isc_dsql_fetch(query.status, query.stmt, SQL_DIALECT_V6, out);
+        if (rc == 100)
+            break;
+        if (rc != 0)
+            query.fail();
+        std::vector<QVariant> row(out->sqld);
+        for (int c = 0; c < out->sqld; ++c)
+            row[c] = columnValue(query, out->sqlvar[c]);
+        rows.push_back(std::move(row));
+    }
+    isc_dsql_free_statement(query.status, query.stmt, DSQL_close);
+    return rows;
+}
+
+} // namespace
+
 void TStatement::Execute()
 {
     Prepare();
@@ -658,8 +870,6 @@ void TStatement::Execute()
     isc_db_handle *db = &m_connection->d()->db;
     Handle &st = *m_handle;
 
-    // Parameters: texts travel as UTF-8 text, the server converts them to
-    // the type it expects.
     XSQLDA *in = st.in.get();
     const int paramCount = in->sqld;
     if (paramCount != int(m_paramOrder.size()))
@@ -668,209 +878,22 @@ void TStatement::Execute()
                                  .arg(m_paramOrder.size()));
     std::vector<QByteArray> paramData(paramCount);
     std::vector<short> paramNulls(paramCount, 0);
-    for (int i = 0; i < paramCount; ++i) {
-        XSQLVAR &var = in->sqlvar[i];
-        const QVariant &value = m_paramValues[m_paramOrder[i]];
-        var.sqlind = &paramNulls[i];
-        if (!value.isValid() || value.isNull()) {
-            var.sqltype = short(baseType(var) | 1);
-            paramNulls[i] = -1;
-            paramData[i] = QByteArray(std::max<int>(var.sqllen, 8) + 2, '\0');
-            var.sqldata = paramData[i].data();
-            continue;
-        }
-        QByteArray &data = paramData[i];
-        switch (value.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::Short: {
-            const qint64 v = value.toLongLong();
-            data = QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
-            var.sqltype = SQL_INT64 | 1;
-            var.sqlscale = 0;
-            var.sqllen = sizeof v;
-            break;
-        }
-        case QMetaType::Double: {
-            const double v = value.toDouble();
-            data = QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
-            var.sqltype = SQL_DOUBLE | 1;
-            var.sqlscale = 0;
-            var.sqllen = sizeof v;
-            break;
-        }
-        case QMetaType::QDate: {
-            const ISC_DATE v = encodeDate(value.toDate());
-            data = QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
-            var.sqltype = SQL_TYPE_DATE | 1;
-            var.sqllen = sizeof v;
-            break;
-        }
-        default: {
-            data = value.toString().toUtf8();
-            if (data.size() > 32765)
-                throw EDatabaseError(QStringLiteral("Texto longo demais para o parâmetro \"%1\".")
-                                         .arg(m_paramNames.at(m_paramOrder[i])));
-            var.sqltype = SQL_TEXT | 1;
-            var.sqlsubtype = kUtf8CharsetId;
-            var.sqllen = short(data.size());
-            if (data.isEmpty())
-                data = QByteArray(1, '\0'); // a valid address for an empty text
-            break;
-        }
-        }
-        var.sqldata = data.data();
-    }
+    for (int i = 0; i < paramCount; ++i)
+        bindParameter(in->sqlvar[i], m_paramValues[m_paramOrder[i]], paramData[i], paramNulls[i],
+            m_paramNames.at(m_paramOrder[i]));
 
     ISC_STATUS_ARRAY status;
     isc_tr_handle tr = 0;
-    // Read-only, read committed: the query sees what others committed and
-    // never waits for their locks.
-    static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
-        isc_tpb_rec_version, isc_tpb_nowait};
-    isc_start_transaction(status, &tr, 1, db, short(sizeof tpb), tpb);
-    check(status, QStringLiteral("Falha ao iniciar a transação no banco de dados remoto."));
-    auto fail = [&](const QString &what) {
-        ISC_STATUS_ARRAY ignored;
-        isc_dsql_free_statement(ignored, &st.handle, DSQL_close);
-        isc_rollback_transaction(ignored, &tr);
-        raise(status, what);
-    };
+    startReadTransaction(status, db, &tr);
     const QString queryFailed = QStringLiteral("Falha na consulta ao banco de dados remoto.");
+    const RunningQuery query {status, db, &tr, &st.handle, queryFailed};
     isc_dsql_execute(status, &tr, &st.handle, SQL_DIALECT_V6, paramCount ? in : nullptr);
     if (failed(status))
-        fail(queryFailed);
+        query.fail();
 
     std::vector<std::vector<QVariant>> rows;
-    XSQLDA *out = st.out.get();
-    if (st.isSelect) {
-        for (;;) {
-            const ISC_STATUS rc = isc_dsql_fetch(status, &st.handle, SQL_DIALECT_V6, out);
-            if (rc == 100)
-                break;
-            if (rc != 0)
-                fail(queryFailed);
-            std::vector<QVariant> row(out->sqld);
-            for (int c = 0; c < out->sqld; ++c) {
-                const XSQLVAR &var = out->sqlvar[c];
-                if ((var.sqltype & 1) && *var.sqlind == -1)
-                    continue;
-                const char *p = var.sqldata;
-                switch (baseType(var)) {
-                case SQL_TEXT: {
-                    if ((var.sqlsubtype & 0xFF) == kOctetsCharsetId) {
-                        row[c] = QByteArray(p, var.sqllen);
-                    } else {
-                        // CHAR columns come padded with blanks up to their
-                        // size in bytes: the padding is not part of the value.
-                        int len = var.sqllen;
-                        while (len > 0 && p[len - 1] == ' ')
-                            --len;
-                        row[c] = QString::fromUtf8(p, len);
-                    }
-                    break;
-                }
-                case SQL_VARYING: {
-                    short len = 0;
-                    std::memcpy(&len, p, sizeof len);
-                    if ((var.sqlsubtype & 0xFF) == kOctetsCharsetId)
-                        row[c] = QByteArray(p + 2, len);
-                    else
-                        row[c] = QString::fromUtf8(p + 2, len);
-                    break;
-                }
-                case SQL_SHORT: {
-                    short v;
-                    std::memcpy(&v, p, sizeof v);
-                    row[c] = var.sqlscale < 0 ? QVariant(scaled(v, var.sqlscale))
-                                              : QVariant(qint64(v));
-                    break;
-                }
-                case SQL_LONG: {
-                    ISC_LONG v;
-                    std::memcpy(&v, p, sizeof v);
-                    row[c] = var.sqlscale < 0 ? QVariant(scaled(v, var.sqlscale))
-                                              : QVariant(qint64(v));
-                    break;
-                }
-                case SQL_INT64: {
-                    ISC_INT64 v;
-                    std::memcpy(&v, p, sizeof v);
-                    row[c] = var.sqlscale < 0 ? QVariant(scaled(v, var.sqlscale))
-                                              : QVariant(qint64(v));
-                    break;
-                }
-                case SQL_FLOAT: {
-                    float v;
-                    std::memcpy(&v, p, sizeof v);
-                    row[c] = double(v);
-                    break;
-                }
-                case SQL_DOUBLE:
-                case SQL_D_FLOAT: {
-                    double v;
-                    std::memcpy(&v, p, sizeof v);
-                    row[c] = v;
-                    break;
-                }
-                case SQL_TYPE_DATE: {
-                    ISC_DATE v;
-                    std::memcpy(&v, p, sizeof v);
-                    row[c] = dateOf(v);
-                    break;
-                }
-                case SQL_TYPE_TIME: {
-                    ISC_TIME v;
-                    std::memcpy(&v, p, sizeof v);
-                    row[c] = timeOf(v);
-                    break;
-                }
-                case SQL_TIMESTAMP: {
-                    ISC_TIMESTAMP v;
-                    std::memcpy(&v, p, sizeof v);
-                    row[c] = QDateTime(dateOf(v.timestamp_date), timeOf(v.timestamp_time));
-                    break;
-                }
-                case SQL_BOOLEAN:
-                    row[c] = *p != 0;
-                    break;
-                case SQL_BLOB: {
-                    ISC_QUAD id;
-                    std::memcpy(&id, p, sizeof id);
-                    isc_blob_handle blob = 0;
-                    isc_open_blob2(status, db, &tr, &blob, &id, 0, nullptr);
-                    if (failed(status))
-                        fail(queryFailed);
-                    QByteArray bytes;
-                    char segment[8192];
-                    for (;;) {
-                        unsigned short got = 0;
-                        const ISC_STATUS brc
-                            = isc_get_segment(status, &blob, &got, sizeof segment, segment);
-                        if (brc == 0 || status[1] == isc_segment) {
-                            bytes.append(segment, got);
-                            continue;
-                        }
-                        if (status[1] == isc_segstr_eof)
-                            break;
-                        ISC_STATUS_ARRAY ignored;
-                        isc_close_blob(ignored, &blob);
-                        fail(queryFailed);
-                    }
-                    isc_close_blob(status, &blob);
-                    row[c] = var.sqlsubtype == 1 ? QVariant(QString::fromUtf8(bytes))
-                                                 : QVariant(bytes);
-                    break;
-                }
-                default:
-                    break;
-                }
-            }
-            rows.push_back(std::move(row));
-        }
-        isc_dsql_free_statement(status, &st.handle, DSQL_close);
-    }
+    if (st.isSelect)
+        rows = fetchRows(query, st.out.get());
     isc_commit_transaction(status, &tr);
     check(status, queryFailed);
 

@@ -58,6 +58,100 @@ TEST(Edit, TextsAreCutToSizeAndValuesKeepTheirType)
     EXPECT_THROW(t->FieldByName("Tipo")->SetAsString("Estorno"), db::EDatabaseError);
 }
 
+// What each kind of field makes of the values it is given: a value of its
+// own type, empty (null) or refused with the field and table named.
+TEST(Edit, EachKindOfFieldConvertsWhatItCanHoldAndRefusesTheRest)
+{
+    db::TClientDataSet m;
+    m.setObjectName("TbTipos");
+    m.AddField("Texto", db::ftString, 4);
+    m.AddField("Memo", db::ftMemo);
+    m.AddField("Inteiro", db::ftInteger);
+    m.AddField("Pequeno", db::ftSmallint);
+    m.AddField("Dinheiro", db::ftCurrency);
+    m.AddField("Numero", db::ftFloat);
+    m.AddField("Data", db::ftDate);
+    m.AddField("DataHora", db::ftDateTime);
+    m.AddField("Logico", db::ftBoolean);
+    m.CreateDataSet();
+    // Stand-ins for the two outcomes without a value.
+    const QVariant empty = QVariant::fromValue(QStringLiteral("<vazio>"));
+    const QVariant refused = QVariant::fromValue(QStringLiteral("<recusado>"));
+    const auto money = [](const char *text) {
+        return QVariant::fromValue(Currency::FromString(QLatin1String(text)));
+    };
+    const QDate day(2024, 1, 5);
+    struct Case
+    {
+        const char *field;
+        QVariant in;
+        QVariant out; // a value, empty or refused
+    };
+    const Case cases[] = {
+        {"Texto", "abcdef", "abcd"},
+        {"Texto", "", empty},
+        {"Memo", money("12,3"), "12.30"},
+        {"Memo", day, "05/01/2024"},
+        {"Inteiro", " 42 ", 42},
+        {"Inteiro", " ", empty},
+        {"Inteiro", "4x", refused},
+        {"Inteiro", 2.5, 3},
+        {"Inteiro", money("7,4"), 7},
+        {"Inteiro", qint64(3000000000), refused},
+        {"Pequeno", 32767, 32767},
+        {"Pequeno", 32768, refused},
+        {"Pequeno", -32769, refused},
+        {"Dinheiro", "1.234,5", money("1234,5")},
+        {"Dinheiro", " ", empty},
+        {"Dinheiro", "abc", refused},
+        {"Dinheiro", 0.1, money("0,1")},
+        {"Dinheiro", qQNaN(), refused},
+        {"Numero", "2,5", 2.5},
+        {"Numero", "", empty},
+        {"Numero", "x", refused},
+        {"Numero", money("1,25"), 1.25},
+        {"Data", "05/01/2024", day},
+        {"Data", "5/1/2024", day},
+        {"Data", "2024-01-05", day},
+        {"Data", "2024-1-5", day},
+        {"Data", QDateTime(day, QTime(13, 30)), day},
+        {"Data", "31/02/2024", refused},
+        {"Data", " ", empty},
+        {"DataHora", day, QDateTime(day, QTime(0, 0))},
+        {"DataHora", "ontem", refused},
+        {"Logico", "s", true},
+        {"Logico", " sim ", true},
+        {"Logico", "true", true},
+        {"Logico", "1", true},
+        {"Logico", "N", false},
+        {"Logico", "", empty},
+        {"Logico", 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " <- " + c.in.toString().toStdString());
+        db::TField *field = m.FieldByName(QLatin1String(c.field));
+        if (c.out == refused) {
+            try {
+                field->Coerce(c.in);
+                ADD_FAILURE() << "accepted";
+            } catch (const db::EDatabaseError &e) {
+                EXPECT_TRUE(e.Message().contains(QLatin1String(c.field)))
+                    << e.Message().toStdString();
+                EXPECT_TRUE(e.Message().contains(QLatin1String("TbTipos")))
+                    << e.Message().toStdString();
+            }
+            continue;
+        }
+        const QVariant got = field->Coerce(c.in);
+        if (c.out == empty) {
+            EXPECT_FALSE(got.isValid()) << got.toString().toStdString();
+            continue;
+        }
+        EXPECT_EQ(got.metaType(), c.out.metaType()) << got.metaType().name();
+        EXPECT_TRUE(got == c.out) << got.toString().toStdString();
+    }
+}
+
 TEST(Edit, RequiredAndKeyViolationsWriteNothing)
 {
     Folder f;

@@ -27,6 +27,16 @@ void Fill(db::TTable &t, int n)
     t.Close();
 }
 
+// Damages a few pages in the middle of a table file.
+void ScribbleOverMiddlePages(const QString &fileName)
+{
+    const qint64 size = QFileInfo(fileName).size();
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek((size / 4096 / 2) * 4096 + 100);
+    file.write(QByteArray(3 * 4096, '\x5a'));
+}
+
 } // namespace
 
 TEST(Restructure, FieldsKeepingTheirNameKeepTheirData)
@@ -143,15 +153,8 @@ TEST(Repair, DamagedFileRecoversWhatCanBeReadAndDamagedBackupIsRefused)
     AddPaciente(*p, "1", "ANA");
     p->Close();
     Fill(*t, 3000);
-    const qint64 size = QFileInfo(t->FileName()).size();
-    ASSERT_GT(size, 40 * 4096);
-    {
-        // Scribble over a few pages in the middle of the file.
-        QFile file(t->FileName());
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        file.seek((size / 4096 / 2) * 4096 + 100);
-        file.write(QByteArray(3 * 4096, '\x5a'));
-    }
+    ASSERT_GT(QFileInfo(t->FileName()).size(), 40 * 4096);
+    ScribbleOverMiddlePages(t->FileName());
     // Reading reaches the damage: a clear error naming the table.
     t->Open();
     try {
@@ -190,4 +193,30 @@ TEST(Repair, DamagedFileRecoversWhatCanBeReadAndDamagedBackupIsRefused)
     // The other table was not touched.
     p->Open();
     EXPECT_EQ(p->RecordCount(), 1);
+}
+
+TEST(Repair, DamagedFileGivesItsRowsWholeUnderTheTablesNewerLayout)
+{
+    Folder f;
+    db::TTable *t = f.Table("Autorizacoes", DefAutorizacoes);
+    Fill(*t, 3000);
+    ScribbleOverMiddlePages(t->FileName());
+    // The program's layout has a field the damaged file never had.
+    t->FieldDefs().Add("Observacao", db::ftString, 30);
+    EXPECT_FALSE(t->RepairTable(true));
+    t->Open();
+    EXPECT_GT(t->RecordCount(), 2500);
+    for (int i : {0, 1, 2999}) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(
+            t->Locate("Nro_Autorizacao", QStringLiteral("%1").arg(i, 15, 10, QLatin1Char('0'))));
+        EXPECT_EQ(t->FieldByName("Nome_Paciente")->AsString(),
+            QStringLiteral("PACIENTE %1 COM UM NOME BEM COMPRIDO").arg(i));
+        EXPECT_EQ(t->FieldByName("Qtd_Autorizada")->AsInteger(), i);
+        EXPECT_EQ(t->FieldByName("Valor_MS")->AsCurrency().Raw(), i * 1234);
+        EXPECT_EQ(t->FieldByName("Data_Autorizacao")->AsDate(), QDate(2024, 1, 1).addDays(i % 300));
+        // Empty fields stay empty, not empty texts.
+        EXPECT_TRUE(t->FieldByName("Cupom_Fiscal")->IsNull());
+        EXPECT_TRUE(t->FieldByName("Observacao")->IsNull());
+    }
 }
