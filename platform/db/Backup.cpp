@@ -962,6 +962,210 @@ TBackupInfo ReadBackupInfo(const QString &fileName)
     return info;
 }
 
+namespace {
+
+// The files a restore writes while it checks the backup: the target of each
+// table asked for (by lower-case name) and every file it started, so that a
+// failure leaves none of them behind.
+struct Restoring
+{
+    Targets restored;
+    QStringList temps;
+
+    void CloseAll()
+    {
+        for (Target &t : restored)
+            if (t.fd >= 0) {
+                ::close(t.fd);
+                t.fd = -1;
+            }
+    }
+    // Closes and removes every file the restore started.
+    void Cleanup()
+    {
+        CloseAll();
+        for (const QString &t : temps) {
+            QFile::remove(t);
+            QFile::remove(t + QStringLiteral("-wal"));
+            QFile::remove(t + QStringLiteral("-shm"));
+        }
+    }
+};
+
+// Reads and checks the whole backup file, in whichever version it was
+// written, and writes the tables asked for into their ".restaurando" files.
+void ReadBackupInto(const TDatabase &database, Reader &r, QFile &file, const QString &fileName,
+    const QStringList &tables, Restoring &restoring, const std::function<void(int)> &progress)
+{
+    const quint32 version = ReadVersion(r);
+    if (version == Version)
+        RestoreBlocks(
+            database, r, file, fileName, tables, restoring.restored, restoring.temps, progress);
+    else if (version == Version1)
+        RestoreVersion1(
+            database, r, file, fileName, tables, restoring.restored, restoring.temps, progress);
+    else
+        r.damaged(QStringLiteral("versão desconhecida"));
+}
+
+// Puts a restored table's file on the disk and closes it.
+void SyncRestored(const QString &table, Target &target)
+{
+    const bool synced = SyncFd(target.fd);
+    const int error = errno;
+    ::close(target.fd);
+    target.fd = -1;
+    if (!synced)
+        Fail(QStringLiteral("Não foi possível gravar a tabela %1 no disco: %2.")
+                 .arg(table, ErrnoText(error))
+            + NoChange());
+}
+
+// A restored file must open with this installation's password; when it does
+// not, the message names the cause: the disk, a read error or the password.
+void CheckRestoredOpens(const TDatabase &database, const QString &table, const QString &temp)
+{
+    sqlite3 *hdb = nullptr;
+    sqlite3_open_v2(QFile::encodeName(temp).constData(), &hdb, SQLITE_OPEN_READONLY, nullptr);
+    try {
+        ApplyKey(hdb, database.Password(), table);
+    } catch (const EDatabaseError &) {
+        const int code = sqlite3_extended_errcode(hdb);
+        const QString detail = detail::LastError(hdb);
+        sqlite3_close(hdb);
+        // Reading the file back needs room for the engine's own
+        // files: a full disk must not pass for a wrong password.
+        const QString problem = WriteProblem(database.Directory());
+        if (!problem.isEmpty())
+            Fail(QStringLiteral("Não foi possível conferir a tabela %1 da cópia de "
+                                "segurança: %2.")
+                     .arg(table, problem)
+                + NoChange());
+        if ((code & 0xff) != SQLITE_NOTADB && (code & 0xff) != SQLITE_CORRUPT)
+            Fail(QStringLiteral("Não foi possível conferir a tabela %1 da cópia de "
+                                "segurança: erro de leitura ou gravação (%2).")
+                     .arg(table, detail)
+                + NoChange());
+        Fail(QStringLiteral("A tabela %1 da cópia de segurança não pode ser lida com a senha "
+                            "deste programa.")
+                 .arg(table)
+            + NoChange());
+    }
+    sqlite3_close(hdb);
+}
+
+// On the disk, then each restored file must open with this installation's
+// password.
+void CheckRestoredTables(const TDatabase &database, const QStringList &tables, Targets &restored)
+{
+    for (const QString &t : tables) {
+        Target &target = restored[t.toLower()];
+        SyncRestored(t, target);
+        CheckRestoredOpens(database, t, target.temp);
+    }
+}
+
+// Puts the checked tables in place of the old ones. The old files step
+// aside first (as ".anterior") so a failure can put them back; a mark on
+// the disk names the tables being swapped, so that a power cut in the
+// middle is undone at the next start instead of leaving some tables
+// missing or mixed.
+class TableSwap
+{
+public:
+    TableSwap(const TDatabase &database, const QStringList &tables, Restoring &restoring)
+        : m_database(database)
+        , m_tables(tables)
+        , m_restoring(restoring)
+        , m_mark(RestoreMarkPath(database.Directory()))
+    { }
+
+    // Leftovers of an earlier restore go first, so that every ".anterior"
+    // file is this restore's; then the mark, one line per table.
+    void WriteMark()
+    {
+        for (const QString &t : m_tables)
+            QFile::remove(m_database.TableFileName(t) + QStringLiteral(".anterior"));
+        sys::SyncPath(m_database.Directory());
+        QByteArray lines;
+        for (const QString &t : m_tables)
+            lines += t.toUtf8()
+                + (QFileInfo::exists(m_database.TableFileName(t)) ? "\t1\n" : "\t0\n");
+        try {
+            sys::WriteFileDurably(m_mark, lines);
+        } catch (const std::exception &e) {
+            m_restoring.Cleanup();
+            Fail(QStringLiteral("Não foi possível substituir as tabelas: %1")
+                     .arg(QString::fromUtf8(e.what()))
+                + NoChange());
+        }
+    }
+
+    void SetOldTablesAside()
+    {
+        for (const QString &t : m_tables) {
+            const QString path = m_database.TableFileName(t);
+            QFile::remove(path + QStringLiteral("-wal"));
+            QFile::remove(path + QStringLiteral("-shm"));
+            if (QFileInfo::exists(path)) {
+                QFile::remove(path + QStringLiteral(".anterior"));
+                if (!QFile::rename(path, path + QStringLiteral(".anterior")))
+                    Undo(QStringLiteral("Não foi possível substituir a tabela %1.").arg(t));
+                m_moved << t;
+            }
+        }
+    }
+
+    void PlaceRestoredTables()
+    {
+        for (const QString &t : m_tables) {
+            const QString path = m_database.TableFileName(t);
+            if (!QFile::rename(m_restoring.restored.value(t.toLower()).temp, path))
+                Undo(QStringLiteral("Não foi possível substituir a tabela %1.").arg(t));
+            m_placed << t;
+        }
+    }
+
+    // The new names are on the disk only once the folder is; then the mark
+    // goes, and with it the way back.
+    void Conclude()
+    {
+        sys::SyncPath(m_database.Directory());
+        if (!QFile::remove(m_mark))
+            Undo(QStringLiteral("Não foi possível concluir a troca das tabelas."));
+        sys::SyncPath(m_database.Directory());
+        for (const QString &t : m_moved)
+            QFile::remove(m_database.TableFileName(t) + QStringLiteral(".anterior"));
+        m_restoring.Cleanup();
+    }
+
+private:
+    // Every old table takes its name back and the mark goes; then fails
+    // with `message`.
+    [[noreturn]] void Undo(const QString &message)
+    {
+        for (const QString &t : m_placed)
+            QFile::remove(m_database.TableFileName(t));
+        for (const QString &t : m_moved)
+            QFile::rename(m_database.TableFileName(t) + QStringLiteral(".anterior"),
+                m_database.TableFileName(t));
+        sys::SyncPath(m_database.Directory());
+        QFile::remove(m_mark);
+        sys::SyncPath(m_database.Directory());
+        m_restoring.Cleanup();
+        Fail(message + NoChange());
+    }
+
+    const TDatabase &m_database;
+    const QStringList &m_tables;
+    Restoring &m_restoring;
+    const QString m_mark;
+    QStringList m_moved;
+    QStringList m_placed;
+};
+
+} // namespace
+
 void RestoreTables(const TDatabase &database, const QString &fileName, const QStringList &tables,
     const std::function<void(int)> &progress)
 {
@@ -977,145 +1181,20 @@ void RestoreTables(const TDatabase &database, const QString &fileName, const QSt
 
     // Every table asked for is written into "<table>.tdb.restaurando" and
     // checked; the tables are replaced only when all of it is sound.
-    Targets restored;
-    QStringList temps;
-    const auto closeAll = [&] {
-        for (Target &t : restored)
-            if (t.fd >= 0) {
-                ::close(t.fd);
-                t.fd = -1;
-            }
-    };
-    const auto cleanup = [&] {
-        closeAll();
-        for (const QString &t : temps) {
-            QFile::remove(t);
-            QFile::remove(t + QStringLiteral("-wal"));
-            QFile::remove(t + QStringLiteral("-shm"));
-        }
-    };
+    Restoring restoring;
     try {
-        const quint32 version = ReadVersion(r);
-        if (version == Version)
-            RestoreBlocks(database, r, file, fileName, tables, restored, temps, progress);
-        else if (version == Version1)
-            RestoreVersion1(database, r, file, fileName, tables, restored, temps, progress);
-        else
-            r.damaged(QStringLiteral("versão desconhecida"));
-
-        // On the disk, then each restored file must open with this
-        // installation's password.
-        for (const QString &t : tables) {
-            Target &target = restored[t.toLower()];
-            const bool synced = SyncFd(target.fd);
-            const int error = errno;
-            ::close(target.fd);
-            target.fd = -1;
-            if (!synced)
-                Fail(QStringLiteral("Não foi possível gravar a tabela %1 no disco: %2.")
-                         .arg(t, ErrnoText(error))
-                    + NoChange());
-            sqlite3 *hdb = nullptr;
-            sqlite3_open_v2(QFile::encodeName(target.temp).constData(), &hdb, SQLITE_OPEN_READONLY, nullptr);
-            try {
-                ApplyKey(hdb, database.Password(), t);
-            } catch (const EDatabaseError &) {
-                const int code = sqlite3_extended_errcode(hdb);
-                const QString detail = detail::LastError(hdb);
-                sqlite3_close(hdb);
-                // Reading the file back needs room for the engine's own
-                // files: a full disk must not pass for a wrong password.
-                const QString problem = WriteProblem(database.Directory());
-                if (!problem.isEmpty())
-                    Fail(QStringLiteral("Não foi possível conferir a tabela %1 da cópia de "
-                                        "segurança: %2.")
-                             .arg(t, problem)
-                        + NoChange());
-                if ((code & 0xff) != SQLITE_NOTADB && (code & 0xff) != SQLITE_CORRUPT)
-                    Fail(QStringLiteral("Não foi possível conferir a tabela %1 da cópia de "
-                                        "segurança: erro de leitura ou gravação (%2).")
-                             .arg(t, detail)
-                        + NoChange());
-                Fail(QStringLiteral(
-                    "A tabela %1 da cópia de segurança não pode ser lida com a senha deste "
-                    "programa.")
-                         .arg(t)
-                    + NoChange());
-            }
-            sqlite3_close(hdb);
-        }
-        closeAll();
+        ReadBackupInto(database, r, file, fileName, tables, restoring, progress);
+        CheckRestoredTables(database, tables, restoring.restored);
+        restoring.CloseAll();
     } catch (...) {
-        cleanup();
+        restoring.Cleanup();
         throw;
     }
-    // Replace: the old files step aside first so a failure can put them back.
-    // Leftovers of an earlier restore go first, so that every ".anterior"
-    // file is this restore's; then a mark on the disk names the tables being
-    // swapped, so that a power cut in the middle is undone at the next start
-    // instead of leaving some tables missing or mixed.
-    for (const QString &t : tables)
-        QFile::remove(database.TableFileName(t) + QStringLiteral(".anterior"));
-    sys::SyncPath(database.Directory());
-    const QString mark = RestoreMarkPath(database.Directory());
-    {
-        QByteArray lines;
-        for (const QString &t : tables)
-            lines += t.toUtf8() + (QFileInfo::exists(database.TableFileName(t)) ? "\t1\n" : "\t0\n");
-        try {
-            sys::WriteFileDurably(mark, lines);
-        } catch (const std::exception &e) {
-            cleanup();
-            Fail(QStringLiteral("Não foi possível substituir as tabelas: %1")
-                     .arg(QString::fromUtf8(e.what()))
-                + NoChange());
-        }
-    }
-    QStringList moved;
-    QStringList placed;
-    const auto rollback = [&] {
-        for (const QString &t : placed)
-            QFile::remove(database.TableFileName(t));
-        for (const QString &t : moved)
-            QFile::rename(
-                database.TableFileName(t) + QStringLiteral(".anterior"), database.TableFileName(t));
-        sys::SyncPath(database.Directory());
-        QFile::remove(mark);
-        sys::SyncPath(database.Directory());
-        cleanup();
-    };
-    for (const QString &t : tables) {
-        const QString path = database.TableFileName(t);
-        QFile::remove(path + QStringLiteral("-wal"));
-        QFile::remove(path + QStringLiteral("-shm"));
-        if (QFileInfo::exists(path)) {
-            QFile::remove(path + QStringLiteral(".anterior"));
-            if (!QFile::rename(path, path + QStringLiteral(".anterior"))) {
-                rollback();
-                Fail(QStringLiteral("Não foi possível substituir a tabela %1.").arg(t) + NoChange());
-            }
-            moved << t;
-        }
-    }
-    for (const QString &t : tables) {
-        const QString path = database.TableFileName(t);
-        if (!QFile::rename(restored.value(t.toLower()).temp, path)) {
-            rollback();
-            Fail(QStringLiteral("Não foi possível substituir a tabela %1.").arg(t) + NoChange());
-        }
-        placed << t;
-    }
-    // The new names are on the disk only once the folder is; then the mark
-    // goes, and with it the way back.
-    sys::SyncPath(database.Directory());
-    if (!QFile::remove(mark)) {
-        rollback();
-        Fail(QStringLiteral("Não foi possível concluir a troca das tabelas.") + NoChange());
-    }
-    sys::SyncPath(database.Directory());
-    for (const QString &t : moved)
-        QFile::remove(database.TableFileName(t) + QStringLiteral(".anterior"));
-    cleanup();
+    TableSwap swap(database, tables, restoring);
+    swap.WriteMark();
+    swap.SetOldTablesAside();
+    swap.PlaceRestoredTables();
+    swap.Conclude();
     if (progress)
         progress(100);
 }
