@@ -782,33 +782,37 @@ QString RestoreMarkPath(const QString &directory)
     return QDir(directory).filePath(QStringLiteral("restauracao.pendente"));
 }
 
-} // namespace
-
-void BackupTables(const TDatabase &database, const QString &fileName, const QString &description,
-    int compression, const QStringList &tables, const std::function<void(int)> &progress)
+// A new heading: the backup's description, time and salt; its tables, key
+// check and hash come later.
+Heading NewHeading(const QString &description)
 {
-    RequireClosed(database, tables);
     Heading h;
     h.description = description;
     h.created = QDateTime::currentMSecsSinceEpoch();
     h.pagesPerBlock = PagesPerBlock;
     h.salt.resize(SaltSize);
     RAND_bytes(reinterpret_cast<unsigned char *>(h.salt.data()), SaltSize);
-    const Keys keys = BackupKeys(database.Password(), h.salt);
-    h.check = keys.check;
+    return h;
+}
 
-    // Each table file, settled and open for reading while the backup runs.
-    struct Source
+// A table file open for reading while the backup runs.
+struct Source
+{
+    int fd = -1;
+    ~Source()
     {
-        int fd = -1;
-        ~Source()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    };
-    std::vector<std::unique_ptr<Source>> sources;
-    quint64 totalBytes = 0;
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+using Sources = std::vector<std::unique_ptr<Source>>;
+
+// Each table file, settled and opened; its entry of the heading (size and
+// salt) is read from the file itself.
+Sources OpenSources(
+    const TDatabase &database, const QStringList &tables, QList<TableEntry> &entries)
+{
+    Sources sources;
     for (const QString &t : tables) {
         Settle(database, t);
         auto s = std::make_unique<Source>();
@@ -826,112 +830,180 @@ void BackupTables(const TDatabase &database, const QString &fileName, const QStr
         if (size > 0
             && ::pread(s->fd, e.salt.data(), detail::CipherSaltSize, 0) != detail::CipherSaltSize)
             Fail(QStringLiteral("Não foi possível ler a tabela %1: %2.").arg(t, ErrnoText(errno)));
-        h.tables << e;
-        totalBytes += e.size;
+        entries << e;
         sources.push_back(std::move(s));
     }
-    h.hash = Sha256(HeadingBytes(h));
+    return sources;
+}
 
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
-        Fail(QStringLiteral("Não foi possível criar a cópia de segurança \"%1\": %2.")
-                 .arg(QDir::toNativeSeparators(fileName),
-                     BackupWriteError(fileName, out.errorString())));
-    const auto write = [&](const QByteArray &b) {
-        if (out.write(b) != b.size())
-            Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
+// The backup file while it is written: under a temporary name until it is
+// whole and on the disk, so a failed backup leaves no partial file behind.
+class BackupFile
+{
+public:
+    explicit BackupFile(const QString &fileName)
+        : m_fileName(fileName)
+        , m_out(fileName)
+    {
+        if (!m_out.open(QIODevice::WriteOnly))
+            Fail(QStringLiteral("Não foi possível criar a cópia de segurança \"%1\": %2.")
                      .arg(QDir::toNativeSeparators(fileName),
-                         BackupWriteError(fileName, out.errorString())));
-    };
-    write(HeadingBytes(h));
+                         BackupWriteError(fileName, m_out.errorString())));
+    }
 
-    const QByteArray rawKey = detail::DeriveKey(database.Password());
-    const int level = qBound(0, compression, 9);
+    void Write(const QByteArray &b)
+    {
+        if (m_out.write(b) != b.size())
+            Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
+                     .arg(QDir::toNativeSeparators(m_fileName),
+                         BackupWriteError(m_fileName, m_out.errorString())));
+    }
+
+    // A sealed record, after its size.
+    void Record(const QByteArray &sealed)
+    {
+        Write(Le32(quint32(sealed.size())));
+        Write(sealed);
+    }
+
+    void StartWriting() { db::StartWriting(m_out, m_sent); }
+
+    // The file on the disk, then under its name.
+    void Commit()
+    {
+        if (!m_out.flush() || !SyncFd(m_out.handle()) || !m_out.commit()) {
+            const QString why
+                = m_out.error() == QFileDevice::NoError ? ErrnoText(errno) : m_out.errorString();
+            Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
+                     .arg(QDir::toNativeSeparators(m_fileName), BackupWriteError(m_fileName, why)));
+        }
+        // The file has its name on the disk only once its folder is synced: a
+        // power cut before that loses the backup (or brings an older one back).
+        // A folder that cannot be synced at all (EINVAL) is as good as it gets.
+        if (!sys::SyncPath(QFileInfo(m_fileName).absolutePath()) && errno != EINVAL)
+            Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
+                     .arg(QDir::toNativeSeparators(m_fileName), ErrnoText(errno)));
+    }
+
+private:
+    QString m_fileName;
+    QSaveFile m_out;
+    qint64 m_sent = 0; // bytes handed to the disk's writing so far
+};
+
+// A block of a table's pages to go into the backup.
+struct SourceBlock
+{
+    std::shared_ptr<detail::TPageCipher> cipher;
+    int fd = -1;
+    QString name;
+    quint32 table = 0; // its place in the heading
+    quint64 block = 0;
+    quint64 first = 0; // its first page, from 0
+    quint64 pages = 0;
+};
+
+// A block as it goes into the file: its pages read, decrypted, deflated and
+// sealed. Each worker keeps its blocks of memory from job to job (fresh
+// megabytes at every block cost the threads more than the work); what held
+// clear pages is wiped after each use.
+QByteArray PackBlock(
+    const SourceBlock &s, const Keys &keys, const QByteArray &headingHash, int level)
+{
+    struct Scratch
+    {
+        std::vector<unsigned char> raw, plain, packed;
+    };
+    thread_local Scratch scratch;
+    const qint64 bytes = qint64(s.pages) * PageSize;
+    scratch.raw.resize(size_t(bytes));
+    scratch.plain.resize(size_t(bytes));
+    scratch.packed.resize(compressBound(uLong(bytes)));
+    unsigned char *raw = scratch.raw.data();
+    unsigned char *plain = scratch.plain.data();
+    if (::pread(s.fd, raw, size_t(bytes), off_t(s.first) * PageSize) != bytes)
+        Fail(QStringLiteral("A tabela %1 mudou durante a cópia de segurança.").arg(s.name));
+    for (quint64 p = 0; p < s.pages; ++p) {
+        if (!s.cipher->Decrypt(
+                unsigned(s.first + p + 1), raw + p * PageSize, plain + p * PageSize)) {
+            std::memset(plain, 0, size_t(bytes));
+            FailDamagedTable(s.name, QStringLiteral("página %1").arg(s.first + p + 1));
+        }
+    }
+    uLongf packedSize = uLongf(scratch.packed.size());
+    const int rc = compress2(scratch.packed.data(), &packedSize, plain, uLong(bytes), level);
+    std::memset(plain, 0, size_t(bytes));
+    if (rc != Z_OK)
+        Fail(QStringLiteral("Falha ao comprimir a tabela %1.").arg(s.name));
+    QByteArray sealed = Seal(keys.backup, Nonce(s.table, s.block),
+        BlockAad(headingHash, s.table, s.block), scratch.packed.data(), int(packedSize));
+    std::memset(scratch.packed.data(), 0, packedSize);
+    return sealed;
+}
+
+// Every table's pages, block by block: packed on the worker threads and
+// written in their order. Returns how many blocks went in.
+quint64 WriteBlocks(BackupFile &out, const Heading &h, const Keys &keys, const Sources &sources,
+    const QByteArray &rawKey, int level, const std::function<void(int)> &progress)
+{
+    quint64 totalBytes = 0;
+    for (const TableEntry &e : h.tables)
+        totalBytes += e.size;
     quint64 blocks = 0;
     quint64 done = 0;
     int lastPercent = -1;
-    {
-        qint64 sent = 0; // bytes handed to the disk's writing so far
-        Pipeline<QByteArray> pipeline([&](QByteArray &sealed) {
-            write(Le32(quint32(sealed.size())));
-            write(sealed);
-            StartWriting(out, sent);
-            done += quint64(PagesPerBlock) * PageSize;
-            if (progress && totalBytes > 0) {
-                const int percent = int(qMin<quint64>(done, totalBytes) * 99 / totalBytes);
-                if (percent != lastPercent)
-                    progress(lastPercent = percent);
-            }
-        });
-        for (int ti = 0; ti < h.tables.size(); ++ti) {
-            const TableEntry &e = h.tables[ti];
-            if (e.size == 0)
-                continue;
-            auto cipher = std::make_shared<detail::TPageCipher>(rawKey, e.salt);
-            const int fd = sources[size_t(ti)]->fd;
-            const quint64 count = BlocksOf(e.size, PagesPerBlock);
-            for (quint64 b = 0; b < count; ++b) {
-                const quint64 first = b * PagesPerBlock;
-                const quint64 pages = qMin<quint64>(PagesPerBlock, e.size / PageSize - first);
-                const QString name = e.name;
-                pipeline.Add([=, &keys, &h]() -> QByteArray {
-                    // Each worker keeps its blocks of memory from job to job
-                    // (fresh megabytes at every block cost the threads more
-                    // than the work); what held clear pages is wiped after
-                    // each use.
-                    struct Scratch
-                    {
-                        std::vector<unsigned char> raw, plain, packed;
-                    };
-                    thread_local Scratch scratch;
-                    const qint64 bytes = qint64(pages) * PageSize;
-                    scratch.raw.resize(size_t(bytes));
-                    scratch.plain.resize(size_t(bytes));
-                    scratch.packed.resize(compressBound(uLong(bytes)));
-                    unsigned char *raw = scratch.raw.data();
-                    unsigned char *plain = scratch.plain.data();
-                    if (::pread(fd, raw, size_t(bytes), off_t(first) * PageSize) != bytes)
-                        Fail(QStringLiteral("A tabela %1 mudou durante a cópia de segurança.").arg(name));
-                    for (quint64 p = 0; p < pages; ++p) {
-                        if (!cipher->Decrypt(unsigned(first + p + 1), raw + p * PageSize,
-                                plain + p * PageSize)) {
-                            std::memset(plain, 0, size_t(bytes));
-                            FailDamagedTable(
-                                name, QStringLiteral("página %1").arg(first + p + 1));
-                        }
-                    }
-                    uLongf packedSize = uLongf(scratch.packed.size());
-                    const int rc = compress2(scratch.packed.data(), &packedSize, plain,
-                        uLong(bytes), level);
-                    std::memset(plain, 0, size_t(bytes));
-                    if (rc != Z_OK)
-                        Fail(QStringLiteral("Falha ao comprimir a tabela %1.").arg(name));
-                    QByteArray sealed = Seal(keys.backup, Nonce(quint32(ti), b),
-                        BlockAad(h.hash, quint32(ti), b), scratch.packed.data(), int(packedSize));
-                    std::memset(scratch.packed.data(), 0, packedSize);
-                    return sealed;
-                });
-                ++blocks;
-            }
+    Pipeline<QByteArray> pipeline([&](QByteArray &sealed) {
+        out.Record(sealed);
+        out.StartWriting();
+        done += quint64(PagesPerBlock) * PageSize;
+        if (progress && totalBytes > 0) {
+            const int percent = int(qMin<quint64>(done, totalBytes) * 99 / totalBytes);
+            if (percent != lastPercent)
+                progress(lastPercent = percent);
         }
-        pipeline.Finish();
+    });
+    for (int ti = 0; ti < h.tables.size(); ++ti) {
+        const TableEntry &e = h.tables[ti];
+        if (e.size == 0)
+            continue;
+        SourceBlock s;
+        s.cipher = std::make_shared<detail::TPageCipher>(rawKey, e.salt);
+        s.fd = sources[size_t(ti)]->fd;
+        s.name = e.name;
+        s.table = quint32(ti);
+        const quint64 count = BlocksOf(e.size, PagesPerBlock);
+        for (quint64 b = 0; b < count; ++b) {
+            s.block = b;
+            s.first = b * PagesPerBlock;
+            s.pages = qMin<quint64>(PagesPerBlock, e.size / PageSize - s.first);
+            pipeline.Add([s, &keys, &h, level] { return PackBlock(s, keys, h.hash, level); });
+            ++blocks;
+        }
     }
-    const QByteArray closing
-        = Seal(keys.backup, Nonce(0xffffffffu, blocks), ClosingAad(h.hash, blocks), nullptr, 0);
-    write(Le32(quint32(closing.size())));
-    write(closing);
-    if (!out.flush() || !SyncFd(out.handle()) || !out.commit()) {
-        const QString why
-            = out.error() == QFileDevice::NoError ? ErrnoText(errno) : out.errorString();
-        Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
-                 .arg(QDir::toNativeSeparators(fileName), BackupWriteError(fileName, why)));
-    }
-    // The file has its name on the disk only once its folder is synced: a
-    // power cut before that loses the backup (or brings an older one back).
-    // A folder that cannot be synced at all (EINVAL) is as good as it gets.
-    if (!sys::SyncPath(QFileInfo(fileName).absolutePath()) && errno != EINVAL)
-        Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
-                 .arg(QDir::toNativeSeparators(fileName), ErrnoText(errno)));
+    pipeline.Finish();
+    return blocks;
+}
+
+} // namespace
+
+void BackupTables(const TDatabase &database, const QString &fileName, const QString &description,
+    int compression, const QStringList &tables, const std::function<void(int)> &progress)
+{
+    RequireClosed(database, tables);
+    Heading h = NewHeading(description);
+    const Keys keys = BackupKeys(database.Password(), h.salt);
+    h.check = keys.check;
+    const Sources sources = OpenSources(database, tables, h.tables);
+    h.hash = Sha256(HeadingBytes(h));
+
+    BackupFile out(fileName);
+    out.Write(HeadingBytes(h));
+    const QByteArray rawKey = detail::DeriveKey(database.Password());
+    const quint64 blocks
+        = WriteBlocks(out, h, keys, sources, rawKey, qBound(0, compression, 9), progress);
+    out.Record(
+        Seal(keys.backup, Nonce(0xffffffffu, blocks), ClosingAad(h.hash, blocks), nullptr, 0));
+    out.Commit();
     if (progress)
         progress(100);
 }
