@@ -782,33 +782,37 @@ QString RestoreMarkPath(const QString &directory)
     return QDir(directory).filePath(QStringLiteral("restauracao.pendente"));
 }
 
-} // namespace
-
-void BackupTables(const TDatabase &database, const QString &fileName, const QString &description,
-    int compression, const QStringList &tables, const std::function<void(int)> &progress)
+// A new heading: the backup's description, time and salt; its tables, key
+// check and hash come later.
+Heading NewHeading(const QString &description)
 {
-    RequireClosed(database, tables);
     Heading h;
     h.description = description;
     h.created = QDateTime::currentMSecsSinceEpoch();
     h.pagesPerBlock = PagesPerBlock;
     h.salt.resize(SaltSize);
     RAND_bytes(reinterpret_cast<unsigned char *>(h.salt.data()), SaltSize);
-    const Keys keys = BackupKeys(database.Password(), h.salt);
-    h.check = keys.check;
+    return h;
+}
 
-    // Each table file, settled and open for reading while the backup runs.
-    struct Source
+// A table file open for reading while the backup runs.
+struct Source
+{
+    int fd = -1;
+    ~Source()
     {
-        int fd = -1;
-        ~Source()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    };
-    std::vector<std::unique_ptr<Source>> sources;
-    quint64 totalBytes = 0;
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+using Sources = std::vector<std::unique_ptr<Source>>;
+
+// Each table file, settled and opened; its entry of the heading (size and
+// salt) is read from the file itself.
+Sources OpenSources(
+    const TDatabase &database, const QStringList &tables, QList<TableEntry> &entries)
+{
+    Sources sources;
     for (const QString &t : tables) {
         Settle(database, t);
         auto s = std::make_unique<Source>();
@@ -826,112 +830,180 @@ void BackupTables(const TDatabase &database, const QString &fileName, const QStr
         if (size > 0
             && ::pread(s->fd, e.salt.data(), detail::CipherSaltSize, 0) != detail::CipherSaltSize)
             Fail(QStringLiteral("Não foi possível ler a tabela %1: %2.").arg(t, ErrnoText(errno)));
-        h.tables << e;
-        totalBytes += e.size;
+        entries << e;
         sources.push_back(std::move(s));
     }
-    h.hash = Sha256(HeadingBytes(h));
+    return sources;
+}
 
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
-        Fail(QStringLiteral("Não foi possível criar a cópia de segurança \"%1\": %2.")
-                 .arg(QDir::toNativeSeparators(fileName),
-                     BackupWriteError(fileName, out.errorString())));
-    const auto write = [&](const QByteArray &b) {
-        if (out.write(b) != b.size())
-            Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
+// The backup file while it is written: under a temporary name until it is
+// whole and on the disk, so a failed backup leaves no partial file behind.
+class BackupFile
+{
+public:
+    explicit BackupFile(const QString &fileName)
+        : m_fileName(fileName)
+        , m_out(fileName)
+    {
+        if (!m_out.open(QIODevice::WriteOnly))
+            Fail(QStringLiteral("Não foi possível criar a cópia de segurança \"%1\": %2.")
                      .arg(QDir::toNativeSeparators(fileName),
-                         BackupWriteError(fileName, out.errorString())));
-    };
-    write(HeadingBytes(h));
+                         BackupWriteError(fileName, m_out.errorString())));
+    }
 
-    const QByteArray rawKey = detail::DeriveKey(database.Password());
-    const int level = qBound(0, compression, 9);
+    void Write(const QByteArray &b)
+    {
+        if (m_out.write(b) != b.size())
+            Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
+                     .arg(QDir::toNativeSeparators(m_fileName),
+                         BackupWriteError(m_fileName, m_out.errorString())));
+    }
+
+    // A sealed record, after its size.
+    void Record(const QByteArray &sealed)
+    {
+        Write(Le32(quint32(sealed.size())));
+        Write(sealed);
+    }
+
+    void StartWriting() { db::StartWriting(m_out, m_sent); }
+
+    // The file on the disk, then under its name.
+    void Commit()
+    {
+        if (!m_out.flush() || !SyncFd(m_out.handle()) || !m_out.commit()) {
+            const QString why
+                = m_out.error() == QFileDevice::NoError ? ErrnoText(errno) : m_out.errorString();
+            Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
+                     .arg(QDir::toNativeSeparators(m_fileName), BackupWriteError(m_fileName, why)));
+        }
+        // The file has its name on the disk only once its folder is synced: a
+        // power cut before that loses the backup (or brings an older one back).
+        // A folder that cannot be synced at all (EINVAL) is as good as it gets.
+        if (!sys::SyncPath(QFileInfo(m_fileName).absolutePath()) && errno != EINVAL)
+            Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
+                     .arg(QDir::toNativeSeparators(m_fileName), ErrnoText(errno)));
+    }
+
+private:
+    QString m_fileName;
+    QSaveFile m_out;
+    qint64 m_sent = 0; // bytes handed to the disk's writing so far
+};
+
+// A block of a table's pages to go into the backup.
+struct SourceBlock
+{
+    std::shared_ptr<detail::TPageCipher> cipher;
+    int fd = -1;
+    QString name;
+    quint32 table = 0; // its place in the heading
+    quint64 block = 0;
+    quint64 first = 0; // its first page, from 0
+    quint64 pages = 0;
+};
+
+// A block as it goes into the file: its pages read, decrypted, deflated and
+// sealed. Each worker keeps its blocks of memory from job to job (fresh
+// megabytes at every block cost the threads more than the work); what held
+// clear pages is wiped after each use.
+QByteArray PackBlock(
+    const SourceBlock &s, const Keys &keys, const QByteArray &headingHash, int level)
+{
+    struct Scratch
+    {
+        std::vector<unsigned char> raw, plain, packed;
+    };
+    thread_local Scratch scratch;
+    const qint64 bytes = qint64(s.pages) * PageSize;
+    scratch.raw.resize(size_t(bytes));
+    scratch.plain.resize(size_t(bytes));
+    scratch.packed.resize(compressBound(uLong(bytes)));
+    unsigned char *raw = scratch.raw.data();
+    unsigned char *plain = scratch.plain.data();
+    if (::pread(s.fd, raw, size_t(bytes), off_t(s.first) * PageSize) != bytes)
+        Fail(QStringLiteral("A tabela %1 mudou durante a cópia de segurança.").arg(s.name));
+    for (quint64 p = 0; p < s.pages; ++p) {
+        if (!s.cipher->Decrypt(
+                unsigned(s.first + p + 1), raw + p * PageSize, plain + p * PageSize)) {
+            std::memset(plain, 0, size_t(bytes));
+            FailDamagedTable(s.name, QStringLiteral("página %1").arg(s.first + p + 1));
+        }
+    }
+    uLongf packedSize = uLongf(scratch.packed.size());
+    const int rc = compress2(scratch.packed.data(), &packedSize, plain, uLong(bytes), level);
+    std::memset(plain, 0, size_t(bytes));
+    if (rc != Z_OK)
+        Fail(QStringLiteral("Falha ao comprimir a tabela %1.").arg(s.name));
+    QByteArray sealed = Seal(keys.backup, Nonce(s.table, s.block),
+        BlockAad(headingHash, s.table, s.block), scratch.packed.data(), int(packedSize));
+    std::memset(scratch.packed.data(), 0, packedSize);
+    return sealed;
+}
+
+// Every table's pages, block by block: packed on the worker threads and
+// written in their order. Returns how many blocks went in.
+quint64 WriteBlocks(BackupFile &out, const Heading &h, const Keys &keys, const Sources &sources,
+    const QByteArray &rawKey, int level, const std::function<void(int)> &progress)
+{
+    quint64 totalBytes = 0;
+    for (const TableEntry &e : h.tables)
+        totalBytes += e.size;
     quint64 blocks = 0;
     quint64 done = 0;
     int lastPercent = -1;
-    {
-        qint64 sent = 0; // bytes handed to the disk's writing so far
-        Pipeline<QByteArray> pipeline([&](QByteArray &sealed) {
-            write(Le32(quint32(sealed.size())));
-            write(sealed);
-            StartWriting(out, sent);
-            done += quint64(PagesPerBlock) * PageSize;
-            if (progress && totalBytes > 0) {
-                const int percent = int(qMin<quint64>(done, totalBytes) * 99 / totalBytes);
-                if (percent != lastPercent)
-                    progress(lastPercent = percent);
-            }
-        });
-        for (int ti = 0; ti < h.tables.size(); ++ti) {
-            const TableEntry &e = h.tables[ti];
-            if (e.size == 0)
-                continue;
-            auto cipher = std::make_shared<detail::TPageCipher>(rawKey, e.salt);
-            const int fd = sources[size_t(ti)]->fd;
-            const quint64 count = BlocksOf(e.size, PagesPerBlock);
-            for (quint64 b = 0; b < count; ++b) {
-                const quint64 first = b * PagesPerBlock;
-                const quint64 pages = qMin<quint64>(PagesPerBlock, e.size / PageSize - first);
-                const QString name = e.name;
-                pipeline.Add([=, &keys, &h]() -> QByteArray {
-                    // Each worker keeps its blocks of memory from job to job
-                    // (fresh megabytes at every block cost the threads more
-                    // than the work); what held clear pages is wiped after
-                    // each use.
-                    struct Scratch
-                    {
-                        std::vector<unsigned char> raw, plain, packed;
-                    };
-                    thread_local Scratch scratch;
-                    const qint64 bytes = qint64(pages) * PageSize;
-                    scratch.raw.resize(size_t(bytes));
-                    scratch.plain.resize(size_t(bytes));
-                    scratch.packed.resize(compressBound(uLong(bytes)));
-                    unsigned char *raw = scratch.raw.data();
-                    unsigned char *plain = scratch.plain.data();
-                    if (::pread(fd, raw, size_t(bytes), off_t(first) * PageSize) != bytes)
-                        Fail(QStringLiteral("A tabela %1 mudou durante a cópia de segurança.").arg(name));
-                    for (quint64 p = 0; p < pages; ++p) {
-                        if (!cipher->Decrypt(unsigned(first + p + 1), raw + p * PageSize,
-                                plain + p * PageSize)) {
-                            std::memset(plain, 0, size_t(bytes));
-                            FailDamagedTable(
-                                name, QStringLiteral("página %1").arg(first + p + 1));
-                        }
-                    }
-                    uLongf packedSize = uLongf(scratch.packed.size());
-                    const int rc = compress2(scratch.packed.data(), &packedSize, plain,
-                        uLong(bytes), level);
-                    std::memset(plain, 0, size_t(bytes));
-                    if (rc != Z_OK)
-                        Fail(QStringLiteral("Falha ao comprimir a tabela %1.").arg(name));
-                    QByteArray sealed = Seal(keys.backup, Nonce(quint32(ti), b),
-                        BlockAad(h.hash, quint32(ti), b), scratch.packed.data(), int(packedSize));
-                    std::memset(scratch.packed.data(), 0, packedSize);
-                    return sealed;
-                });
-                ++blocks;
-            }
+    Pipeline<QByteArray> pipeline([&](QByteArray &sealed) {
+        out.Record(sealed);
+        out.StartWriting();
+        done += quint64(PagesPerBlock) * PageSize;
+        if (progress && totalBytes > 0) {
+            const int percent = int(qMin<quint64>(done, totalBytes) * 99 / totalBytes);
+            if (percent != lastPercent)
+                progress(lastPercent = percent);
         }
-        pipeline.Finish();
+    });
+    for (int ti = 0; ti < h.tables.size(); ++ti) {
+        const TableEntry &e = h.tables[ti];
+        if (e.size == 0)
+            continue;
+        SourceBlock s;
+        s.cipher = std::make_shared<detail::TPageCipher>(rawKey, e.salt);
+        s.fd = sources[size_t(ti)]->fd;
+        s.name = e.name;
+        s.table = quint32(ti);
+        const quint64 count = BlocksOf(e.size, PagesPerBlock);
+        for (quint64 b = 0; b < count; ++b) {
+            s.block = b;
+            s.first = b * PagesPerBlock;
+            s.pages = qMin<quint64>(PagesPerBlock, e.size / PageSize - s.first);
+            pipeline.Add([s, &keys, &h, level] { return PackBlock(s, keys, h.hash, level); });
+            ++blocks;
+        }
     }
-    const QByteArray closing
-        = Seal(keys.backup, Nonce(0xffffffffu, blocks), ClosingAad(h.hash, blocks), nullptr, 0);
-    write(Le32(quint32(closing.size())));
-    write(closing);
-    if (!out.flush() || !SyncFd(out.handle()) || !out.commit()) {
-        const QString why
-            = out.error() == QFileDevice::NoError ? ErrnoText(errno) : out.errorString();
-        Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
-                 .arg(QDir::toNativeSeparators(fileName), BackupWriteError(fileName, why)));
-    }
-    // The file has its name on the disk only once its folder is synced: a
-    // power cut before that loses the backup (or brings an older one back).
-    // A folder that cannot be synced at all (EINVAL) is as good as it gets.
-    if (!sys::SyncPath(QFileInfo(fileName).absolutePath()) && errno != EINVAL)
-        Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
-                 .arg(QDir::toNativeSeparators(fileName), ErrnoText(errno)));
+    pipeline.Finish();
+    return blocks;
+}
+
+} // namespace
+
+void BackupTables(const TDatabase &database, const QString &fileName, const QString &description,
+    int compression, const QStringList &tables, const std::function<void(int)> &progress)
+{
+    RequireClosed(database, tables);
+    Heading h = NewHeading(description);
+    const Keys keys = BackupKeys(database.Password(), h.salt);
+    h.check = keys.check;
+    const Sources sources = OpenSources(database, tables, h.tables);
+    h.hash = Sha256(HeadingBytes(h));
+
+    BackupFile out(fileName);
+    out.Write(HeadingBytes(h));
+    const QByteArray rawKey = detail::DeriveKey(database.Password());
+    const quint64 blocks
+        = WriteBlocks(out, h, keys, sources, rawKey, qBound(0, compression, 9), progress);
+    out.Record(
+        Seal(keys.backup, Nonce(0xffffffffu, blocks), ClosingAad(h.hash, blocks), nullptr, 0));
+    out.Commit();
     if (progress)
         progress(100);
 }
@@ -962,6 +1034,210 @@ TBackupInfo ReadBackupInfo(const QString &fileName)
     return info;
 }
 
+namespace {
+
+// The files a restore writes while it checks the backup: the target of each
+// table asked for (by lower-case name) and every file it started, so that a
+// failure leaves none of them behind.
+struct Restoring
+{
+    Targets restored;
+    QStringList temps;
+
+    void CloseAll()
+    {
+        for (Target &t : restored)
+            if (t.fd >= 0) {
+                ::close(t.fd);
+                t.fd = -1;
+            }
+    }
+    // Closes and removes every file the restore started.
+    void Cleanup()
+    {
+        CloseAll();
+        for (const QString &t : temps) {
+            QFile::remove(t);
+            QFile::remove(t + QStringLiteral("-wal"));
+            QFile::remove(t + QStringLiteral("-shm"));
+        }
+    }
+};
+
+// Reads and checks the whole backup file, in whichever version it was
+// written, and writes the tables asked for into their ".restaurando" files.
+void ReadBackupInto(const TDatabase &database, Reader &r, QFile &file, const QString &fileName,
+    const QStringList &tables, Restoring &restoring, const std::function<void(int)> &progress)
+{
+    const quint32 version = ReadVersion(r);
+    if (version == Version)
+        RestoreBlocks(
+            database, r, file, fileName, tables, restoring.restored, restoring.temps, progress);
+    else if (version == Version1)
+        RestoreVersion1(
+            database, r, file, fileName, tables, restoring.restored, restoring.temps, progress);
+    else
+        r.damaged(QStringLiteral("versão desconhecida"));
+}
+
+// Puts a restored table's file on the disk and closes it.
+void SyncRestored(const QString &table, Target &target)
+{
+    const bool synced = SyncFd(target.fd);
+    const int error = errno;
+    ::close(target.fd);
+    target.fd = -1;
+    if (!synced)
+        Fail(QStringLiteral("Não foi possível gravar a tabela %1 no disco: %2.")
+                 .arg(table, ErrnoText(error))
+            + NoChange());
+}
+
+// A restored file must open with this installation's password; when it does
+// not, the message names the cause: the disk, a read error or the password.
+void CheckRestoredOpens(const TDatabase &database, const QString &table, const QString &temp)
+{
+    sqlite3 *hdb = nullptr;
+    sqlite3_open_v2(QFile::encodeName(temp).constData(), &hdb, SQLITE_OPEN_READONLY, nullptr);
+    try {
+        ApplyKey(hdb, database.Password(), table);
+    } catch (const EDatabaseError &) {
+        const int code = sqlite3_extended_errcode(hdb);
+        const QString detail = detail::LastError(hdb);
+        sqlite3_close(hdb);
+        // Reading the file back needs room for the engine's own
+        // files: a full disk must not pass for a wrong password.
+        const QString problem = WriteProblem(database.Directory());
+        if (!problem.isEmpty())
+            Fail(QStringLiteral("Não foi possível conferir a tabela %1 da cópia de "
+                                "segurança: %2.")
+                     .arg(table, problem)
+                + NoChange());
+        if ((code & 0xff) != SQLITE_NOTADB && (code & 0xff) != SQLITE_CORRUPT)
+            Fail(QStringLiteral("Não foi possível conferir a tabela %1 da cópia de "
+                                "segurança: erro de leitura ou gravação (%2).")
+                     .arg(table, detail)
+                + NoChange());
+        Fail(QStringLiteral("A tabela %1 da cópia de segurança não pode ser lida com a senha "
+                            "deste programa.")
+                 .arg(table)
+            + NoChange());
+    }
+    sqlite3_close(hdb);
+}
+
+// On the disk, then each restored file must open with this installation's
+// password.
+void CheckRestoredTables(const TDatabase &database, const QStringList &tables, Targets &restored)
+{
+    for (const QString &t : tables) {
+        Target &target = restored[t.toLower()];
+        SyncRestored(t, target);
+        CheckRestoredOpens(database, t, target.temp);
+    }
+}
+
+// Puts the checked tables in place of the old ones. The old files step
+// aside first (as ".anterior") so a failure can put them back; a mark on
+// the disk names the tables being swapped, so that a power cut in the
+// middle is undone at the next start instead of leaving some tables
+// missing or mixed.
+class TableSwap
+{
+public:
+    TableSwap(const TDatabase &database, const QStringList &tables, Restoring &restoring)
+        : m_database(database)
+        , m_tables(tables)
+        , m_restoring(restoring)
+        , m_mark(RestoreMarkPath(database.Directory()))
+    { }
+
+    // Leftovers of an earlier restore go first, so that every ".anterior"
+    // file is this restore's; then the mark, one line per table.
+    void WriteMark()
+    {
+        for (const QString &t : m_tables)
+            QFile::remove(m_database.TableFileName(t) + QStringLiteral(".anterior"));
+        sys::SyncPath(m_database.Directory());
+        QByteArray lines;
+        for (const QString &t : m_tables)
+            lines += t.toUtf8()
+                + (QFileInfo::exists(m_database.TableFileName(t)) ? "\t1\n" : "\t0\n");
+        try {
+            sys::WriteFileDurably(m_mark, lines);
+        } catch (const std::exception &e) {
+            m_restoring.Cleanup();
+            Fail(QStringLiteral("Não foi possível substituir as tabelas: %1")
+                     .arg(QString::fromUtf8(e.what()))
+                + NoChange());
+        }
+    }
+
+    void SetOldTablesAside()
+    {
+        for (const QString &t : m_tables) {
+            const QString path = m_database.TableFileName(t);
+            QFile::remove(path + QStringLiteral("-wal"));
+            QFile::remove(path + QStringLiteral("-shm"));
+            if (QFileInfo::exists(path)) {
+                QFile::remove(path + QStringLiteral(".anterior"));
+                if (!QFile::rename(path, path + QStringLiteral(".anterior")))
+                    Undo(QStringLiteral("Não foi possível substituir a tabela %1.").arg(t));
+                m_moved << t;
+            }
+        }
+    }
+
+    void PlaceRestoredTables()
+    {
+        for (const QString &t : m_tables) {
+            const QString path = m_database.TableFileName(t);
+            if (!QFile::rename(m_restoring.restored.value(t.toLower()).temp, path))
+                Undo(QStringLiteral("Não foi possível substituir a tabela %1.").arg(t));
+            m_placed << t;
+        }
+    }
+
+    // The new names are on the disk only once the folder is; then the mark
+    // goes, and with it the way back.
+    void Conclude()
+    {
+        sys::SyncPath(m_database.Directory());
+        if (!QFile::remove(m_mark))
+            Undo(QStringLiteral("Não foi possível concluir a troca das tabelas."));
+        sys::SyncPath(m_database.Directory());
+        for (const QString &t : m_moved)
+            QFile::remove(m_database.TableFileName(t) + QStringLiteral(".anterior"));
+        m_restoring.Cleanup();
+    }
+
+private:
+    // Every old table takes its name back and the mark goes; then fails
+    // with `message`.
+    [[noreturn]] void Undo(const QString &message)
+    {
+        for (const QString &t : m_placed)
+            QFile::remove(m_database.TableFileName(t));
+        for (const QString &t : m_moved)
+            QFile::rename(m_database.TableFileName(t) + QStringLiteral(".anterior"),
+                m_database.TableFileName(t));
+        sys::SyncPath(m_database.Directory());
+        QFile::remove(m_mark);
+        sys::SyncPath(m_database.Directory());
+        m_restoring.Cleanup();
+        Fail(message + NoChange());
+    }
+
+    const TDatabase &m_database;
+    const QStringList &m_tables;
+    Restoring &m_restoring;
+    const QString m_mark;
+    QStringList m_moved;
+    QStringList m_placed;
+};
+
+} // namespace
+
 void RestoreTables(const TDatabase &database, const QString &fileName, const QStringList &tables,
     const std::function<void(int)> &progress)
 {
@@ -977,145 +1253,20 @@ void RestoreTables(const TDatabase &database, const QString &fileName, const QSt
 
     // Every table asked for is written into "<table>.tdb.restaurando" and
     // checked; the tables are replaced only when all of it is sound.
-    Targets restored;
-    QStringList temps;
-    const auto closeAll = [&] {
-        for (Target &t : restored)
-            if (t.fd >= 0) {
-                ::close(t.fd);
-                t.fd = -1;
-            }
-    };
-    const auto cleanup = [&] {
-        closeAll();
-        for (const QString &t : temps) {
-            QFile::remove(t);
-            QFile::remove(t + QStringLiteral("-wal"));
-            QFile::remove(t + QStringLiteral("-shm"));
-        }
-    };
+    Restoring restoring;
     try {
-        const quint32 version = ReadVersion(r);
-        if (version == Version)
-            RestoreBlocks(database, r, file, fileName, tables, restored, temps, progress);
-        else if (version == Version1)
-            RestoreVersion1(database, r, file, fileName, tables, restored, temps, progress);
-        else
-            r.damaged(QStringLiteral("versão desconhecida"));
-
-        // On the disk, then each restored file must open with this
-        // installation's password.
-        for (const QString &t : tables) {
-            Target &target = restored[t.toLower()];
-            const bool synced = SyncFd(target.fd);
-            const int error = errno;
-            ::close(target.fd);
-            target.fd = -1;
-            if (!synced)
-                Fail(QStringLiteral("Não foi possível gravar a tabela %1 no disco: %2.")
-                         .arg(t, ErrnoText(error))
-                    + NoChange());
-            sqlite3 *hdb = nullptr;
-            sqlite3_open_v2(QFile::encodeName(target.temp).constData(), &hdb, SQLITE_OPEN_READONLY, nullptr);
-            try {
-                ApplyKey(hdb, database.Password(), t);
-            } catch (const EDatabaseError &) {
-                const int code = sqlite3_extended_errcode(hdb);
-                const QString detail = detail::LastError(hdb);
-                sqlite3_close(hdb);
-                // Reading the file back needs room for the engine's own
-                // files: a full disk must not pass for a wrong password.
-                const QString problem = WriteProblem(database.Directory());
-                if (!problem.isEmpty())
-                    Fail(QStringLiteral("Não foi possível conferir a tabela %1 da cópia de "
-                                        "segurança: %2.")
-                             .arg(t, problem)
-                        + NoChange());
-                if ((code & 0xff) != SQLITE_NOTADB && (code & 0xff) != SQLITE_CORRUPT)
-                    Fail(QStringLiteral("Não foi possível conferir a tabela %1 da cópia de "
-                                        "segurança: erro de leitura ou gravação (%2).")
-                             .arg(t, detail)
-                        + NoChange());
-                Fail(QStringLiteral(
-                    "A tabela %1 da cópia de segurança não pode ser lida com a senha deste "
-                    "programa.")
-                         .arg(t)
-                    + NoChange());
-            }
-            sqlite3_close(hdb);
-        }
-        closeAll();
+        ReadBackupInto(database, r, file, fileName, tables, restoring, progress);
+        CheckRestoredTables(database, tables, restoring.restored);
+        restoring.CloseAll();
     } catch (...) {
-        cleanup();
+        restoring.Cleanup();
         throw;
     }
-    // Replace: the old files step aside first so a failure can put them back.
-    // Leftovers of an earlier restore go first, so that every ".anterior"
-    // file is this restore's; then a mark on the disk names the tables being
-    // swapped, so that a power cut in the middle is undone at the next start
-    // instead of leaving some tables missing or mixed.
-    for (const QString &t : tables)
-        QFile::remove(database.TableFileName(t) + QStringLiteral(".anterior"));
-    sys::SyncPath(database.Directory());
-    const QString mark = RestoreMarkPath(database.Directory());
-    {
-        QByteArray lines;
-        for (const QString &t : tables)
-            lines += t.toUtf8() + (QFileInfo::exists(database.TableFileName(t)) ? "\t1\n" : "\t0\n");
-        try {
-            sys::WriteFileDurably(mark, lines);
-        } catch (const std::exception &e) {
-            cleanup();
-            Fail(QStringLiteral("Não foi possível substituir as tabelas: %1")
-                     .arg(QString::fromUtf8(e.what()))
-                + NoChange());
-        }
-    }
-    QStringList moved;
-    QStringList placed;
-    const auto rollback = [&] {
-        for (const QString &t : placed)
-            QFile::remove(database.TableFileName(t));
-        for (const QString &t : moved)
-            QFile::rename(
-                database.TableFileName(t) + QStringLiteral(".anterior"), database.TableFileName(t));
-        sys::SyncPath(database.Directory());
-        QFile::remove(mark);
-        sys::SyncPath(database.Directory());
-        cleanup();
-    };
-    for (const QString &t : tables) {
-        const QString path = database.TableFileName(t);
-        QFile::remove(path + QStringLiteral("-wal"));
-        QFile::remove(path + QStringLiteral("-shm"));
-        if (QFileInfo::exists(path)) {
-            QFile::remove(path + QStringLiteral(".anterior"));
-            if (!QFile::rename(path, path + QStringLiteral(".anterior"))) {
-                rollback();
-                Fail(QStringLiteral("Não foi possível substituir a tabela %1.").arg(t) + NoChange());
-            }
-            moved << t;
-        }
-    }
-    for (const QString &t : tables) {
-        const QString path = database.TableFileName(t);
-        if (!QFile::rename(restored.value(t.toLower()).temp, path)) {
-            rollback();
-            Fail(QStringLiteral("Não foi possível substituir a tabela %1.").arg(t) + NoChange());
-        }
-        placed << t;
-    }
-    // The new names are on the disk only once the folder is; then the mark
-    // goes, and with it the way back.
-    sys::SyncPath(database.Directory());
-    if (!QFile::remove(mark)) {
-        rollback();
-        Fail(QStringLiteral("Não foi possível concluir a troca das tabelas.") + NoChange());
-    }
-    sys::SyncPath(database.Directory());
-    for (const QString &t : moved)
-        QFile::remove(database.TableFileName(t) + QStringLiteral(".anterior"));
-    cleanup();
+    TableSwap swap(database, tables, restoring);
+    swap.WriteMark();
+    swap.SetOldTablesAside();
+    swap.PlaceRestoredTables();
+    swap.Conclude();
     if (progress)
         progress(100);
 }
