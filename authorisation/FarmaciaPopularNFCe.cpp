@@ -51,6 +51,18 @@ QString pastaComponente(const QString &nome)
     return pasta(nome) + QLatin1Char('/');
 }
 
+// The working files of the send of note `numero`, key `chave`.
+void ApagaArquivosDoEnvio(const QString &chave, const QString &numero)
+{
+    const QString xml = pasta(QStringLiteral("Xml"));
+    for (const QString &arquivo : {chave + QStringLiteral("-nfe.xml"),
+             numero + QStringLiteral("-env-lot.xml"), numero + QStringLiteral("-rec.xml")}) {
+        const QString caminho = QDir(xml).filePath(arquivo);
+        if (QFile::exists(caminho))
+            QFile::remove(caminho);
+    }
+}
+
 // The items of the note: only those with a value, numbered without gaps;
 // their total.
 double ItensDaNota(TFrmFarmaciaPopular &j, nfe::TNFeDados &n)
@@ -321,13 +333,7 @@ void TFrmFarmaciaPopular::EmiteNFCe()
         ProtocoloNFCe = nota.NFe.procNFe.nProt;
 
         // 5. The working files of the send go, whatever the status.
-        const QString xml = pasta(QStringLiteral("Xml"));
-        for (const QString &arquivo : {ChaveNFCe + QStringLiteral("-nfe.xml"),
-                 NumNFe + QStringLiteral("-env-lot.xml"), NumNFe + QStringLiteral("-rec.xml")}) {
-            const QString caminho = QDir(xml).filePath(arquivo);
-            if (QFile::exists(caminho))
-                QFile::remove(caminho);
-        }
+        ApagaArquivosDoEnvio(ChaveNFCe, NumNFe);
 
         // 6. Status 150 is an authorisation given late: authorised all the same.
         if (status != QStringLiteral("100") && status != QStringLiteral("150")) {
@@ -477,6 +483,10 @@ bool TFrmFarmaciaPopular::RetomaNotaEmAberto()
     const bool recusada = falha.isEmpty() && !autorizada
         && (consulta.cStat == 217
             || (consulta.procNFe.chNFe == aberta.chave && consulta.procNFe.cStat != 0));
+    // Its fate known, the earlier send's working files (left when its
+    // answer was lost) go.
+    if (recusada || autorizada)
+        ApagaArquivosDoEnvio(aberta.chave, aberta.numero);
     if (recusada)
         // Refused, or never received: a new number, as for any sale. The
         // new note takes this record's place.

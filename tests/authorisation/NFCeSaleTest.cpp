@@ -424,6 +424,7 @@ TEST_F(NFCeSale, RejectedNoteShowsItsStatusAndKeepsItsNumberUsed)
     EXPECT_TRUE(JobsDANFCe().isEmpty());
     EXPECT_TRUE(QuatroBotoesDeVolta());
     EXPECT_EQ(janela->EdStatus1PreAut->Text(), "00S"); // the window keeps its data
+    EXPECT_EQ(RegistrosEmConfirmacao(), QStringList()); // nothing left to ask about
 
     // Pressed again, the sale takes the next number.
     sefaz->SetAnswer(FakeSefaz::Answer::Authorize);
@@ -1111,4 +1112,139 @@ TEST_F(NFCeSale, ReceiptPrinterFailureAfter00RKeepsTheSaleAndTouchesNoFiscalPrin
     EXPECT_EQ(svc.Requests().size(), 2);
     EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
     EXPECT_TRUE(janela->BtnLimpaDadosMedic->isEnabled());
+}
+
+// A batch the authority took for later (103) whose result was never learnt:
+// the note is remembered with the sale, and the sale's next confirmation
+// (in the same run, or after the program started again) asks the authority
+// about that key before anything else. Authorised: the sale goes on with
+// that note, filed and printed, and no new number is taken. Denied, or
+// unknown to the authority: a new number, as for any note. Still unknown:
+// said again, and nothing is issued.
+TEST_F(NFCeSale, NoteOfAnUnknownOutcomeIsAskedForBeforeTheSaleTakesAnotherNumber)
+{
+    using A = FakeSefaz::Answer;
+    struct Caso
+    {
+        const char *nome;
+        A primeiro; // the authority at the first confirmation
+        A segundo; // and at the second
+        bool reinicia; // the program starts again in between
+        QString nota; // the note of the confirmed sale; empty: none
+    };
+    const Caso casos[] = {
+        {"autorizada", A::AsyncThenDropAll, A::Authorize, false, "42"},
+        {"autorizada, após reiniciar", A::AsyncThenDropAll, A::Authorize, true, "42"},
+        {"denegada", A::AsyncDeniedThenDropAll, A::Authorize, false, "43"},
+        {"desconhecida pela SEFAZ", A::AsyncNeverDone, A::Authorize, false, "43"},
+        {"ainda desconhecida", A::AsyncThenDropAll, A::AsyncThenDropAll, false, QString()},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Sefaz();
+        Dm->ACBrNFe1->Configuracoes.WebServices.IntervaloTentativas = 0;
+        Configura();
+        Dm->TbAutorizacoes->EmptyDataSet();
+        Dm->TbComprovantes_FP->SetFiltered(false);
+        Dm->TbComprovantes_FP->EmptyDataSet();
+        impressoras->jobs.clear();
+        QDir(pasta.File(QStringLiteral("Xml"))).removeRecursively();
+        QDir(pasta.File(QStringLiteral("PDF"))).removeRecursively();
+        QDir(pasta.File(QStringLiteral("VendasEmConfirmacao"))).removeRecursively();
+        janela->hide();
+        sefaz->SetAnswer(c.primeiro);
+        PreAutoriza();
+        {
+            DialogScript script;
+            script.Yes().Ok();
+            Confirma();
+            ASSERT_EQ(script.Texts().size(), 2);
+            ASSERT_EQ(sefaz->Count(), sefaz->Requests().size());
+            const QString chave = sefaz->Requests().first().chaves.value(0);
+            EXPECT_TRUE(script.Texts()[1].startsWith(
+                "A NFC-e nº 42 foi enviada à SEFAZ, mas o resultado do envio não pôde ser obtido: "
+                "não se sabe se a nota foi autorizada.\r\nChave de acesso: "
+                + chave
+                + "\r\nAo confirmar a venda novamente, a situação da NFC-e será consultada por "
+                  "essa chave antes que outra nota seja emitida.\r\nDescrição do Erro: "))
+                << script.Texts()[1].toStdString();
+        }
+        ASSERT_EQ(RegistrosEmConfirmacao().size(), 1);
+        const QString chave42 = sefaz->Requests().first().chaves.value(0);
+        const qsizetype antes = sefaz->Count();
+        EXPECT_EQ(svc.Requests().size(), 0);
+        EXPECT_TRUE(QuatroBotoesDeVolta());
+
+        if (c.reinicia) {
+            // Nothing of the note is left in memory: a new window, an empty
+            // component; the start tells of the note.
+            janela->hide();
+            janela = std::make_unique<TFrmFarmaciaPopular>();
+            FrmFarmaciaPopular = janela.get();
+            janela->HR1->SetURL(svc.Url());
+            Dm->ACBrNFe1->NotasFiscais.Clear();
+            DialogScript inicio;
+            inicio.Ok();
+            MostraVendasPendentes();
+            EXPECT_EQ(inicio.Texts(),
+                QStringList {"A NFC-e nº 42 (chave de acesso " + chave42
+                    + ") da venda ao paciente Maria da Conceição foi enviada à SEFAZ, mas o "
+                      "resultado do envio não é conhecido.\r\nAo confirmar novamente essa venda "
+                      "(mesmo paciente e mesmos itens), o programa consultará a situação da nota "
+                      "antes de emitir outra."});
+            EXPECT_EQ(RegistrosEmConfirmacao().size(), 1);
+            PreAutoriza();
+        }
+
+        sefaz->SetAnswer(c.segundo);
+        DialogScript script;
+        script.Yes().Ok();
+        Confirma();
+        const QList<FakeSefazRequest> depois = sefaz->Requests().mid(antes);
+        ASSERT_FALSE(depois.isEmpty());
+        // The first thing asked is the earlier note's situation.
+        EXPECT_EQ(depois[0].operation, QStringLiteral("consultaProtocolo"));
+        EXPECT_EQ(depois[0].chaves, QStringList {chave42});
+        if (c.nota.isEmpty()) {
+            ASSERT_EQ(script.Texts().size(), 2);
+            EXPECT_TRUE(script.Texts()[1].startsWith(
+                "A situação da NFC-e nº 42 enviada antes para esta venda continua desconhecida: "
+                "não se sabe se a nota foi autorizada.\r\nChave de acesso: "
+                + chave42
+                + "\r\nNenhuma nova NFC-e foi emitida. Tente confirmar a venda novamente após "
+                  "alguns instantes.\r\nDescrição do Erro: Sem resposta do serviço da SEFAZ ("))
+                << script.Texts()[1].toStdString();
+            EXPECT_EQ(depois.size(), 1); // nothing sent
+            EXPECT_EQ(NotaNFCe(), 42);
+            EXPECT_EQ(svc.Requests().size(), 0);
+            EXPECT_EQ(ChavesGravadas(), QStringList());
+            EXPECT_TRUE(JobsDANFCe().isEmpty());
+            EXPECT_TRUE(QuatroBotoesDeVolta());
+            EXPECT_EQ(RegistrosEmConfirmacao().size(), 1); // still remembered
+            continue;
+        }
+        EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
+        EXPECT_EQ(NotaNFCe(), c.nota.toInt());
+        QStringList envios;
+        for (const FakeSefazRequest &r : depois)
+            if (r.operation == QLatin1String("autorizacao"))
+                envios << r.idLote;
+        const QString chave
+            = c.nota == QLatin1String("42") ? chave42 : depois.last().chaves.value(0);
+        EXPECT_EQ(envios, c.nota == QLatin1String("42") ? QStringList() : QStringList {c.nota});
+        EXPECT_EQ(svc.Requests(QStringLiteral("confirmarAutorizacao")).size(), 1);
+        EXPECT_EQ(svc.Requests(QStringLiteral("confirmarAutorizacao"))[0].in0.Text("nuCupomFiscal"),
+            c.nota);
+        EXPECT_EQ(ChavesGravadas(), LinhasDaNota(chave, c.nota));
+        // The note filed as the authority holds it, and printed once.
+        const QByteArray xml = NotaDoMes(chave);
+        EXPECT_EQ(tag(xml, "nNF"), c.nota);
+        EXPECT_EQ(tag(xml, "nProt"), kProtocolo);
+        const QStringList erros = ErrosDeSchema(xml);
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+        ASSERT_EQ(JobsDANFCe().size(), 1);
+        EXPECT_EQ(JobsDANFCe()[0].document, "DANFC-e " + chave);
+        EXPECT_EQ(Arquivos(), Arquivada(chave));
+        EXPECT_EQ(RegistrosEmConfirmacao(), QStringList());
+    }
 }
