@@ -41,6 +41,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -1088,7 +1089,10 @@ QString TFrmFarmaciaPopular::EmiteCupomFiscal()
 void TFrmFarmaciaPopular::EfetivaAutorizacao()
 {
     const bool nfce = ModoNFCe();
+    // However the confirmation ends, this copy lets go of the sale's
+    // record: one left behind is then free for the next start.
     m_registro = RegistroVenda();
+    const auto solta = qScopeGuard([this] { m_registro = RegistroVenda(); });
 
     // 1. The sale document, before anything is confirmed.
     QString documento;

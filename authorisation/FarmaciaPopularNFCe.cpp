@@ -445,6 +445,7 @@ void TFrmFarmaciaPopular::GuardaNotaEmEnvio()
     nfe::TNotaFiscal &nota = Dm->ACBrNFe1->NotasFiscais.Items(0);
     RegistroVenda registro = RegistroDaVenda(NumNFe, true);
     registro.arquivo = m_registro.arquivo;
+    registro.trava = m_registro.trava;
     registro.temNota = true;
     registro.nota.numero = NumNFe;
     registro.nota.chave = nota.Chave();

@@ -30,6 +30,45 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+class TravaRegistro
+{
+public:
+    // Takes the hold of the record `arquivo`; Tomada() says whether it
+    // could (no other running copy holds it).
+    explicit TravaRegistro(const QString &arquivo)
+        : m_nome(QFile::encodeName(arquivo + QStringLiteral(".trava")))
+    {
+        m_fd = ::open(m_nome.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            m_ocupada = true;
+        }
+    }
+    ~TravaRegistro()
+    {
+        if (m_fd < 0)
+            return;
+        // The record gone, its lock file goes too (still held, so no other
+        // copy takes a lock that means nothing).
+        if (!QFileInfo::exists(QFile::decodeName(m_nome.chopped(6))))
+            ::unlink(m_nome.constData());
+        ::close(m_fd);
+    }
+    TravaRegistro(const TravaRegistro &) = delete;
+    TravaRegistro &operator=(const TravaRegistro &) = delete;
+    // Another running copy holds the record.
+    bool Ocupada() const { return m_ocupada; }
+
+private:
+    QByteArray m_nome;
+    int m_fd = -1;
+    bool m_ocupada = false;
+};
 
 namespace {
 
@@ -226,6 +265,8 @@ void GravaRegistroVenda(RegistroVenda &registro)
             nome = QDir(pasta).filePath(base + QStringLiteral("-%1.json").arg(n));
         registro.arquivo = nome;
     }
+    if (!registro.trava)
+        registro.trava = std::make_shared<TravaRegistro>(registro.arquivo);
     sys::WriteFileDurably(
         registro.arquivo, QJsonDocument(ParaJson(registro)).toJson(), {}, sys::Access::Private);
 }
@@ -247,11 +288,16 @@ QList<RegistroVenda> RegistrosVenda()
     const QDir pasta(PastaVendasEmConfirmacao());
     for (const QFileInfo &f :
         pasta.entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        // A record another running copy works on is that copy's.
+        auto trava = std::make_shared<TravaRegistro>(f.absoluteFilePath());
+        if (trava->Ocupada() || !QFileInfo::exists(f.absoluteFilePath()))
+            continue;
         QFile arquivo(f.absoluteFilePath());
         RegistroVenda r;
         if (arquivo.open(QIODevice::ReadOnly))
             r = DeJson(QJsonDocument::fromJson(arquivo.readAll()).object());
         r.arquivo = f.absoluteFilePath();
+        r.trava = trava;
         registros << r;
     }
     return registros;
@@ -411,6 +457,7 @@ void TFrmFarmaciaPopular::GuardaVendaEmConfirmacao(const QString &documento, boo
     RegistroVenda registro = RegistroDaVenda(documento, nfce);
     // The same file as the note's record of this sale, when it has one.
     registro.arquivo = m_registro.arquivo;
+    registro.trava = m_registro.trava;
     registro.confirmacaoEnviada = true;
     try {
         GravaRegistroVenda(registro);

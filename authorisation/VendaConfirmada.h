@@ -11,6 +11,12 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <memory>
+
+// The hold of the copy of the program whose sale a record is (a lock on a
+// file beside it), so that another copy starting meanwhile leaves the
+// record alone; the system lets go of it when that copy ends.
+class TravaRegistro;
 
 // One item of the sale, with the texts the item list shows.
 struct ItemRegistrado
@@ -61,19 +67,23 @@ struct RegistroVenda
     NotaEmAberto nota;
     // Where the record is kept (empty before it is first written).
     QString arquivo;
+    // Held while this copy of the program works on the sale.
+    std::shared_ptr<TravaRegistro> trava;
 };
 
 // The folder of the records, beside the tables in the program folder.
 QString PastaVendasEmConfirmacao();
 
 // Writes the record durably, for the user alone; a record without a file
-// yet gets a new one. Throws sys::EInOutError with the cause.
+// yet gets a new one, held by this copy of the program until the record
+// (and its copies) is dropped. Throws sys::EInOutError with the cause.
 void GravaRegistroVenda(RegistroVenda &registro);
 
 // Removes the record's file; false when it could not be removed.
 bool RemoveRegistroVenda(const RegistroVenda &registro);
 
-// Every record of the folder, oldest first. A file that cannot be read
+// Every record of the folder that no running copy of the program holds,
+// oldest first, each now held by this copy. A file that cannot be read
 // gives a record holding only its `arquivo`.
 QList<RegistroVenda> RegistrosVenda();
 

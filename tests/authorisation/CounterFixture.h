@@ -459,7 +459,7 @@ protected:
     QStringList RegistrosEmConfirmacao() const
     {
         return QDir(pasta.File(QStringLiteral("VendasEmConfirmacao")))
-            .entryList(QDir::Files | QDir::Hidden, QDir::Name);
+            .entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden, QDir::Name);
     }
 
     QString ean1, ean2, ean3;

@@ -14,6 +14,7 @@
 #include "platform/sys/ProgramFolder.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -341,6 +342,7 @@ TEST_F(SaleRecord, StartTellsOfEachRecordLeftBehind)
         RegistroVenda r = base;
         c.prepara(r);
         GravaRegistroVenda(r);
+        r.trava.reset(); // as when the program that wrote it stopped
         DialogScript script;
         const QString esperada = c.mensagem(QString());
         if (!esperada.isEmpty())
@@ -354,6 +356,51 @@ TEST_F(SaleRecord, StartTellsOfEachRecordLeftBehind)
         EXPECT_EQ(QFileInfo::exists(r.arquivo), c.fica);
         QFile::remove(r.arquivo);
     }
+}
+
+// Another copy of the program, running on the same folder, is confirming a
+// sale: its record is that copy's, and a copy starting meanwhile neither
+// tells of it nor takes it away. Once that copy has stopped, the next start
+// does.
+TEST_F(SaleRecord, RecordOfAnotherRunningCopyIsLeftAlone)
+{
+    RegistroVenda r;
+    r.nuAutorizacao = kNu;
+    r.documento = QStringLiteral("000001");
+    r.cpfPaciente = kCpfPaciente;
+    r.nomePaciente = QStringLiteral("Maria da Conceição");
+    r.confirmacaoEnviada = true;
+    GravaRegistroVenda(r);
+    const QString arquivo = r.arquivo;
+    r.trava.reset();
+
+    // The other copy's hold, by another process.
+    QProcess outra;
+    outra.start(QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+            QStringLiteral("exec 9>>\"$1\" && flock -x 9 && echo tomada && exec sleep 60"),
+            QStringLiteral("sh"), arquivo + QStringLiteral(".trava")});
+    ASSERT_TRUE(outra.waitForReadyRead(30000));
+    ASSERT_EQ(outra.readLine().trimmed(), QByteArray("tomada"));
+    {
+        DialogScript script;
+        MostraVendasPendentes();
+        EXPECT_EQ(script.Texts(), QStringList());
+        EXPECT_TRUE(QFileInfo::exists(arquivo));
+        EXPECT_EQ(NaoGravadas(), QStringList());
+    }
+    outra.kill();
+    outra.waitForFinished();
+
+    DialogScript script;
+    script.Ok();
+    MostraVendasPendentes();
+    ASSERT_EQ(NaoGravadas().size(), 1);
+    EXPECT_EQ(script.Texts(),
+        QStringList {
+            MensagemDoInicio("000001", pasta.File("VendasNaoGravadas/" + NaoGravadas()[0]))});
+    EXPECT_FALSE(QFileInfo::exists(arquivo));
+    EXPECT_FALSE(QFileInfo::exists(arquivo + QStringLiteral(".trava")));
 }
 
 // The sale cut by the crash layer at each of its file events, from the
