@@ -41,6 +41,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -938,24 +939,10 @@ void TFrmFarmaciaPopular::CarregaUltimaAutorizacao()
 
 namespace {
 
-const QString kNaoConfirmada = QStringLiteral("AUTORIZAÇÃO NÃO SERÁ CONFIRMADA.");
-const QString kDescricaoErro = QStringLiteral("Descrição do Erro: ");
-
 // The service's receipt text, its fiscal-printer report and the line that
 // separates the two copies of a printed receipt.
 const QString kRelatorioFP = QStringLiteral("Farmacia Popular");
 const QString kLinhaCorte = QStringLiteral("-------------- CORTE AQUI --------------");
-
-// Only the letters a to z become capitals; accented letters stay as typed,
-// as the programme's rows have always been written.
-QString MaiusculasAZ(const QString &texto)
-{
-    QString r = texto;
-    for (QChar &c : r)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - (u'a' - u'A'));
-    return r;
-}
 
 bool ModoNFCe()
 {
@@ -967,14 +954,6 @@ bool ModoNFCe()
 qint64 ValorVenda(const Currency &ms, const Currency &paciente)
 {
     return std::llround((ms.ToDouble() + paciente.ToDouble()) * 10000.0);
-}
-
-// Leaves a row that failed to post out of the table component, so its next
-// insert starts clean.
-void DescartaPendente(db::TDataSet *tabela)
-{
-    if (tabela->Active() && (tabela->State() == db::dsInsert || tabela->State() == db::dsEdit))
-        tabela->Cancel();
 }
 
 } // namespace
@@ -1110,6 +1089,10 @@ QString TFrmFarmaciaPopular::EmiteCupomFiscal()
 void TFrmFarmaciaPopular::EfetivaAutorizacao()
 {
     const bool nfce = ModoNFCe();
+    // However the confirmation ends, this copy lets go of the sale's
+    // record: one left behind is then free for the next start.
+    m_registro = RegistroVenda();
+    const auto solta = qScopeGuard([this] { m_registro = RegistroVenda(); });
 
     // 1. The sale document, before anything is confirmed.
     QString documento;
@@ -1123,50 +1106,7 @@ void TFrmFarmaciaPopular::EfetivaAutorizacao()
     }
 
     // 2. The two confirmation calls.
-    std::unique_ptr<ConfirmacaoRecebimentoDTO> recebimento;
-    try {
-        FrmAguarde->Mostra(kComunicandoServico);
-
-        std::shared_ptr<ServicoSolicitacaoWS> servico = GetServicoSolicitacaoWS(HR1);
-        UsuarioFarmaciaDTO usuario;
-        ConfirmacaoDTO confirmacao;
-        RecebimentoDTO pedidoRecebimento;
-
-        PreencheUsuario(usuario, EdCPFVendedor->Text(), EdSenhaVendedor->Text());
-
-        // The pre-authorisation already spent this request's number.
-        confirmacao.coSolicitacaoFarmacia
-            = ZerosEsquerda(Dm->TbConfigControle_Interno_FP->AsInteger(), 6);
-        confirmacao.nuAutorizacao = EdAutCodSolicitacao->Text();
-        confirmacao.nuCupomFiscal = documento;
-
-        sys::Pausa(2000);
-        std::unique_ptr<ConfirmacaoAutorizacaoDTO> autorizacao
-            = CallWithRetry([&] { return servico->confirmarAutorizacao(confirmacao, usuario); });
-
-        pedidoRecebimento.nuAutorizacao = autorizacao->nuAutorizacao;
-        pedidoRecebimento.nuCupomFiscal = autorizacao->nuCupomFiscal;
-        // The same items, shared with the answer.
-        pedidoRecebimento.arrMedicamentoDTO = autorizacao->arrMedicamentoDTO;
-
-        sys::Pausa(3000);
-        recebimento = CallWithRetry(
-            [&] { return servico->confirmarRecebimento(pedidoRecebimento, usuario); });
-
-        FrmAguarde->Esconde();
-    } catch (const sys::EAbort &) {
-        FrmAguarde->Esconde();
-        throw;
-    } catch (const std::exception &e) {
-        FrmAguarde->Esconde();
-        ui::ShowMessage(QStringLiteral("Ocorreu um Erro na Confirmação da Autorização.\r\n")
-            + kNaoConfirmada + QStringLiteral("\r\n") + kDescricaoErro + sys::MessageOf(e));
-        if (!nfce) {
-            Dm->ECF->CancelaCupom();
-            Dm->ECF->Desativar();
-        }
-        sys::Abort();
-    }
+    const std::unique_ptr<ConfirmacaoRecebimentoDTO> recebimento = ConfirmaVenda(documento, nfce);
 
     // 3. The outcome. Once the programme has answered the sale is
     // confirmed there, so a failure from here on never cancels its coupon:
@@ -1188,6 +1128,8 @@ void TFrmFarmaciaPopular::EfetivaAutorizacao()
     bool gravada = false;
     try {
         if (recebimento->codigoRetorno != QStringLiteral("00R")) {
+            // The programme refused the sale: nothing of it is kept.
+            DescartaRegistroVenda();
             ui::ShowMessage(QStringLiteral("Ocorreu um Erro na Confirmação da Autorização. Refaça "
                                            "todo o Procedimento. Retorno DataSus - Código "
                                            "Retorno: ")
@@ -1195,64 +1137,11 @@ void TFrmFarmaciaPopular::EfetivaAutorizacao()
                 + recebimento->statusRecebimento);
             return;
         }
-
         const QString nuAutorizacao = recebimento->nuAutorizacao;
-        const QDateTime agora = QDateTime::currentDateTime();
         confirmada = true;
-
-        // The sale's rows go in together or not at all: half a sale in the
-        // table would read as a whole one later.
-        QString falhaGravacao;
-        try {
-            GravaItensAutorizacao(nuAutorizacao, documento, agora, nfce);
-            gravada = true;
-        } catch (const sys::EAbort &) {
-            throw;
-        } catch (const std::exception &e) {
-            falhaGravacao = sys::MessageOf(e);
-        }
-
-        if (!falhaGravacao.isEmpty()) {
-            // The programme has the sale: it cannot be confirmed again, so
-            // its record is kept outside the tables, the receipt is still
-            // printed and the operator told what really happened.
-            QString falhasRegistro;
-            const QString registro = GuardaVendaNaoGravada(nuAutorizacao, documento, agora, nfce,
-                recebimento->cupomVinculado, falhaGravacao, &falhasRegistro);
-            QString falhaImpressao;
-            try {
-                ImprimeComprovante(nfce, nuAutorizacao, recebimento->cupomVinculado, documento,
-                    EdAutVlrMinistSaude->AsFloat(), EdAutVlrPaciente->AsFloat());
-            } catch (const sys::EAbort &) {
-                throw;
-            } catch (const std::exception &e) {
-                falhaImpressao = sys::MessageOf(e);
-                if (!nfce)
-                    liberaImpressora();
-            }
-            QString mensagem = QStringLiteral("A autorização %1 foi CONFIRMADA no Farmácia "
-                                              "Popular, mas a venda não pôde ser gravada no "
-                                              "banco de dados.\r\n")
-                                   .arg(nuAutorizacao)
-                + kDescricaoErro + falhaGravacao + QStringLiteral("\r\n");
-            if (!registro.isEmpty())
-                mensagem += QStringLiteral("O registro da venda (autorização, itens e comprovante) "
-                                           "foi guardado em: %1\r\n")
-                                .arg(QDir::toNativeSeparators(registro));
-            else
-                mensagem += QStringLiteral("O registro da venda não pôde ser guardado em nenhum "
-                                           "arquivo (%1): anote o número da autorização e os "
-                                           "itens da venda.\r\n")
-                                .arg(falhasRegistro);
-            if (falhaImpressao.isEmpty())
-                mensagem += QStringLiteral("O comprovante foi impresso. Não refaça a venda.");
-            else
-                mensagem += QStringLiteral("O comprovante não pôde ser impresso: %1\r\nNão "
-                                           "refaça a venda.")
-                                .arg(falhaImpressao);
-            ui::ShowMessage(mensagem);
+        if (!GravaVendaConfirmada(*recebimento, documento, nfce, liberaImpressora))
             return;
-        }
+        gravada = true;
 
         ImprimeComprovante(nfce, nuAutorizacao, recebimento->cupomVinculado, documento,
             EdAutVlrMinistSaude->AsFloat(), EdAutVlrPaciente->AsFloat());
@@ -1283,107 +1172,6 @@ void TFrmFarmaciaPopular::EfetivaAutorizacao()
         if (!nfce)
             liberaImpressora();
     }
-}
-
-void TFrmFarmaciaPopular::GravaItensAutorizacao(
-    const QString &nuAutorizacao, const QString &documento, const QDateTime &agora, bool nfce)
-{
-    db::TTable *aut = Dm->TbAutorizacoes;
-    db::TransactionScope transacao(*aut);
-    TbTempMed->DisableControls();
-    try {
-        TbTempMed->First();
-        while (!TbTempMed->Eof()) {
-            aut->Insert();
-            Dm->TbAutorizacoesNro_Autorizacao->SetAsString(nuAutorizacao);
-            Dm->TbAutorizacoesCupom_Fiscal->SetAsString(documento);
-            Dm->TbAutorizacoesCPF_Paciente->SetAsString(EdPreCPFPaciente->Text());
-            Dm->TbAutorizacoesNome_Paciente->SetAsString(MaiusculasAZ(EdPreNomePaciente->Text()));
-            Dm->TbAutorizacoesData_Autorizacao->SetAsDateTime(agora);
-            Dm->TbAutorizacoesTipo->SetAsString(QStringLiteral("Autorização"));
-            Dm->TbAutorizacoesEAN->SetAsString(TbTempMedEAN->AsString());
-            Dm->TbAutorizacoesMedicamento->SetAsString(TbTempMedNome_Medicamento->AsString());
-            Dm->TbAutorizacoesQtd_Autorizada->SetAsString(TbTempMedQtd_Autorizada->AsString());
-            Dm->TbAutorizacoesValor_Apresentacao->SetAsCurrency(
-                TbTempMedValor_Apresentacao->AsCurrency());
-            Dm->TbAutorizacoesValor_MS->SetAsCurrency(TbTempMedValor_MS->AsCurrency());
-            Dm->TbAutorizacoesValor_Paciente->SetAsCurrency(TbTempMedValor_Paciente->AsCurrency());
-            Dm->TbAutorizacoesCRM_Medico->SetAsString(EdPreCRMMedico->Text());
-            Dm->TbAutorizacoesNome_Medico->SetAsString(EdPreNomeMedico->Text());
-            Dm->TbAutorizacoesUF_Medico->SetAsString(EdPreUFMedico->Text());
-            Dm->TbAutorizacoesData_Prescricao->SetAsDate(EdPreDtPrescricao->Date());
-            Dm->TbAutorizacoesQtd_Solicitada->SetAsInteger(TbTempMedQtd_Solicitada->AsInteger());
-            Dm->TbAutorizacoesQtd_Diaria_Presc->SetAsInteger(
-                TbTempMedQtd_Diaria_Presc->AsInteger());
-            Dm->TbAutorizacoesCPF_Vendedor->SetAsString(EdCPFVendedor->Text());
-            Dm->TbAutorizacoesSenha_Vendedor->SetAsString(EdSenhaVendedor->Text());
-            Dm->TbAutorizacoesNome_Vendedor->SetAsString(EdPreNomeVendedor->Text());
-            Dm->TbAutorizacoesChave->SetAsString(nfce ? ChaveNFCe : QString());
-            Dm->TbAutorizacoesProtocolo->SetAsString(nfce ? ProtocoloNFCe : QString());
-            aut->Post();
-            TbTempMed->Next();
-        }
-        transacao.Commit();
-    } catch (...) {
-        DescartaPendente(aut);
-        TbTempMed->EnableControls();
-        throw;
-    }
-    TbTempMed->EnableControls();
-}
-
-QString TFrmFarmaciaPopular::GuardaVendaNaoGravada(const QString &nuAutorizacao,
-    const QString &documento, const QDateTime &agora, bool nfce, const QString &cupomVinculado,
-    const QString &motivo, QString *falhas)
-{
-    const QString quebra = QStringLiteral("\r\n");
-    QString t = sys::DateTimeToStr(agora) + QStringLiteral(" -> VENDA CONFIRMADA NO FARMÁCIA "
-                                                          "POPULAR E NÃO GRAVADA NO BANCO DE "
-                                                          "DADOS")
-        + quebra;
-    t += QStringLiteral("Motivo: ") + motivo + quebra;
-    t += QStringLiteral("Autorização: ") + nuAutorizacao + quebra;
-    t += (nfce ? QStringLiteral("NFC-e: ") : QStringLiteral("Cupom Fiscal: ")) + documento + quebra;
-    if (nfce)
-        t += QStringLiteral("Chave: ") + ChaveNFCe + QStringLiteral(" Protocolo: ")
-            + ProtocoloNFCe + quebra;
-    t += QStringLiteral("Paciente: ") + EdPreCPFPaciente->Text() + QStringLiteral(" - ")
-        + EdPreNomePaciente->Text() + quebra;
-    t += QStringLiteral("Médico: CRM ") + EdPreCRMMedico->Text() + QLatin1Char('/')
-        + EdPreUFMedico->Text() + QStringLiteral(" - ") + EdPreNomeMedico->Text() + quebra;
-    t += QStringLiteral("Data da Receita: ") + sys::DateToStr(EdPreDtPrescricao->Date()) + quebra;
-    t += QStringLiteral("Vendedor: ") + EdCPFVendedor->Text() + QStringLiteral(" - ")
-        + EdPreNomeVendedor->Text() + quebra;
-    t += QStringLiteral("Itens (EAN | Medicamento | Qtd. Solicitada | Qtd. Diária | Qtd. "
-                        "Autorizada | Valor Apresentação | Valor MS | Valor Paciente):")
-        + quebra;
-    TbTempMed->DisableControls();
-    for (TbTempMed->First(); !TbTempMed->Eof(); TbTempMed->Next())
-        t += QStringList {TbTempMedEAN->AsString(), TbTempMedNome_Medicamento->AsString(),
-                 TbTempMedQtd_Solicitada->AsString(), TbTempMedQtd_Diaria_Presc->AsString(),
-                 TbTempMedQtd_Autorizada->AsString(),
-                 TbTempMedValor_Apresentacao->AsCurrency().ToString(4),
-                 TbTempMedValor_MS->AsCurrency().ToString(4),
-                 TbTempMedValor_Paciente->AsCurrency().ToString(4)}
-                 .join(QStringLiteral(" | "))
-            + quebra;
-    TbTempMed->EnableControls();
-    t += QStringLiteral("Comprovante:") + quebra
-        + QString(cupomVinculado).replace(QLatin1Char('@'), quebra) + quebra;
-    t += QStringLiteral("-- fim do registro da autorização ") + nuAutorizacao + QStringLiteral(" --")
-        + quebra;
-    const QByteArray bytes = t.toUtf8();
-
-    // The log beside the program first; when its disk cannot take it, the
-    // user's own data folder, then the temporary folder.
-    QStringList erros;
-    const QString lugar = sys::WriteToFirstPlace(
-        sys::PlacesToKeep(ArquivoLog(), QStringLiteral("vendas-nao-gravadas.txt"),
-            QStringLiteral("tramela-vendas-nao-gravadas.txt")),
-        [&](const QString &arquivo) { sys::AppendFileDurably(arquivo, bytes); }, &erros);
-    if (lugar.isEmpty() && falhas)
-        *falhas = erros.join(QStringLiteral("; "));
-    return lugar;
 }
 
 void TFrmFarmaciaPopular::ImprimeComprovante(bool nfce, const QString &nuAutorizacao,

@@ -2,13 +2,17 @@
 // The counter window: one sale under the programme is prepared here
 // (patient, doctor, prescription, seller and the item list), pre-authorised
 // by the programme's service and then confirmed.
+#include "authorisation/VendaConfirmada.h"
 #include "platform/soap/HTTPRIO.h"
 #include "platform/ui/Form.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 
+class ConfirmacaoRecebimentoDTO;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -175,13 +179,33 @@ private:
     // The sale as an NFC-e: fills NumNFe, ChaveNFCe and ProtocoloNFCe, or
     // shows its message, gives back the four buttons and aborts silently.
     void EmiteNFCe();
+    // The two confirmation calls, with the sale's record written durably
+    // first. Returns the programme's receipt answer; a failure is shown
+    // (with the sale's record kept when the programme may have confirmed
+    // it) and ends with the silent abort.
+    std::unique_ptr<ConfirmacaoRecebimentoDTO> ConfirmaVenda(const QString &documento, bool nfce);
+    // The sale as the window holds it, for its record outside the tables.
+    RegistroVenda RegistroDaVenda(const QString &documento, bool nfce);
+    QList<ItemRegistrado> ItensDaVenda();
+    // Before the confirmation is sent: the sale's record, durably; throws
+    // with the cause.
+    void GuardaVendaEmConfirmacao(const QString &documento, bool nfce);
+    // The sale's record is no longer needed: its rows are stored, or the
+    // programme surely did not confirm it.
+    void DescartaRegistroVenda();
+    // After "00R": the sale's rows. When they cannot be stored the sale is
+    // kept outside the tables, its receipt printed and the operator told:
+    // false.
+    bool GravaVendaConfirmada(const ConfirmacaoRecebimentoDTO &recebimento,
+        const QString &documento, bool nfce, const std::function<void()> &liberaImpressora);
     // The sale's Autorizacoes rows, one per item, in one transaction: all
     // stored, or none (the error raised).
     void GravaItensAutorizacao(const QString &nuAutorizacao, const QString &documento,
         const QDateTime &agora, bool nfce);
-    // A confirmed sale whose rows could not be stored, written durably where
-    // it still can be (the log, then the user's data folder, then the
-    // temporary folder): the file written, or empty with the failures.
+    // A confirmed sale whose rows could not be stored, written durably in a
+    // file of its own where it still can be (the program folder, then the
+    // user's data folder, then the program's private temporary folder):
+    // the file written, or empty with the failures.
     QString GuardaVendaNaoGravada(const QString &nuAutorizacao, const QString &documento,
         const QDateTime &agora, bool nfce, const QString &cupomVinculado, const QString &motivo,
         QString *falhas);
@@ -190,6 +214,22 @@ private:
     // folder cannot take it); returns where it is, throws with the cause
     // when it could be written nowhere.
     QString ArquivaNFCe(const QByteArray &xmlAutorizado);
+    // An authorised note: filed, its PDF written and its DANFC-e printed
+    // (`imprime` false: no note to print from); each failure told, none
+    // ends the sale.
+    void ConcluiNFCeAutorizada(bool imprime, const QByteArray &xmlAutorizado);
+    // A note of this same sale sent before whose outcome was never learnt,
+    // asked about first: true when the authority authorised it and the sale
+    // goes on with it; false when another note is to be made; when it is
+    // still unknown, says so and aborts silently.
+    bool RetomaNotaEmAberto();
+    // The note about to be sent, remembered durably with the sale.
+    void GuardaNotaEmEnvio();
+    // The component set up for this pharmacy's notes (certificate,
+    // environment, state, layout, folders).
+    void ConfiguraNFCe();
+    // The one note of the sale, numbered `NumNFe`.
+    void PreencheNFCe();
     // Takes the next NFC-e number and builds the one note of the sale.
     void GeraNFCe();
     // After a confirmed sale: the offer to scan the prescription and the
@@ -201,6 +241,9 @@ private:
     // The question asked when the pharmacy's settings are missing; Yes
     // opens the settings window.
     void perguntaConfiguracao();
+
+    // The record of the sale being confirmed (no `arquivo` when none).
+    RegistroVenda m_registro;
 };
 
 // The lines of the service's receipt text: each "@" ends one; what follows

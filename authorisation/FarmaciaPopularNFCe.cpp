@@ -51,30 +51,85 @@ QString pastaComponente(const QString &nome)
     return pasta(nome) + QLatin1Char('/');
 }
 
+// The working files of the send of note `numero`, key `chave`.
+void ApagaArquivosDoEnvio(const QString &chave, const QString &numero)
+{
+    const QString xml = pasta(QStringLiteral("Xml"));
+    for (const QString &arquivo : {chave + QStringLiteral("-nfe.xml"),
+             numero + QStringLiteral("-env-lot.xml"), numero + QStringLiteral("-rec.xml")}) {
+        const QString caminho = QDir(xml).filePath(arquivo);
+        if (QFile::exists(caminho))
+            QFile::remove(caminho);
+    }
+}
+
+// The items of the note: only those with a value, numbered without gaps;
+// their total.
+double ItensDaNota(TFrmFarmaciaPopular &j, nfe::TNFeDados &n)
+{
+    int itens = 0;
+    double total = 0;
+    j.TbTempMed->DisableControls();
+    try {
+        j.TbTempMed->First();
+        while (!j.TbTempMed->Eof()) {
+            const double valor
+                = j.TbTempMedValor_Paciente->AsFloat() + j.TbTempMedValor_MS->AsFloat();
+            if (valor > 0) {
+                nfe::TDetItem &det = n.Det.New();
+                nfe::TProd &prod = det.Prod;
+                const QString ean = j.TbTempMedEAN->AsString();
+                prod.nItem = ++itens;
+                prod.cProd = ean;
+                prod.cEAN = ean;
+                prod.cEANTrib = ean;
+                prod.xProd = j.TbTempMedNome_Medicamento->AsString();
+                if (prod.xProd.isEmpty())
+                    prod.xProd = QStringLiteral("MEDICAMENTO EAN ") + ean;
+                prod.NCM = j.TbTempMedNCM->AsString();
+                if (prod.NCM.isEmpty())
+                    prod.NCM = QStringLiteral("30049069");
+                prod.CEST = j.TbTempMedCEST->AsString();
+                if (prod.CEST.isEmpty())
+                    prod.CEST = QStringLiteral("1300400");
+                prod.EXTIPI.clear();
+                prod.CFOP = QStringLiteral("5405");
+                prod.uCom = QStringLiteral("UN");
+                prod.uTrib = QStringLiteral("UN");
+                prod.qCom = 1;
+                prod.qTrib = 1;
+                prod.vUnCom = valor;
+                prod.vUnTrib = valor;
+                prod.vProd = Currency::FromDouble(valor);
+                prod.vFrete = Currency();
+                prod.vSeg = Currency();
+                prod.vDesc = Currency();
+                prod.IndTot = nfe::itSomaTotalNFe;
+                det.Imposto.ICMS.orig = nfe::oeNacional;
+                det.Imposto.ICMS.CSOSN = nfe::csosn500;
+                det.Imposto.ICMS.vBCSTRet = Currency();
+                det.Imposto.ICMS.vICMSSTRet = Currency();
+                det.Imposto.PIS.CST = nfe::pis04;
+                det.Imposto.COFINS.CST = nfe::cof04;
+                total += valor;
+            }
+            j.TbTempMed->Next();
+        }
+    } catch (...) {
+        j.TbTempMed->EnableControls();
+        throw;
+    }
+    j.TbTempMed->EnableControls();
+
+    return total;
+}
+
 } // namespace
 
 void TFrmFarmaciaPopular::GeraNFCe()
 {
-    nfe::TNFe *acbr = Dm->ACBrNFe1;
-    nfe::TDANFCe *danfce = Dm->ACBrNFeDANFCeFortes1;
-
-    // 1. The emitter's settings.
-    const QString cnpj = Vazio(Dm->TbConfigCNPJ_NFCe->AsString())
-        ? Dm->TbConfigCNPJ_Farmacia->AsString()
-        : Dm->TbConfigCNPJ_NFCe->AsString();
-    const QString codIBGE = Dm->TbConfigCod_IBGE->AsString();
-    const QString uf = Dm->TbConfigUF->AsString();
-    const QString ie = Dm->TbConfigIE->AsString();
-    const QString razaoSocial = Dm->TbConfigRazao_Social_Farmacia->AsString();
-    const QString nomeFantasia = Dm->TbConfigNome_Fantasia->AsString();
-    const QString fone = Dm->TbConfigFone->AsString();
-    const QString cep = Dm->TbConfigCEP->AsString();
-    const QString endereco = Dm->TbConfigEndereco->AsString();
-    const QString bairro = Dm->TbConfigBairro->AsString();
-    const QString cidade = Dm->TbConfigCidade->AsString();
-
     // 2.
-    acbr->NotasFiscais.Clear();
+    Dm->ACBrNFe1->NotasFiscais.Clear();
 
     // 3. The number is spent before anything else can fail: a note that
     // fails later never gives its number to another.
@@ -83,6 +138,16 @@ void TFrmFarmaciaPopular::GeraNFCe()
         qint64(numero(Dm->TbConfigNOTA_NFCE->AsString(), QStringLiteral("Número da NFC-e"))) + 1));
     NumNFe = Dm->TbConfigNOTA_NFCE->AsString();
     Dm->TbConfig->Post();
+
+    ConfiguraNFCe();
+    PreencheNFCe();
+}
+
+void TFrmFarmaciaPopular::ConfiguraNFCe()
+{
+    nfe::TNFe *acbr = Dm->ACBrNFe1;
+    nfe::TDANFCe *danfce = Dm->ACBrNFeDANFCeFortes1;
+    const QString uf = Dm->TbConfigUF->AsString();
 
     nfe::TConfiguracoes &conf = acbr->Configuracoes;
     // 4. Certificate.
@@ -124,8 +189,29 @@ void TFrmFarmaciaPopular::GeraNFCe()
     conf.Arquivos.SepararPorMes = true;
     danfce->PathPDF = pastaComponente(QStringLiteral("PDF"));
     danfce->Impressora = Dm->TbConfigIMPRESSORA_CUPOM->AsString();
+}
+
+void TFrmFarmaciaPopular::PreencheNFCe()
+{
+    nfe::TNFe *acbr = Dm->ACBrNFe1;
+    // 1. The emitter's settings.
+    const QString cnpj = Vazio(Dm->TbConfigCNPJ_NFCe->AsString())
+        ? Dm->TbConfigCNPJ_Farmacia->AsString()
+        : Dm->TbConfigCNPJ_NFCe->AsString();
+    const QString codIBGE = Dm->TbConfigCod_IBGE->AsString();
+    const QString uf = Dm->TbConfigUF->AsString();
+    const QString ie = Dm->TbConfigIE->AsString();
+    const QString razaoSocial = Dm->TbConfigRazao_Social_Farmacia->AsString();
+    const QString nomeFantasia = Dm->TbConfigNome_Fantasia->AsString();
+    const QString fone = Dm->TbConfigFone->AsString();
+    const QString cep = Dm->TbConfigCEP->AsString();
+    const QString endereco = Dm->TbConfigEndereco->AsString();
+    const QString bairro = Dm->TbConfigBairro->AsString();
+    const QString cidade = Dm->TbConfigCidade->AsString();
+    const QString ambiente = Dm->TbConfigAmbiente_NFCe->AsString();
 
     // 10. The one note of the sale.
+    acbr->NotasFiscais.Clear();
     nfe::TNotaFiscal &nota = acbr->NotasFiscais.Add();
     nfe::TNFeDados &n = nota.NFe;
 
@@ -186,58 +272,7 @@ void TFrmFarmaciaPopular::GeraNFCe()
     n.Entrega = nfe::TEntrega();
 
     // Items: only those with a value; their numbers run without gaps.
-    int itens = 0;
-    double total = 0;
-    TbTempMed->DisableControls();
-    try {
-        TbTempMed->First();
-        while (!TbTempMed->Eof()) {
-            const double valor = TbTempMedValor_Paciente->AsFloat() + TbTempMedValor_MS->AsFloat();
-            if (valor > 0) {
-                nfe::TDetItem &det = n.Det.New();
-                nfe::TProd &prod = det.Prod;
-                const QString ean = TbTempMedEAN->AsString();
-                prod.nItem = ++itens;
-                prod.cProd = ean;
-                prod.cEAN = ean;
-                prod.cEANTrib = ean;
-                prod.xProd = TbTempMedNome_Medicamento->AsString();
-                if (prod.xProd.isEmpty())
-                    prod.xProd = QStringLiteral("MEDICAMENTO EAN ") + ean;
-                prod.NCM = TbTempMedNCM->AsString();
-                if (prod.NCM.isEmpty())
-                    prod.NCM = QStringLiteral("30049069");
-                prod.CEST = TbTempMedCEST->AsString();
-                if (prod.CEST.isEmpty())
-                    prod.CEST = QStringLiteral("1300400");
-                prod.EXTIPI.clear();
-                prod.CFOP = QStringLiteral("5405");
-                prod.uCom = QStringLiteral("UN");
-                prod.uTrib = QStringLiteral("UN");
-                prod.qCom = 1;
-                prod.qTrib = 1;
-                prod.vUnCom = valor;
-                prod.vUnTrib = valor;
-                prod.vProd = Currency::FromDouble(valor);
-                prod.vFrete = Currency();
-                prod.vSeg = Currency();
-                prod.vDesc = Currency();
-                prod.IndTot = nfe::itSomaTotalNFe;
-                det.Imposto.ICMS.orig = nfe::oeNacional;
-                det.Imposto.ICMS.CSOSN = nfe::csosn500;
-                det.Imposto.ICMS.vBCSTRet = Currency();
-                det.Imposto.ICMS.vICMSSTRet = Currency();
-                det.Imposto.PIS.CST = nfe::pis04;
-                det.Imposto.COFINS.CST = nfe::cof04;
-                total += valor;
-            }
-            TbTempMed->Next();
-        }
-    } catch (...) {
-        TbTempMed->EnableControls();
-        throw;
-    }
-    TbTempMed->EnableControls();
+    const double total = ItensDaNota(*this, n);
 
     // Totals and the rest of the note: only the products carry a value.
     n.Total = nfe::TTotal();
@@ -256,10 +291,15 @@ void TFrmFarmaciaPopular::GeraNFCe()
 void TFrmFarmaciaPopular::EmiteNFCe()
 {
     nfe::TNFe *acbr = Dm->ACBrNFe1;
-    nfe::TDANFCe *danfce = Dm->ACBrNFeDANFCeFortes1;
     QString status;
     QString motivo;
+    bool autorizada = false;
     try {
+        // A note of this same sale whose outcome was never learnt is asked
+        // about before another one is made.
+        if (RetomaNotaEmAberto())
+            return;
+
         // 1.
         GeraNFCe();
 
@@ -278,6 +318,10 @@ void TFrmFarmaciaPopular::EmiteNFCe()
             sys::Abort();
         }
 
+        // The note is remembered before it leaves: whatever becomes of the
+        // send, the sale's next confirmation asks for it first.
+        GuardaNotaEmEnvio();
+
         // 3. The synchronous send; the status read next decides.
         acbr->Enviar(NumNFe, false, true, false);
 
@@ -289,16 +333,12 @@ void TFrmFarmaciaPopular::EmiteNFCe()
         ProtocoloNFCe = nota.NFe.procNFe.nProt;
 
         // 5. The working files of the send go, whatever the status.
-        const QString xml = pasta(QStringLiteral("Xml"));
-        for (const QString &arquivo : {ChaveNFCe + QStringLiteral("-nfe.xml"),
-                 NumNFe + QStringLiteral("-env-lot.xml"), NumNFe + QStringLiteral("-rec.xml")}) {
-            const QString caminho = QDir(xml).filePath(arquivo);
-            if (QFile::exists(caminho))
-                QFile::remove(caminho);
-        }
+        ApagaArquivosDoEnvio(ChaveNFCe, NumNFe);
 
         // 6. Status 150 is an authorisation given late: authorised all the same.
         if (status != QStringLiteral("100") && status != QStringLiteral("150")) {
+            // Refused: nothing of this note is left to ask about.
+            DescartaRegistroVenda();
             ui::ShowMessage(QStringLiteral("Ocorreu um Erro no Envio da NFC-e:") + kQuebra
                 + kDescricaoErroNFCe + status + QStringLiteral(" - ") + motivo);
             devolveBotoes();
@@ -308,27 +348,69 @@ void TFrmFarmaciaPopular::EmiteNFCe()
         // From here on the note is authorised: whatever fails is told and
         // the sale goes on to its confirmation, or confirming again would
         // issue a second note for the same goods.
-        QString arquivado;
-        try {
-            arquivado = ArquivaNFCe(nota.XMLAutorizado());
-        } catch (const std::exception &e) {
-            ui::ShowMessage(QStringLiteral("A NFC-e nº %1 foi autorizada, mas ocorreu um Erro ao "
-                                           "arquivar o seu XML:")
-                                .arg(NumNFe)
-                + kQuebra + kDescricaoErroNFCe + sys::MessageOf(e) + kQuebra
-                + QStringLiteral("A autorização será confirmada normalmente."));
-        }
+        autorizada = true;
+        ConcluiNFCeAutorizada(true, nota.XMLAutorizado());
+    } catch (const nfe::ENFeSituacaoDesconhecida &e) {
+        // The note was sent but its result could not be learnt, not even
+        // by asking for its situation: the note may be authorised, so
+        // nothing here may say that the sale will not be confirmed. Its
+        // record stays for the next confirmation.
+        ui::ShowMessage(
+            QStringLiteral("A NFC-e nº %1 foi enviada à SEFAZ, mas o resultado do envio "
+                           "não pôde ser obtido: não se sabe se a nota foi "
+                           "autorizada.")
+                .arg(NumNFe)
+            + kQuebra + QStringLiteral("Chave de acesso: ") + e.Chaves().join(QStringLiteral(", "))
+            + kQuebra
+            + QStringLiteral("Ao confirmar a venda novamente, a situação da NFC-e será consultada "
+                             "por essa chave antes que outra nota seja emitida.")
+            + kQuebra + kDescricaoErroNFCe + sys::MessageOf(e));
+        devolveBotoes();
+        sys::Abort();
+    } catch (const sys::EAbort &) {
+        throw;
+    } catch (const std::exception &e) {
+        // The send ended without an authorisation (Enviar asks for the
+        // note's situation itself when the answer is lost).
+        if (!autorizada)
+            DescartaRegistroVenda();
+        // A number that could not be read leaves the settings in edit state.
+        if (Dm->TbConfig->State() == db::dsEdit || Dm->TbConfig->State() == db::dsInsert)
+            Dm->TbConfig->Cancel();
+        ui::ShowMessage(QStringLiteral("Ocorreu um Erro na Geração e Impressão da NFC-e:") + kQuebra
+            + QStringLiteral("AUTORIZAÇÃO NÃO SERÁ CONFIRMADA.") + kQuebra + kDescricaoErroNFCe
+            + sys::MessageOf(e) + kQuebra + status + QStringLiteral(" - ") + motivo);
+        devolveBotoes();
+        sys::Abort();
+    }
+}
 
-        // 8.
-        const QDate hoje = QDate::currentDate();
-        const QString anoMes = QString::number(hoje.year()) + ZerosEsquerda(hoje.month(), 2);
-        const QString pastaPDF = QDir(pasta(QStringLiteral("PDF"))).filePath(anoMes);
-        danfce->PathPDF = pastaPDF;
-        QDir().mkpath(pastaPDF);
+void TFrmFarmaciaPopular::ConcluiNFCeAutorizada(bool imprime, const QByteArray &xmlAutorizado)
+{
+    nfe::TNFe *acbr = Dm->ACBrNFe1;
+    nfe::TDANFCe *danfce = Dm->ACBrNFeDANFCeFortes1;
+    QString arquivado;
+    try {
+        arquivado = ArquivaNFCe(xmlAutorizado);
+    } catch (const std::exception &e) {
+        ui::ShowMessage(QStringLiteral("A NFC-e nº %1 foi autorizada, mas ocorreu um Erro ao "
+                                       "arquivar o seu XML:")
+                            .arg(NumNFe)
+            + kQuebra + kDescricaoErroNFCe + sys::MessageOf(e) + kQuebra
+            + QStringLiteral("A autorização será confirmada normalmente."));
+    }
 
-        // 9. The PDF and the DANFC-e. A printing failure must not keep the
-        // programme from hearing of the sale either.
-        QStringList falhas;
+    // 8.
+    const QDate hoje = QDate::currentDate();
+    const QString anoMes = QString::number(hoje.year()) + ZerosEsquerda(hoje.month(), 2);
+    const QString pastaPDF = QDir(pasta(QStringLiteral("PDF"))).filePath(anoMes);
+    danfce->PathPDF = pastaPDF;
+    QDir().mkpath(pastaPDF);
+
+    // 9. The PDF and the DANFC-e. A printing failure must not keep the
+    // programme from hearing of the sale either.
+    QStringList falhas;
+    if (imprime) {
         try {
             acbr->NotasFiscais.ImprimirPDF();
         } catch (const std::exception &e) {
@@ -339,46 +421,117 @@ void TFrmFarmaciaPopular::EmiteNFCe()
         } catch (const std::exception &e) {
             falhas << sys::MessageOf(e);
         }
-        if (!falhas.isEmpty()) {
-            const QString onde = arquivado.isEmpty()
-                ? QStringLiteral("O XML da NFC-e não pôde ser guardado em nenhuma pasta.")
-                : arquivado.startsWith(pastaComponente(QStringLiteral("Xml")))
-                ? QStringLiteral("O XML da NFC-e está guardado na pasta Xml.")
-                : QStringLiteral("O XML da NFC-e está guardado em: %1")
-                      .arg(QDir::toNativeSeparators(arquivado));
-            ui::ShowMessage(QStringLiteral("A NFC-e nº %1 foi autorizada, mas ocorreu um Erro na "
-                                           "Impressão do DANFC-e:")
-                                .arg(NumNFe)
-                + kQuebra + kDescricaoErroNFCe + falhas.join(kQuebra) + kQuebra
-                + QStringLiteral("A autorização será confirmada normalmente. ") + onde);
-        }
-    } catch (const nfe::ENFeSituacaoDesconhecida &e) {
-        // The note was sent but its result could not be learnt, not even
-        // by asking for its situation: the note may be authorised,
-        // so nothing here may say that the sale will not be confirmed.
-        ui::ShowMessage(QStringLiteral("A NFC-e nº %1 foi enviada à SEFAZ, mas o resultado do envio "
-                                       "não pôde ser obtido: não se sabe se a nota foi "
-                                       "autorizada.")
+    } else {
+        falhas << QStringLiteral("A NFC-e não pôde ser montada novamente a partir da venda para "
+                                 "ser impressa (as configurações da farmácia mudaram?).");
+    }
+    if (!falhas.isEmpty()) {
+        const QString onde = arquivado.isEmpty()
+            ? QStringLiteral("O XML da NFC-e não pôde ser guardado em nenhuma pasta.")
+            : arquivado.startsWith(pastaComponente(QStringLiteral("Xml")))
+            ? QStringLiteral("O XML da NFC-e está guardado na pasta Xml.")
+            : QStringLiteral("O XML da NFC-e está guardado em: %1")
+                  .arg(QDir::toNativeSeparators(arquivado));
+        ui::ShowMessage(QStringLiteral("A NFC-e nº %1 foi autorizada, mas ocorreu um Erro na "
+                                       "Impressão do DANFC-e:")
                             .arg(NumNFe)
-            + kQuebra + QStringLiteral("Chave de acesso: ") + e.Chaves().join(QStringLiteral(", "))
-            + kQuebra
-            + QStringLiteral("Consulte a situação da NFC-e por essa chave antes de confirmar a "
-                             "venda novamente.")
-            + kQuebra + kDescricaoErroNFCe + sys::MessageOf(e));
-        devolveBotoes();
-        sys::Abort();
-    } catch (const sys::EAbort &) {
-        throw;
+            + kQuebra + kDescricaoErroNFCe + falhas.join(kQuebra) + kQuebra
+            + QStringLiteral("A autorização será confirmada normalmente. ") + onde);
+    }
+}
+
+void TFrmFarmaciaPopular::GuardaNotaEmEnvio()
+{
+    nfe::TNotaFiscal &nota = Dm->ACBrNFe1->NotasFiscais.Items(0);
+    RegistroVenda registro = RegistroDaVenda(NumNFe, true);
+    registro.arquivo = m_registro.arquivo;
+    registro.trava = m_registro.trava;
+    registro.temNota = true;
+    registro.nota.numero = NumNFe;
+    registro.nota.chave = nota.Chave();
+    registro.nota.emissao = nota.NFe.Ide.dEmi;
+    registro.nota.codigoNumerico = nota.NFe.Ide.cNF;
+    registro.nota.versao = nfe::VersaoDFToStr(nota.NFe.infNFe.Versao);
+    registro.nota.xmlAssinado = nota.XMLAssinado();
+    try {
+        GravaRegistroVenda(registro);
     } catch (const std::exception &e) {
-        // A number that could not be read leaves the settings in edit state.
-        if (Dm->TbConfig->State() == db::dsEdit || Dm->TbConfig->State() == db::dsInsert)
-            Dm->TbConfig->Cancel();
-        ui::ShowMessage(QStringLiteral("Ocorreu um Erro na Geração e Impressão da NFC-e:") + kQuebra
-            + QStringLiteral("AUTORIZAÇÃO NÃO SERÁ CONFIRMADA.") + kQuebra + kDescricaoErroNFCe
-            + sys::MessageOf(e) + kQuebra + status + QStringLiteral(" - ") + motivo);
+        throw sys::EInOutError(QStringLiteral("O registro da NFC-e nº %1 não pôde ser gravado e a "
+                                              "nota não foi enviada à SEFAZ: ")
+                                   .arg(NumNFe)
+            + sys::MessageOf(e));
+    }
+    m_registro = registro;
+}
+
+bool TFrmFarmaciaPopular::RetomaNotaEmAberto()
+{
+    const RegistroVenda registro = RegistroComNotaDaVenda(EdPreCPFPaciente->Text(), ItensDaVenda());
+    if (registro.arquivo.isEmpty())
+        return false;
+    m_registro = registro;
+    const NotaEmAberto &aberta = registro.nota;
+    nfe::TNFe *acbr = Dm->ACBrNFe1;
+    QString falha;
+    bool autorizada = false;
+    try {
+        ConfiguraNFCe();
+        autorizada = acbr->Consultar(aberta.chave);
+    } catch (const std::exception &e) {
+        falha = sys::MessageOf(e);
+    }
+    const nfe::TConsultaRet &consulta = acbr->WebServices.Consulta;
+    const bool recusada = falha.isEmpty() && !autorizada
+        && (consulta.cStat == 217
+            || (consulta.procNFe.chNFe == aberta.chave && consulta.procNFe.cStat != 0));
+    // Its fate known, the earlier send's working files (left when its
+    // answer was lost) go.
+    if (recusada || autorizada)
+        ApagaArquivosDoEnvio(aberta.chave, aberta.numero);
+    if (recusada)
+        // Refused, or never received: a new number, as for any sale. The
+        // new note takes this record's place.
+        return false;
+    if (!autorizada) {
+        ui::ShowMessage(QStringLiteral("A situação da NFC-e nº %1 enviada antes para esta venda "
+                                       "continua desconhecida: não se sabe se a nota foi "
+                                       "autorizada.")
+                            .arg(aberta.numero)
+            + kQuebra + QStringLiteral("Chave de acesso: ") + aberta.chave + kQuebra
+            + QStringLiteral("Nenhuma nova NFC-e foi emitida. Tente confirmar a venda novamente "
+                             "após alguns instantes.")
+            + kQuebra + kDescricaoErroNFCe
+            + (falha.isEmpty() ? QStringLiteral("%1 - %2").arg(consulta.cStat).arg(consulta.xMotivo)
+                               : falha));
         devolveBotoes();
         sys::Abort();
     }
+
+    // Authorised: the sale goes on with that note, filed as the authority
+    // holds it; it is built again from the sale only to be printed.
+    NumNFe = aberta.numero;
+    ChaveNFCe = aberta.chave;
+    ProtocoloNFCe = consulta.Protocolo;
+    const QByteArray xmlAutorizado
+        = nfe::MontarNFeProc(aberta.xmlAssinado, consulta.protNFe, aberta.versao);
+    bool montada = false;
+    try {
+        PreencheNFCe();
+        nfe::TNotaFiscal &refeita = acbr->NotasFiscais.Items(0);
+        refeita.NFe.Ide.dEmi = aberta.emissao;
+        refeita.NFe.Ide.cNF = aberta.codigoNumerico;
+        refeita.Assinar();
+        if (refeita.Chave() == aberta.chave) {
+            refeita.Autorizar(consulta.procNFe, xmlAutorizado);
+            montada = true;
+        }
+    } catch (const std::exception &) {
+        // Nothing to print from: ConcluiNFCeAutorizada says so.
+    }
+    if (!montada)
+        acbr->NotasFiscais.Clear();
+    ConcluiNFCeAutorizada(montada, xmlAutorizado);
+    return true;
 }
 
 QString TFrmFarmaciaPopular::ArquivaNFCe(const QByteArray &xmlAutorizado)
@@ -419,8 +572,14 @@ QString TFrmFarmaciaPopular::ArquivaNFCe(const QByteArray &xmlAutorizado)
             QStringLiteral("O XML autorizado da NFC-e (chave %1) não foi encontrado.").arg(ChaveNFCe));
     QStringList erros;
     const QString lugar = sys::WriteToFirstPlace(
-        sys::PlacesToKeep(destino, QStringLiteral("NFCe/") + nome, QStringLiteral("Tramela-NFCe/") + nome),
-        [&](const QString &arquivo) { sys::WriteFileDurably(arquivo, xmlAutorizado); }, &erros);
+        sys::PlacesToKeep(destino, QStringLiteral("NFCe/") + nome, QStringLiteral("NFCe/") + nome),
+        [&](const QString &arquivo) {
+            // Away from its folder the note, which names the patient, is
+            // the user's alone.
+            sys::WriteFileDurably(arquivo, xmlAutorizado, {},
+                arquivo == destino ? sys::Access::Shared : sys::Access::Private);
+        },
+        &erros);
     if (lugar.isEmpty())
         throw sys::EInOutError(erros.join(kQuebra) + kQuebra
             + QStringLiteral("O XML da NFC-e não pôde ser guardado em nenhuma pasta; chave de acesso "

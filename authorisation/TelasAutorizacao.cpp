@@ -3,6 +3,7 @@
 #include "authorisation/FarmaciaPopular.h"
 #include "authorisation/ServicoSolicitacaoWS1.h"
 #include "datastore/Dados.h"
+#include "platform/db/DataSet.h"
 #include "platform/soap/HTTPRIO.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edit.h"
@@ -132,4 +133,19 @@ ui::TwwFilterDialog *FiltroAutorizacoes(QObject *dono)
     d->SetDefaultFilterBy(ui::fbSmartFilter);
     d->SetSortFields(ui::fsSortByFieldNo);
     return d;
+}
+
+QString MaiusculasAZ(const QString &texto)
+{
+    QString r = texto;
+    for (QChar &c : r)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - (u'a' - u'A'));
+    return r;
+}
+
+void DescartaPendente(db::TDataSet *tabela)
+{
+    if (tabela->Active() && (tabela->State() == db::dsInsert || tabela->State() == db::dsEdit))
+        tabela->Cancel();
 }

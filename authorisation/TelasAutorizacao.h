@@ -12,6 +12,9 @@ class QWidget;
 class ConfirmacaoEstornoDTO;
 class UsuarioFarmaciaDTO;
 
+namespace db {
+class TDataSet;
+}
 namespace soap {
 class THTTPRIO;
 }
@@ -25,6 +28,18 @@ class TwwLocateDialog;
 // The wait window's text while the service is called.
 inline const QString kComunicandoServico
     = QStringLiteral("Comunicando com DataSus - Farmácia Popular...");
+
+// Pieces of the confirmation's messages.
+inline const QString kNaoConfirmada = QStringLiteral("AUTORIZAÇÃO NÃO SERÁ CONFIRMADA.");
+inline const QString kDescricaoErro = QStringLiteral("Descrição do Erro: ");
+
+// Only the letters a to z become capitals; accented letters stay as typed,
+// as the programme's rows have always been written.
+QString MaiusculasAZ(const QString &texto);
+
+// Leaves a row that failed to post out of the table component, so its next
+// insert starts clean.
+void DescartaPendente(db::TDataSet *tabela);
 
 template <class W> W *Nomeado(W *widget, const QString &name)
 {

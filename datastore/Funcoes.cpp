@@ -1,6 +1,7 @@
 #include "datastore/Funcoes.h"
 
 #include "platform/net/Download.h"
+#include "platform/sys/DurableFile.h"
 #include "platform/sys/Environment.h"
 #include "platform/sys/Exception.h"
 #include "platform/sys/Formats.h"
@@ -48,21 +49,20 @@ QString ArquivoLog()
 
 void GravaErroLog(const std::exception &erro)
 {
-    const QString arquivo = ArquivoLog();
-    const QString linha = sys::DateTimeToStr(QDateTime::currentDateTime()) + QStringLiteral(" -> ")
-        + sys::MessageOf(erro) + QStringLiteral("\r\n");
+    GravaLinhaLog(sys::MessageOf(erro));
+}
 
-    QFile file(arquivo);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw sys::EInOutError(
-            QStringLiteral("Erro de entrada/saída ao abrir o arquivo de log \"%1\": %2")
-                .arg(arquivo, file.errorString()));
-    const QByteArray bytes = linha.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw sys::EInOutError(
-            QStringLiteral("Erro de entrada/saída ao gravar o arquivo de log \"%1\": %2")
-                .arg(arquivo, file.errorString()));
-    file.close();
+void GravaLinhaLog(const QString &texto)
+{
+    // One entry, one line: a reader of the log (or a tool) takes each line
+    // for an entry.
+    QString umaLinha = texto;
+    umaLinha.replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
+    umaLinha.replace(QLatin1Char('\r'), QStringLiteral(" / "));
+    umaLinha.replace(QLatin1Char('\n'), QStringLiteral(" / "));
+    const QString linha = sys::DateTimeToStr(QDateTime::currentDateTime()) + QStringLiteral(" -> ")
+        + umaLinha + QStringLiteral("\r\n");
+    sys::AppendFileDurably(ArquivoLog(), linha.toUtf8());
 }
 
 bool BaixaArquivo(const QString &url, const QString &arquivo, const net::DownloadOptions &opcoes, QString *erro)

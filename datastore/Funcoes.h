@@ -24,8 +24,13 @@ QString Replica(const QString &texto, int quantidade);
 // path with the extension ".log"): date and time in the short date format
 // in force and the long time format (time left out at 00:00:00), " -> ",
 // the exception's message, CR LF. The file is UTF-8 and created when
-// missing. An input/output failure raises sys::EInOutError.
+// missing; the line reaches the disk before the call returns. A message of
+// several lines is written on one, its line breaks turned into " / ". An
+// input/output failure raises sys::EInOutError with the reason in
+// Portuguese, and leaves the log as it was.
 void GravaErroLog(const std::exception &erro);
+// The same line for a text of the program's own.
+void GravaLinhaLog(const QString &texto);
 // The log file GravaErroLog appends to: beside the program, named after it.
 QString ArquivoLog();
 

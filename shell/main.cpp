@@ -1,7 +1,9 @@
 #include "authorisation/ServicoSolicitacaoWS1.h"
+#include "authorisation/VendaConfirmada.h"
 #include "platform/sys/Exception.h"
 #include "platform/sys/Version.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/QtTexts.h"
 #include "shell/Principal.h"
 #include "shell/Splash.h"
@@ -90,6 +92,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsSet("TRAMELA_PRIMEIRA_PINTURA"))
         FrmPrincipal->installEventFilter(&primeiraPintura);
     FrmPrincipal->showMaximized();
+    // A sale a stopped program left half done is told before any new one.
+    ui::Guard(MostraVendasPendentes);
     const int result = app.exec();
     DestroiJanelas();
     return result;

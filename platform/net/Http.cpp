@@ -121,14 +121,15 @@ HttpResponse perform(const QString &url, const QByteArray *body, const HeaderLis
     const PostOptions &options)
 {
     if (url.trimmed().isEmpty())
-        throw ENetError(QStringLiteral("Endereço do servidor não informado."), CURLE_URL_MALFORMAT);
+        throw ENetError(
+            QStringLiteral("Endereço do servidor não informado."), CURLE_URL_MALFORMAT, false);
     QByteArray caFile;
     if (!options.caFile.isEmpty()) {
         const QFileInfo info(options.caFile);
         if (!info.isFile() || !info.isReadable())
             throw ENetError(QStringLiteral("Arquivo de certificados confiáveis não encontrado: %1")
                                 .arg(options.caFile),
-                CURLE_SSL_CACERT_BADFILE);
+                CURLE_SSL_CACERT_BADFILE, false);
         caFile = QFile::encodeName(info.absoluteFilePath());
     }
 
@@ -137,7 +138,7 @@ HttpResponse perform(const QString &url, const QByteArray *body, const HeaderLis
     if (!curl)
         throw ENetError(
             QStringLiteral("Falha na comunicação com o servidor: libcurl indisponível."),
-            CURLE_FAILED_INIT);
+            CURLE_FAILED_INIT, false);
     CURL *c = curl.get();
 
     const QByteArray urlBytes = url.trimmed().toUtf8();
@@ -179,21 +180,26 @@ HttpResponse perform(const QString &url, const QByteArray *body, const HeaderLis
 
     const CURLcode result = curl_easy_perform(c);
     if (result != CURLE_OK) {
+        // Whether the server may have the request: not when not a byte of
+        // its body went out (no connection or secure channel was made).
+        curl_off_t uploaded = 0;
+        curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+        const bool sent = uploaded > 0 || !body;
         QString detail;
         if (transfer.tooBig)
             throw ENetError(
                 QStringLiteral("A resposta do servidor excede o tamanho aceito (%1 bytes) (%2).")
                     .arg(options.maxResponseBytes)
                     .arg(url),
-                result);
+                result, sent);
         detail = QString::fromUtf8(errorText).trimmed();
         if (detail.isEmpty())
             detail = QString::fromUtf8(curl_easy_strerror(result));
         // The operator reads the cause in Portuguese; libcurl's own words
         // stay on the last line for support.
-        throw ENetError(QStringLiteral("%1 (%2).\r\n%3")
-                            .arg(SentenceFor(result), url, TechnicalLine(detail)),
-            result);
+        throw ENetError(
+            QStringLiteral("%1 (%2).\r\n%3").arg(SentenceFor(result), url, TechnicalLine(detail)),
+            result, sent);
     }
 
     long status = 0;

@@ -45,16 +45,22 @@ struct HttpResponse
 class ENetError : public sys::Exception
 {
 public:
-    ENetError(QString message, int code)
+    ENetError(QString message, int code, bool requestSent = true)
         : sys::Exception(std::move(message))
         , m_code(code)
+        , m_requestSent(requestSent)
     { }
     // libcurl's result code (CURLcode), for tests and logs.
     int Code() const noexcept { return m_code; }
     bool IsTimeout() const noexcept;
+    // False only when the request surely never reached the server (no
+    // connection or secure channel was made, nothing was sent): only then
+    // can the server not have acted on it.
+    bool RequestSent() const noexcept { return m_requestSent; }
 
 private:
     int m_code;
+    bool m_requestSent;
 };
 
 // The Portuguese sentence for a transport failure (libcurl's CURLcode):

@@ -252,6 +252,19 @@ bool TNotaFiscal::Confirmada() const
     return autorizada(NFe.procNFe.cStat);
 }
 
+void TNotaFiscal::Autorizar(const TProcNFe &protocolo, const QByteArray &xmlAutorizado)
+{
+    NFe.procNFe = protocolo;
+    m_xmlAutorizado = xmlAutorizado;
+}
+
+QByteArray MontarNFeProc(
+    const QByteArray &xmlAssinado, const QByteArray &protNFe, const QString &versao)
+{
+    return kXmlDecl + "<nfeProc xmlns=\"" + QByteArray(kNFeNamespace) + "\" versao=\""
+        + versao.toLatin1() + "\">" + xmlAssinado + protNFe + "</nfeProc>";
+}
+
 QByteArray TNotaFiscal::GerarXML()
 {
     TIde &ide = NFe.Ide;
@@ -727,9 +740,7 @@ bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
             todas = false;
             continue;
         }
-        nota.m_xmlAutorizado = kXmlDecl + "<nfeProc xmlns=\"" + QByteArray(kNFeNamespace)
-            + "\" versao=\"" + versaoText.toLatin1() + "\">" + nota.XMLAssinado() + found->xml
-            + "</nfeProc>";
+        nota.m_xmlAutorizado = MontarNFeProc(nota.XMLAssinado(), found->xml, versaoText);
         // Authorised is authorised: a note that cannot be filed here stays
         // in memory (XMLAutorizado) for the caller to file elsewhere.
         const QString arquivo

@@ -133,6 +133,9 @@ public:
     QString NomeArq() const { return m_nomeArq; }
     // Authorised (status 100 or 150).
     bool Confirmada() const;
+    // The note authorised by a protocol learnt apart from its send (a query
+    // of its situation): its protocol data and its authorised XML.
+    void Autorizar(const TProcNFe &protocolo, const QByteArray &xmlAutorizado);
 
 private:
     friend class TNFe;
@@ -169,6 +172,12 @@ private:
     TNFe *m_owner;
     std::vector<std::unique_ptr<TNotaFiscal>> m_items;
 };
+
+// The authorised note (nfeProc, with the XML declaration) made of the signed
+// note as it was sent and the authority's protocol (protNFe) in layout
+// `versao` ("4.00", "3.10").
+QByteArray MontarNFeProc(
+    const QByteArray &xmlAssinado, const QByteArray &protNFe, const QString &versao);
 
 // Result of the last send.
 struct TEnviarRet

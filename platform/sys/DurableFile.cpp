@@ -10,16 +10,88 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sys {
 
 namespace {
 
-[[noreturn]] void Fail(const QString &path, int error)
+[[noreturn]] void Fail(const QString &path, const QString &reason)
 {
     throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.")
-                          .arg(QDir::toNativeSeparators(path), MotivoErroGravacao(error)));
+                          .arg(QDir::toNativeSeparators(path), reason));
+}
+
+[[noreturn]] void Fail(const QString &path, int error)
+{
+    Fail(path, MotivoErroGravacao(error));
+}
+
+// A private file just opened: it must be a plain file of this user, and
+// nobody else may read it, whatever it was before.
+QString WhyNotPrivate(int fd)
+{
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0)
+        return MotivoErroGravacao(errno);
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("o caminho não é um arquivo comum");
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("o arquivo pertence a outro usuário");
+    if ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)
+        return MotivoErroGravacao(errno);
+    return QString();
+}
+
+// Writes every byte, a piece at a time; the error number on failure, or 0.
+int WriteAll(int fd, const QByteArray &data, const WriteProgress &progress = {})
+{
+    constexpr qint64 Piece = 64 * 1024;
+    qint64 written = 0;
+    while (written < data.size()) {
+        const ssize_t n
+            = ::write(fd, data.constData() + written, size_t(qMin(Piece, data.size() - written)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        written += n;
+        if (progress)
+            progress(written);
+    }
+    return 0;
+}
+
+// "<name>-<n><.ext>" for the n-th try of a new file's name.
+QString NumberedName(const QString &path, int n)
+{
+    if (n <= 1)
+        return path;
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QString base = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+    return base + QStringLiteral("-%1").arg(n)
+        + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+}
+
+// Makes the missing folders of `folder` for the user alone.
+void MakePrivateFolders(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return;
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (parent != folder)
+        MakePrivateFolders(parent);
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+        throw EInOutError(QStringLiteral("Não foi possível criar a pasta \"%1\": %2.")
+                              .arg(QDir::toNativeSeparators(folder), MotivoErroGravacao(errno)));
+}
+
+QString PrivateTempPath()
+{
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("tramela-%1").arg(::geteuid()));
 }
 
 } // namespace
@@ -41,16 +113,8 @@ void AppendFileDurably(const QString &path, const QByteArray &data)
             ::unlink(name.constData());
         Fail(path, error);
     };
-    qint64 written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            failWith(errno);
-        }
-        written += n;
-    }
+    if (const int error = WriteAll(fd, data))
+        failWith(error);
     if (::fsync(fd) != 0)
         failWith(errno);
     if (::close(fd) != 0)
@@ -63,11 +127,48 @@ QString MotivoErroGravacao(int error)
 {
     if (const QString reason = WriteErrorReason(error); !reason.isEmpty())
         return reason;
-    if (error == ENOTDIR)
+    switch (error) {
+    case ENOTDIR:
         return QStringLiteral("um arquivo ocupa o lugar da pasta");
-    if (error == ENOENT)
+    case ENOENT:
         return QStringLiteral("a pasta não existe");
-    return QString::fromLocal8Bit(strerror(error));
+    case EISDIR:
+        return QStringLiteral("uma pasta ocupa o lugar do arquivo");
+    case ELOOP:
+        return QStringLiteral("o caminho é um link simbólico");
+    case EEXIST:
+        return QStringLiteral("o arquivo já existe");
+    case EIO:
+        return QStringLiteral("erro de leitura ou gravação no disco");
+    default:
+        return QString::fromLocal8Bit(strerror(error));
+    }
+}
+
+QString PrivateTempFolder()
+{
+    const QString folder = PrivateTempPath();
+    const QByteArray name = QFile::encodeName(folder);
+    const auto refuse = [&](const QString &why) {
+        throw EInOutError(
+            QStringLiteral("A pasta temporária \"%1\" não pode guardar dados do programa: %2.")
+                .arg(QDir::toNativeSeparators(folder), why));
+    };
+    struct stat st = {};
+    if (::lstat(name.constData(), &st) != 0) {
+        if (errno != ENOENT || (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+            || ::lstat(name.constData(), &st) != 0)
+            refuse(MotivoErroGravacao(errno));
+    }
+    if (S_ISLNK(st.st_mode))
+        refuse(QStringLiteral("ela é um link simbólico"));
+    if (!S_ISDIR(st.st_mode))
+        refuse(QStringLiteral("um arquivo ocupa o lugar da pasta"));
+    if (st.st_uid != ::geteuid())
+        refuse(QStringLiteral("ela pertence a outro usuário"));
+    if ((st.st_mode & 0077) != 0 && ::chmod(name.constData(), 0700) != 0)
+        refuse(MotivoErroGravacao(errno));
+    return folder;
 }
 
 QStringList PlacesToKeep(const QString &place, const QString &dataName, const QString &tempName)
@@ -76,16 +177,24 @@ QStringList PlacesToKeep(const QString &place, const QString &dataName, const QS
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (!data.isEmpty())
         places << QDir(data).filePath(dataName);
-    places << QDir(QDir::tempPath()).filePath(tempName);
+    places << QDir(PrivateTempPath()).filePath(tempName);
     return places;
 }
 
 QString WriteToFirstPlace(const QStringList &places, const std::function<void(const QString &)> &write,
     QStringList *errors)
 {
-    for (const QString &place : places) {
+    const QString privateTemp = PrivateTempPath();
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        const QString &place = places[i];
         try {
-            QDir().mkpath(QFileInfo(place).absolutePath());
+            const QString folder = QFileInfo(place).absolutePath();
+            if (folder == privateTemp || folder.startsWith(privateTemp + QLatin1Char('/')))
+                PrivateTempFolder();
+            if (i == 0)
+                QDir().mkpath(folder);
+            else
+                MakePrivateFolders(folder);
             write(place);
             return place;
         } catch (const std::exception &e) {
@@ -106,39 +215,70 @@ bool SyncPath(const QString &path)
     return ok;
 }
 
-void WriteFileDurably(const QString &path, const QByteArray &data, const WriteProgress &progress)
+QString CreateFileDurably(const QString &path, const QByteArray &data)
+{
+    for (int n = 1;; ++n) {
+        const QString name = NumberedName(path, n);
+        const QByteArray encoded = QFile::encodeName(name);
+        // O_EXCL also refuses a link left at the name, even one to nowhere.
+        const int fd = ::open(
+            encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST && n < 1000)
+                continue;
+            Fail(name, errno);
+        }
+        const auto failWith = [&](const QString &reason) {
+            ::close(fd);
+            ::unlink(encoded.constData());
+            Fail(name, reason);
+        };
+        if (const int error = WriteAll(fd, data))
+            failWith(MotivoErroGravacao(error));
+        if (::fsync(fd) != 0)
+            failWith(MotivoErroGravacao(errno));
+        if (::close(fd) != 0) {
+            const int error = errno;
+            ::unlink(encoded.constData());
+            Fail(name, error);
+        }
+        if (!SyncPath(QFileInfo(name).absolutePath()))
+            Fail(name, errno);
+        return name;
+    }
+}
+
+void WriteFileDurably(
+    const QString &path, const QByteArray &data, const WriteProgress &progress, Access access)
 {
     const QString fresh = path + QStringLiteral(".novo");
     const QByteArray freshName = QFile::encodeName(fresh);
-    // A leftover of an interrupted write is replaced.
-    const int fd = ::open(freshName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A leftover of an interrupted write is replaced; a link left at its
+    // name is refused, never followed.
+    const int fd
+        = ::open(freshName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+            access == Access::Private ? 0600 : 0644);
     if (fd < 0)
         Fail(path, errno);
-    const auto failWith = [&](int error) {
+    const auto failWith = [&](const QString &reason) {
         ::close(fd);
         ::unlink(freshName.constData());
-        Fail(path, error);
+        Fail(path, reason);
     };
-    constexpr qint64 Piece = 64 * 1024;
-    qint64 written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written, size_t(qMin(Piece, data.size() - written)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            failWith(errno);
-        }
-        written += n;
-        if (progress)
-            progress(written);
-    }
+    if (access == Access::Private)
+        if (const QString why = WhyNotPrivate(fd); !why.isEmpty())
+            failWith(why);
+    if (const int error = WriteAll(fd, data, progress))
+        failWith(MotivoErroGravacao(error));
     if (::fsync(fd) != 0)
-        failWith(errno);
+        failWith(MotivoErroGravacao(errno));
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(freshName.constData());
         Fail(path, error);
     }
+    // The rename takes the name whatever is there, a link included: the
+    // link is replaced, its target never written.
     if (::rename(freshName.constData(), QFile::encodeName(path).constData()) != 0) {
         const int error = errno;
         ::unlink(freshName.constData());

@@ -14,10 +14,20 @@ namespace sys {
 // far; tests use it to stop the process in mid-write.
 using WriteProgress = std::function<void(qint64 written)>;
 
+// Who may read what is written. Shared: the system's usual permissions.
+// Private: the user alone (0600), never through a symbolic link and never
+// into a file of another user; for what holds a patient's data.
+enum class Access { Shared, Private };
+
 // Throws EInOutError (Portuguese, with the system's reason) on failure; the
 // old file is then untouched and the new one removed.
-void WriteFileDurably(
-    const QString &path, const QByteArray &data, const WriteProgress &progress = {});
+void WriteFileDurably(const QString &path, const QByteArray &data,
+    const WriteProgress &progress = {}, Access access = Access::Shared);
+
+// A new private file (0600) that reaches the disk whole, never written over
+// an existing name nor through a link: when `path` is taken, "-2", "-3", ...
+// go before its extension. Returns the name written; throws EInOutError.
+QString CreateFileDurably(const QString &path, const QByteArray &data);
 
 // Adds the bytes at the end of a file (made when missing) and waits for
 // the disk to hold them. A failed write leaves the file as it was before;
@@ -28,14 +38,22 @@ void AppendFileDurably(const QString &path, const QByteArray &data);
 // "sem permissão de gravação", or the system's own text for the rest.
 QString MotivoErroGravacao(int error);
 
+// The program's own folder inside the temporary folder, made for the user
+// alone (0700) when missing. Throws EInOutError when it cannot be made or
+// is not a folder of this user (a link, or another user's).
+QString PrivateTempFolder();
+
 // Where a record that must not be lost may go when its own place cannot
-// take it: `place` itself, then `dataName` in the user's data folder, then
-// `tempName` in the temporary folder.
+// take it: `place` itself, then `dataName` in the user's data folder
+// (which survives a reboot), then `tempName` in the program's private
+// folder inside the temporary folder.
 QStringList PlacesToKeep(const QString &place, const QString &dataName, const QString &tempName);
 
 // Writes with `write` to the first of `places` that takes it (its folder
-// made first). Returns the place written, or empty when none took it; the
-// failures of the places tried go to `errors`.
+// made first; folders made for the places after the first are the user's
+// alone, and the private temporary folder is checked before use). Returns
+// the place written, or empty when none took it; the failures of the
+// places tried go to `errors`.
 QString WriteToFirstPlace(const QStringList &places, const std::function<void(const QString &)> &write,
     QStringList *errors);
 

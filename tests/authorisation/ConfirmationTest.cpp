@@ -22,13 +22,14 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QListWidget>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cerrno>
-#include <QElapsedTimer>
-#include <QListWidget>
+#include <unistd.h>
 
 using namespace counter_test;
 
@@ -198,11 +199,18 @@ protected:
         return linhas;
     }
 
-    // Whether the log at `log` keeps the sale of coupon 000001.
-    static bool VendaNoLog(const QString &log)
+    // The log's one line of the sale of coupon 000001 that the tables
+    // could not keep, `motivo` why, and the file it went to.
+    void UmaLinhaNoLog(const QString &motivo, const QString &arquivo)
     {
-        return QString::fromUtf8(ecf_test::LeArquivo(log))
-            .contains(QStringLiteral("Autorização: ") + kNu + "\r\nCupom Fiscal: 000001\r\n");
+        const QStringList linhas = LinhasDoLog();
+        ASSERT_EQ(linhas.size(), 1) << linhas.join('\n').toStdString();
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d -> "))
+                .match(linhas[0])
+                .hasMatch())
+            << linhas[0].toStdString();
+        EXPECT_EQ(linhas[0].section(QStringLiteral(" -> "), 1), LinhaDoLog(kNu, motivo, arquivo));
     }
 
     int Cancelamentos() const { return int(Impresso().count(QStringLiteral("CANCELADO"))); }
@@ -628,15 +636,22 @@ TEST_F(Confirmation, RowThatCannotBeStoredAfter00RStoresNoneAndPrintsTheReceipt)
     script.Yes().Ok();
     Confirma();
     ASSERT_EQ(script.Texts().size(), 2);
-    const QString log = pasta.File(QStringLiteral("tramela.log"));
+    // Kept in a file of its own beside the program, named in the message
+    // and in one line of the log.
+    const QString arquivo = ArquivoGuardado(script.Texts()[1]);
     EXPECT_TRUE(MensagemVendaNaoGravada(script.Texts()[1], kNu,
-        "\r\n" + VendaGuardadaEm(log) + "\r\nO comprovante foi impresso. Não refaça a venda."));
+        "\r\n" + VendaGuardadaEm(arquivo) + "\r\nO comprovante foi impresso. Não refaça a venda."));
+    EXPECT_TRUE(RegistroDaVenda(arquivo, pasta.Path(), kNu, "Cupom Fiscal: 000001"));
+    UmaLinhaNoLog(QStringLiteral("O valor \"1,5\" não é válido para o campo Qtd_Autorizada (número "
+                                 "inteiro) da tabela Autorizacoes."),
+        arquivo);
+    // The record of the confirmation is done with.
+    EXPECT_EQ(RegistrosEmConfirmacao(), QStringList());
     EXPECT_EQ(Linhas(kNu), QStringList());
     EXPECT_EQ(Dm->TbAutorizacoes->State(), db::dsBrowse);
     EXPECT_EQ(Dm->TbAutorizacoes->RecordCount(), 0);
     EXPECT_EQ(Cancelamentos(), 0);
     EXPECT_EQ(Impresso().count(QStringLiteral("AUTORIZACAO: ") + kNu), 2);
-    EXPECT_TRUE(VendaNoLog(log));
     EXPECT_FALSE(Dm->ECF->Ativo());
     EXPECT_TRUE(Todos(true));
 
@@ -664,10 +679,11 @@ TEST_F(Confirmation, RowsAndReceiptThatBothFailAfter00RAreToldAndThePrinterRelea
     script.Yes().Ok();
     Confirma();
     ASSERT_EQ(script.Texts().size(), 2);
-    const QString log = pasta.File(QStringLiteral("tramela.log"));
+    const QString arquivo = ArquivoGuardado(script.Texts()[1]);
     EXPECT_TRUE(MensagemVendaNaoGravada(script.Texts()[1], kNu,
-        "\r\n" + VendaGuardadaEm(log)
-        + "\r\nO comprovante não pôde ser impresso: Sem papel\r\nNão refaça a venda."));
+        "\r\n" + VendaGuardadaEm(arquivo)
+            + "\r\nO comprovante não pôde ser impresso: Sem papel\r\nNão refaça a venda."));
+    EXPECT_TRUE(RegistroDaVenda(arquivo, pasta.Path(), kNu, "Cupom Fiscal: 000001"));
     EXPECT_EQ(Linhas(kNu), QStringList());
     const QStringList ops = fake.Operacoes();
     EXPECT_FALSE(ops.contains("CancelaCupom"));
@@ -675,35 +691,31 @@ TEST_F(Confirmation, RowsAndReceiptThatBothFailAfter00RAreToldAndThePrinterRelea
         (QStringList {"AbreCupomVinculado", "LinhaCupomVinculado", "LinhaCupomVinculado",
             "Estado", "FechaRelatorio", "Desativar"}));
     EXPECT_TRUE(fake.PortaLivre());
-    EXPECT_TRUE(VendaNoLog(log));
+    EXPECT_EQ(LinhasDoLog().size(), 1);
     EXPECT_TRUE(Todos(true));
 }
 
 // The disk fills (or turns read-only) right after the first of the sale's
 // three rows: none of them is stored, the receipt is printed, the sale is
-// written whole where it still can be (the log; when the log cannot take
-// it either, the user's data folder, then the temporary folder) and the
-// message says what happened, or that the sale could be kept nowhere.
+// written whole in a file of its own where it still can be (beside the
+// program; when that folder cannot take it either, the user's data folder,
+// then the program's private temporary folder), for the user alone, the
+// log gets one line saying where, and the message says what happened, or
+// that the sale could be kept nowhere.
 TEST_F(Confirmation, DiskFailureAfterTheFirstRowStoresNoneAndKeepsTheSaleElsewhere)
 {
     if (!disk_fault::NoFilho())
         return;
 
-    const QString log = pasta.File(QStringLiteral("tramela.log"));
-    const QString recuperacao
-        = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-              .filePath(QStringLiteral("vendas-nao-gravadas.txt"));
-    const QString temporario
-        = QDir(QDir::tempPath()).filePath(QStringLiteral("tramela-vendas-nao-gravadas.txt"));
-    QFile::remove(recuperacao);
-    QFile::remove(temporario);
-    // The user's folders keep nothing of the test.
-    const auto limpa = qScopeGuard([&] {
-        QFile::remove(recuperacao);
-        QFile::remove(temporario);
-    });
-    // The places of the record, in the order they are tried.
-    const QStringList lugares {log, recuperacao, temporario};
+    // The folders of the record, in the order they are tried; the test's
+    // own, never a real user's.
+    const QString dados = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString privada
+        = QDir(usuario.Temp()).filePath(QStringLiteral("tramela-%1").arg(getuid()));
+    ASSERT_TRUE(dados.startsWith(usuario.Path())) << dados.toStdString();
+    const QStringList lugares {pasta.Path(), dados, privada};
+    for (const QString &l : lugares)
+        ASSERT_TRUE(QDir().mkpath(l + "/VendasNaoGravadas"));
     struct Caso
     {
         const char *nome;
@@ -712,27 +724,26 @@ TEST_F(Confirmation, DiskFailureAfterTheFirstRowStoresNoneAndKeepsTheSaleElsewhe
         QString motivo;
         QString cpf;
         QString cupom; // the sale's coupon number
-        QString arquivo; // where the sale must be kept
     };
     const Caso casos[] = {
-        {"disco cheio", ENOSPC, 0, QStringLiteral("disco cheio."), kCpfPaciente, "000001", log},
+        {"disco cheio", ENOSPC, 0, QStringLiteral("disco cheio."), kCpfPaciente, "000001"},
         // (the linked coupon of each sale takes the next number)
-        {"somente leitura", EROFS, 1, QStringLiteral("sem permissão de gravação."),
-            kCpfPaciente2, "000003", recuperacao},
+        {"somente leitura", EROFS, 1, QStringLiteral("sem permissão de gravação."), kCpfPaciente2,
+            "000003"},
         {"só a pasta temporária", ENOSPC, 2, QStringLiteral("disco cheio."), kCpfPaciente,
-            "000005", temporario},
+            "000005"},
         {"nenhum lugar", EROFS, 3, QStringLiteral("sem permissão de gravação."), kCpfPaciente2,
-            "000007", QString()},
+            "000007"},
     };
     Paciente(kCpfPaciente2, QStringLiteral("Maria da Conceição"));
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         PreAutoriza(1, c.cpf);
         ServicoConfirma();
-        QList<QByteArray> lugaresAntes;
+        QList<QStringList> lugaresAntes;
         for (const QString &l : lugares)
-            lugaresAntes << ecf_test::LeArquivo(l);
-        const QByteArray antes = ecf_test::LeArquivo(c.arquivo);
+            lugaresAntes << QDir(l + "/VendasNaoGravadas").entryList(QDir::Files);
+        const QStringList logAntes = LinhasDoLog();
         const QString impressoAntes = Impresso();
 
         db::TTable *aut = Dm->TbAutorizacoes;
@@ -743,25 +754,51 @@ TEST_F(Confirmation, DiskFailureAfterTheFirstRowStoresNoneAndKeepsTheSaleElsewhe
             [&] {
                 disk_fault::Arma(pasta.File(QStringLiteral("Dados")), c.erro);
                 for (int i = 0; i < c.recusados; ++i)
-                    disk_fault::Arma(lugares[i], c.erro);
+                    disk_fault::Arma(lugares[i] + "/VendasNaoGravadas", c.erro);
             },
             [&] { Confirma(); });
 
         EXPECT_EQ(postadas, 3);
-        QString onde = VendaGuardadaEm(c.arquivo);
-        if (c.arquivo.isEmpty()) {
+        ASSERT_EQ(script.Texts().size(), 2);
+        const QString mensagem = script.Texts()[1];
+        const QString inicio
+            = VendaNaoGravada(kNu) + "Gravação na tabela Autorizacoes: " + c.motivo + "\r\n";
+        const QString fim = "\r\nO comprovante foi impresso. Não refaça a venda.";
+        const QString arquivo = ArquivoGuardado(mensagem);
+        if (c.recusados == 3) {
             QStringList falhas;
             for (const QString &l : lugares)
-                falhas << "Não foi possível gravar o arquivo \"" + l + "\": " + c.motivo;
-            onde = "O registro da venda não pôde ser guardado em nenhum arquivo ("
+                falhas << "Não foi possível gravar o arquivo \"" + PadraoDoRegistro(l, kNu)
+                        + "\": " + QRegularExpression::escape(c.motivo);
+            const QString semLugar
+                = QRegularExpression::escape(
+                      "O registro da venda não pôde ser guardado em nenhum arquivo (")
                 + falhas.join(QStringLiteral("; "))
-                + "): anote o número da autorização e os itens da venda.";
+                + QRegularExpression::escape(
+                    "): anote o número da autorização e os itens da venda.");
+            EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(inicio) + semLugar
+                + QRegularExpression::escape(fim) + "$")
+                            .match(mensagem)
+                            .hasMatch())
+                << mensagem.toStdString();
+        } else {
+            EXPECT_EQ(mensagem, inicio + VendaGuardadaEm(arquivo) + fim);
+            EXPECT_TRUE(
+                RegistroDaVenda(arquivo, lugares[c.recusados], kNu, "Cupom Fiscal: " + c.cupom));
         }
-        EXPECT_EQ(script.Texts(),
-            (QStringList {kPergunta,
-                VendaNaoGravada(kNu) + "Gravação na tabela Autorizacoes: " + c.motivo + "\r\n" + onde
-                    + "\r\nO comprovante foi impresso. Não refaça a venda."}))
-            << script.Texts().value(1).toStdString();
+        // The log: one line more, saying where the sale went.
+        const QStringList log = LinhasDoLog();
+        ASSERT_EQ(log.size(), logAntes.size() + 1);
+        const QString linha = log.last().section(QStringLiteral(" -> "), 1);
+        if (arquivo.isEmpty())
+            EXPECT_TRUE(linha.startsWith("Venda da autorização " + kNu
+                + " confirmada no Farmácia Popular e não gravada no banco de dados: Gravação na "
+                  "tabela Autorizacoes: "
+                + c.motivo + " O registro da venda não pôde ser guardado em nenhum arquivo: "))
+                << linha.toStdString();
+        else
+            EXPECT_EQ(
+                linha, LinhaDoLog(kNu, "Gravação na tabela Autorizacoes: " + c.motivo, arquivo));
 
         // No row of the sale, in the open table or in the file read afresh.
         EXPECT_EQ(Linhas(kNu), QStringList());
@@ -781,14 +818,19 @@ TEST_F(Confirmation, DiskFailureAfterTheFirstRowStoresNoneAndKeepsTheSaleElsewhe
 
         // Nothing half written where the record was refused.
         for (int i = 0; i < c.recusados; ++i)
-            EXPECT_EQ(ecf_test::LeArquivo(lugares[i]), lugaresAntes[i]) << lugares[i].toStdString();
+            EXPECT_EQ(
+                QDir(lugares[i] + "/VendasNaoGravadas").entryList(QDir::Files), lugaresAntes[i])
+                << lugares[i].toStdString();
 
-        // The sale whole, where it was kept.
-        if (c.arquivo.isEmpty())
+        // Kept nowhere else: the record of the confirmation is the one
+        // copy left, for the next start; kept: that record is done with.
+        EXPECT_EQ(RegistrosEmConfirmacao().size(), arquivo.isEmpty() ? 1 : 0);
+        for (const QString &r : RegistrosEmConfirmacao())
+            QFile::remove(pasta.File("VendasEmConfirmacao/" + r));
+        if (arquivo.isEmpty())
             continue;
-        const QString registro
-            = QString::fromUtf8(ecf_test::LeArquivo(c.arquivo))
-                  .mid(QString::fromUtf8(antes).size());
+        // The sale whole, where it was kept.
+        const QString registro = QString::fromUtf8(ecf_test::LeArquivo(arquivo));
         const QString semData = registro.section(QStringLiteral(" -> "), 1);
         const QString tempo = registro.section(QStringLiteral(" -> "), 0, 0);
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$"))

@@ -23,10 +23,14 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/Pixels.h"
 #include "tests/support/RegistroUnico.h"
+#include "tests/support/UserFolders.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -304,6 +308,9 @@ protected:
         return c;
     }
 
+    // First: the program folder and everything the program keeps for the
+    // user go into the test's own folders.
+    TestUserFolders usuario;
     TempProgramFolder pasta;
     FakeAuthService svc;
     std::unique_ptr<TDm> dm;
@@ -386,6 +393,73 @@ protected:
     static QString VendaGuardadaEm(const QString &arquivo)
     {
         return "O registro da venda (autorização, itens e comprovante) foi guardado em: " + arquivo;
+    }
+
+    // The file that message names ("" when it names none).
+    static QString ArquivoGuardado(const QString &mensagem)
+    {
+        const QRegularExpressionMatch m
+            = QRegularExpression(QStringLiteral("foi guardado em: ([^\r\n]*)")).match(mensagem);
+        return m.hasMatch() ? m.captured(1) : QString();
+    }
+
+    // The pattern of the file the program makes for sale `nu` under
+    // `pasta` (a folder of the places that keep such sales).
+    static QString PadraoDoRegistro(const QString &pasta, const QString &nu)
+    {
+        return QRegularExpression::escape(pasta + "/VendasNaoGravadas/Venda-" + nu)
+            + QStringLiteral("-\\d{8}-\\d{6}\\.txt");
+    }
+
+    // Whether `arquivo` is such a file, in folder `pasta`, readable by the
+    // user alone and holding the sale of document `documento`.
+    static ::testing::AssertionResult RegistroDaVenda(
+        const QString &arquivo, const QString &pasta, const QString &nu, const QString &documento)
+    {
+        if (!QRegularExpression(QStringLiteral("^") + PadraoDoRegistro(pasta, nu) + "$")
+                 .match(arquivo)
+                 .hasMatch())
+            return ::testing::AssertionFailure() << "name: " << arquivo.toStdString();
+        const QFileInfo info(arquivo);
+        if (!info.isFile() || info.isSymLink())
+            return ::testing::AssertionFailure() << "not a plain file: " << arquivo.toStdString();
+        if (info.permissions()
+            != (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser))
+            return ::testing::AssertionFailure() << "mode: " << std::oct << int(info.permissions());
+        QFile f(arquivo);
+        const QString texto
+            = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        if (!texto.contains("Autorização: " + nu + "\r\n" + documento + "\r\n"))
+            return ::testing::AssertionFailure() << texto.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    // The lines of the program's log.
+    QStringList LinhasDoLog() const
+    {
+        QFile f(pasta.File(QStringLiteral("tramela.log")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList linhas = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+        if (!linhas.isEmpty() && linhas.last().isEmpty())
+            linhas.removeLast();
+        return linhas;
+    }
+
+    // The log's line of a sale the tables could not keep, without its
+    // date: `motivo` why, and `onde` the file it went to.
+    static QString LinhaDoLog(const QString &nu, const QString &motivo, const QString &onde)
+    {
+        return "Venda da autorização " + nu
+            + " confirmada no Farmácia Popular e não gravada no banco de dados: " + motivo
+            + " Registro da venda guardado em: " + onde;
+    }
+
+    // The records of sales being confirmed that the program left.
+    QStringList RegistrosEmConfirmacao() const
+    {
+        return QDir(pasta.File(QStringLiteral("VendasEmConfirmacao")))
+            .entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden, QDir::Name);
     }
 
     QString ean1, ean2, ean3;

@@ -424,6 +424,7 @@ TEST_F(NFCeSale, RejectedNoteShowsItsStatusAndKeepsItsNumberUsed)
     EXPECT_TRUE(JobsDANFCe().isEmpty());
     EXPECT_TRUE(QuatroBotoesDeVolta());
     EXPECT_EQ(janela->EdStatus1PreAut->Text(), "00S"); // the window keeps its data
+    EXPECT_EQ(RegistrosEmConfirmacao(), QStringList()); // nothing left to ask about
 
     // Pressed again, the sale takes the next number.
     sefaz->SetAnswer(FakeSefaz::Answer::Authorize);
@@ -717,9 +718,16 @@ TEST_F(NFCeSale, QueryWithoutAnswerSaysTheOutcomeIsUnknownAndGivesTheKey)
         "A NFC-e nº 42 foi enviada à SEFAZ, mas o resultado do envio não pôde ser obtido: não se "
         "sabe se a nota foi autorizada.\r\nChave de acesso: "
         + chave
-        + "\r\nConsulte a situação da NFC-e por essa chave antes de confirmar a venda "
-          "novamente.\r\nDescrição do Erro: "))
+        + "\r\nAo confirmar a venda novamente, a situação da NFC-e será consultada por essa "
+          "chave antes que outra nota seja emitida.\r\nDescrição do Erro: "))
         << mensagem.toStdString();
+    // The note is remembered with the sale, for the user alone.
+    const QStringList registros = RegistrosEmConfirmacao();
+    ASSERT_EQ(registros.size(), 1);
+    const QString registro = pasta.File("VendasEmConfirmacao/" + registros[0]);
+    EXPECT_EQ(QFileInfo(registro).permissions(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_TRUE(ReadFileBytes(registro).contains("\"chave\": \"" + chave.toUtf8() + "\""));
     EXPECT_FALSE(mensagem.contains(QStringLiteral("NÃO SERÁ CONFIRMADA"))) << mensagem.toStdString();
     EXPECT_EQ(svc.Requests().size(), 0);
     EXPECT_EQ(ChavesGravadas(), QStringList());
@@ -803,20 +811,23 @@ TEST_F(NFCeSale, RowFailureAfter00RTouchesNoFiscalPrinterAndStillPrintsTheReceip
     script.Yes().Ok();
     Confirma();
     ASSERT_EQ(script.Texts().size(), 2);
+    const QString arquivo = ArquivoGuardado(script.Texts()[1]);
     EXPECT_TRUE(MensagemVendaNaoGravada(script.Texts()[1], kNu,
-        VendaGuardadaEm(pasta.File(QStringLiteral("tramela.log")))
-        + "\r\nO comprovante foi impresso. Não refaça a venda."));
+        VendaGuardadaEm(arquivo) + "\r\nO comprovante foi impresso. Não refaça a venda."));
+    EXPECT_TRUE(RegistroDaVenda(arquivo, pasta.Path(), kNu, "NFC-e: 42"));
+    EXPECT_EQ(RegistrosEmConfirmacao(), QStringList());
     EXPECT_TRUE(ecf.Chamadas().isEmpty()) << ecf.Chamadas().join(' ').toStdString();
     EXPECT_EQ(ChavesGravadas(), QStringList());
     // The receipt row is stored although there is no authorisation row.
     EXPECT_EQ(ComprovantesGuardados(),
         QStringList {kNu + "|FARMACIA POPULAR\r\nAUTORIZACAO " + kNu + "\r\n"});
     EXPECT_EQ(Recibos(), 1);
-    const QString log = QString::fromUtf8(ReadFileBytes(pasta.File(QStringLiteral("tramela.log"))));
+    const QString registro = QString::fromUtf8(ReadFileBytes(arquivo));
     ASSERT_FALSE(sefaz->Requests().isEmpty());
     const QString chave = sefaz->Requests().first().chaves.value(0);
-    EXPECT_TRUE(log.contains("NFC-e: 42\r\nChave: " + chave + " Protocolo: " + kProtocolo + "\r\n"))
-        << log.toStdString();
+    EXPECT_TRUE(
+        registro.contains("NFC-e: 42\r\nChave: " + chave + " Protocolo: " + kProtocolo + "\r\n"))
+        << registro.toStdString();
 }
 
 // The disk under the note's folders fills or turns read-only between the
@@ -829,11 +840,11 @@ TEST_F(NFCeSale, AuthorisedNoteThatCannotBeFiledIsConfirmedOnceAndKeptElsewhere)
     if (!disk_fault::NoFilho())
         return;
     Sefaz();
+    // The test's own data folder, never a real user's.
     const QString guardados
         = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
               .filePath(QStringLiteral("NFCe"));
-    // The user's data folder keeps nothing of the test.
-    const auto limpa = qScopeGuard([&] { QDir(guardados).removeRecursively(); });
+    ASSERT_TRUE(guardados.startsWith(usuario.Path())) << guardados.toStdString();
     struct Caso
     {
         const char *nome;
@@ -901,8 +912,13 @@ TEST_F(NFCeSale, AuthorisedNoteThatCannotBeFiledIsConfirmedOnceAndKeptElsewhere)
         esperados.sort();
         EXPECT_EQ(Arquivos(), esperados);
 
-        // The authorised note, whole, where it was kept.
+        // The authorised note, whole, where it was kept; away from its
+        // folder, for the user alone.
         const QByteArray xml = ReadFileBytes(arquivoNota);
+        if (!c.motivo.isEmpty()) {
+            EXPECT_EQ(QFileInfo(arquivoNota).permissions(),
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        }
         EXPECT_EQ(tag(xml, "nProt"), kProtocolo);
         const QStringList erros = ErrosDeSchema(xml);
         EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
@@ -982,38 +998,36 @@ TEST_F(NFCeSale, EmptyReturnCodeStoresNothingAndPrintsNoReceipt)
 // The disk of the tables fills right after the first of the sale's rows in
 // NFC-e mode: no row and no receipt text is stored, no fiscal printer is
 // touched, the receipt is printed on the receipt printer and the sale, with
-// the note's key and protocol and the receipt text, is kept in the log;
-// when the log's disk is full too, in the user's data folder, and the
-// receipt is printed all the same.
-TEST_F(NFCeSale, DiskFullAfter00RStoresNoRowNorReceiptTextAndKeepsTheSaleInTheLog)
+// the note's key and protocol and the receipt text, is kept in a file of
+// its own beside the program; when that folder's disk is full too, in the
+// user's data folder, and the receipt is printed all the same.
+TEST_F(NFCeSale, DiskFullAfter00RStoresNoRowNorReceiptTextAndKeepsTheSaleInItsOwnFile)
 {
     if (!disk_fault::NoFilho())
         return;
     testing_support::FakeECF ecf(*Dm->ECF);
     Sefaz();
-    const QString log = pasta.File(QStringLiteral("tramela.log"));
-    const QString recuperacao
-        = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-              .filePath(QStringLiteral("vendas-nao-gravadas.txt"));
-    QFile::remove(recuperacao);
-    // The user's data folder keeps nothing of the test.
-    const auto limpa = qScopeGuard([&] { QFile::remove(recuperacao); });
+    // The test's own data folder, never a real user's.
+    const QString dados = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    ASSERT_TRUE(dados.startsWith(usuario.Path())) << dados.toStdString();
+    const QString vendas = pasta.File(QStringLiteral("VendasNaoGravadas"));
+    ASSERT_TRUE(QDir().mkpath(vendas));
     struct Caso
     {
         const char *nome;
-        bool logCheio;
-        QString arquivo; // where the sale is kept
+        bool vendasCheia; // the program folder's place of such sales is full too
+        QString lugar; // the folder where the sale is kept
     };
     const Caso casos[] = {
-        {"tabelas cheias", false, log},
-        {"tabelas e log cheios", true, recuperacao},
+        {"tabelas cheias", false, pasta.Path()},
+        {"tabelas e pasta das vendas cheias", true, dados},
     };
     int numero = 41;
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         ++numero;
         impressoras->jobs.clear();
-        const QByteArray logAntes = ReadFileBytes(log);
+        const QStringList vendasAntes = QDir(vendas).entryList(QDir::Files);
         PreAutoriza();
         db::TTable *aut = Dm->TbAutorizacoes;
         DialogScript script;
@@ -1022,31 +1036,36 @@ TEST_F(NFCeSale, DiskFullAfter00RStoresNoRowNorReceiptTextAndKeepsTheSaleInTheLo
             aut,
             [&] {
                 disk_fault::Arma(pasta.File(QStringLiteral("Dados")), ENOSPC);
-                if (c.logCheio)
-                    disk_fault::Arma(log, ENOSPC);
+                if (c.vendasCheia)
+                    disk_fault::Arma(vendas, ENOSPC);
             },
             [&] { Confirma(); });
 
         EXPECT_EQ(postadas, 3);
+        ASSERT_EQ(script.Texts().size(), 3);
+        const QString arquivo = ArquivoGuardado(script.Texts()[2]);
+        EXPECT_TRUE(
+            RegistroDaVenda(arquivo, c.lugar, kNu, QStringLiteral("NFC-e: %1").arg(numero)));
         EXPECT_EQ(script.Texts(),
             (QStringList {kPergunta,
                 QStringLiteral("Ocorreu um erro na gravação do comprovante no Banco de Dados. "
                                "Erro: Gravação na tabela Comprovantes_FP: disco cheio."),
-                VendaNaoGravada(kNu)
-                    + "Gravação na tabela Autorizacoes: disco cheio.\r\n"
-                    + VendaGuardadaEm(c.arquivo) + "\r\nO comprovante foi impresso. Não refaça a venda."}));
+                VendaNaoGravada(kNu) + "Gravação na tabela Autorizacoes: disco cheio.\r\n"
+                    + VendaGuardadaEm(arquivo)
+                    + "\r\nO comprovante foi impresso. Não refaça a venda."}));
         EXPECT_TRUE(ecf.Chamadas().isEmpty()) << ecf.Chamadas().join(' ').toStdString();
         aut->Close();
         aut->Open();
         EXPECT_EQ(ChavesGravadas(), QStringList());
         EXPECT_EQ(ComprovantesGuardados(), QStringList());
         EXPECT_EQ(Recibos(), 1);
-        if (c.logCheio) {
-            EXPECT_EQ(ReadFileBytes(log), logAntes); // nothing half written there
+        if (c.vendasCheia) {
+            EXPECT_EQ(
+                QDir(vendas).entryList(QDir::Files), vendasAntes); // nothing half written there
         }
         ASSERT_FALSE(sefaz->Requests().isEmpty());
         const QString chave = sefaz->Requests().last().chaves.value(0);
-        const QString registro = QString::fromUtf8(ReadFileBytes(c.arquivo));
+        const QString registro = QString::fromUtf8(ReadFileBytes(arquivo));
         EXPECT_TRUE(registro.contains(QStringLiteral("NFC-e: %1\r\nChave: ").arg(numero) + chave
             + " Protocolo: " + kProtocolo + "\r\n"))
             << registro.toStdString();
@@ -1093,4 +1112,139 @@ TEST_F(NFCeSale, ReceiptPrinterFailureAfter00RKeepsTheSaleAndTouchesNoFiscalPrin
     EXPECT_EQ(svc.Requests().size(), 2);
     EXPECT_EQ(janela->EdStatus1PreAut->Text(), "");
     EXPECT_TRUE(janela->BtnLimpaDadosMedic->isEnabled());
+}
+
+// A batch the authority took for later (103) whose result was never learnt:
+// the note is remembered with the sale, and the sale's next confirmation
+// (in the same run, or after the program started again) asks the authority
+// about that key before anything else. Authorised: the sale goes on with
+// that note, filed and printed, and no new number is taken. Denied, or
+// unknown to the authority: a new number, as for any note. Still unknown:
+// said again, and nothing is issued.
+TEST_F(NFCeSale, NoteOfAnUnknownOutcomeIsAskedForBeforeTheSaleTakesAnotherNumber)
+{
+    using A = FakeSefaz::Answer;
+    struct Caso
+    {
+        const char *nome;
+        A primeiro; // the authority at the first confirmation
+        A segundo; // and at the second
+        bool reinicia; // the program starts again in between
+        QString nota; // the note of the confirmed sale; empty: none
+    };
+    const Caso casos[] = {
+        {"autorizada", A::AsyncThenDropAll, A::Authorize, false, "42"},
+        {"autorizada, após reiniciar", A::AsyncThenDropAll, A::Authorize, true, "42"},
+        {"denegada", A::AsyncDeniedThenDropAll, A::Authorize, false, "43"},
+        {"desconhecida pela SEFAZ", A::AsyncNeverDone, A::Authorize, false, "43"},
+        {"ainda desconhecida", A::AsyncThenDropAll, A::AsyncThenDropAll, false, QString()},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Sefaz();
+        Dm->ACBrNFe1->Configuracoes.WebServices.IntervaloTentativas = 0;
+        Configura();
+        Dm->TbAutorizacoes->EmptyDataSet();
+        Dm->TbComprovantes_FP->SetFiltered(false);
+        Dm->TbComprovantes_FP->EmptyDataSet();
+        impressoras->jobs.clear();
+        QDir(pasta.File(QStringLiteral("Xml"))).removeRecursively();
+        QDir(pasta.File(QStringLiteral("PDF"))).removeRecursively();
+        QDir(pasta.File(QStringLiteral("VendasEmConfirmacao"))).removeRecursively();
+        janela->hide();
+        sefaz->SetAnswer(c.primeiro);
+        PreAutoriza();
+        {
+            DialogScript script;
+            script.Yes().Ok();
+            Confirma();
+            ASSERT_EQ(script.Texts().size(), 2);
+            ASSERT_EQ(sefaz->Count(), sefaz->Requests().size());
+            const QString chave = sefaz->Requests().first().chaves.value(0);
+            EXPECT_TRUE(script.Texts()[1].startsWith(
+                "A NFC-e nº 42 foi enviada à SEFAZ, mas o resultado do envio não pôde ser obtido: "
+                "não se sabe se a nota foi autorizada.\r\nChave de acesso: "
+                + chave
+                + "\r\nAo confirmar a venda novamente, a situação da NFC-e será consultada por "
+                  "essa chave antes que outra nota seja emitida.\r\nDescrição do Erro: "))
+                << script.Texts()[1].toStdString();
+        }
+        ASSERT_EQ(RegistrosEmConfirmacao().size(), 1);
+        const QString chave42 = sefaz->Requests().first().chaves.value(0);
+        const qsizetype antes = sefaz->Count();
+        EXPECT_EQ(svc.Requests().size(), 0);
+        EXPECT_TRUE(QuatroBotoesDeVolta());
+
+        if (c.reinicia) {
+            // Nothing of the note is left in memory: a new window, an empty
+            // component; the start tells of the note.
+            janela->hide();
+            janela = std::make_unique<TFrmFarmaciaPopular>();
+            FrmFarmaciaPopular = janela.get();
+            janela->HR1->SetURL(svc.Url());
+            Dm->ACBrNFe1->NotasFiscais.Clear();
+            DialogScript inicio;
+            inicio.Ok();
+            MostraVendasPendentes();
+            EXPECT_EQ(inicio.Texts(),
+                QStringList {"A NFC-e nº 42 (chave de acesso " + chave42
+                    + ") da venda ao paciente Maria da Conceição foi enviada à SEFAZ, mas o "
+                      "resultado do envio não é conhecido.\r\nAo confirmar novamente essa venda "
+                      "(mesmo paciente e mesmos itens), o programa consultará a situação da nota "
+                      "antes de emitir outra."});
+            EXPECT_EQ(RegistrosEmConfirmacao().size(), 1);
+            PreAutoriza();
+        }
+
+        sefaz->SetAnswer(c.segundo);
+        DialogScript script;
+        script.Yes().Ok();
+        Confirma();
+        const QList<FakeSefazRequest> depois = sefaz->Requests().mid(antes);
+        ASSERT_FALSE(depois.isEmpty());
+        // The first thing asked is the earlier note's situation.
+        EXPECT_EQ(depois[0].operation, QStringLiteral("consultaProtocolo"));
+        EXPECT_EQ(depois[0].chaves, QStringList {chave42});
+        if (c.nota.isEmpty()) {
+            ASSERT_EQ(script.Texts().size(), 2);
+            EXPECT_TRUE(script.Texts()[1].startsWith(
+                "A situação da NFC-e nº 42 enviada antes para esta venda continua desconhecida: "
+                "não se sabe se a nota foi autorizada.\r\nChave de acesso: "
+                + chave42
+                + "\r\nNenhuma nova NFC-e foi emitida. Tente confirmar a venda novamente após "
+                  "alguns instantes.\r\nDescrição do Erro: Sem resposta do serviço da SEFAZ ("))
+                << script.Texts()[1].toStdString();
+            EXPECT_EQ(depois.size(), 1); // nothing sent
+            EXPECT_EQ(NotaNFCe(), 42);
+            EXPECT_EQ(svc.Requests().size(), 0);
+            EXPECT_EQ(ChavesGravadas(), QStringList());
+            EXPECT_TRUE(JobsDANFCe().isEmpty());
+            EXPECT_TRUE(QuatroBotoesDeVolta());
+            EXPECT_EQ(RegistrosEmConfirmacao().size(), 1); // still remembered
+            continue;
+        }
+        EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
+        EXPECT_EQ(NotaNFCe(), c.nota.toInt());
+        QStringList envios;
+        for (const FakeSefazRequest &r : depois)
+            if (r.operation == QLatin1String("autorizacao"))
+                envios << r.idLote;
+        const QString chave
+            = c.nota == QLatin1String("42") ? chave42 : depois.last().chaves.value(0);
+        EXPECT_EQ(envios, c.nota == QLatin1String("42") ? QStringList() : QStringList {c.nota});
+        EXPECT_EQ(svc.Requests(QStringLiteral("confirmarAutorizacao")).size(), 1);
+        EXPECT_EQ(svc.Requests(QStringLiteral("confirmarAutorizacao"))[0].in0.Text("nuCupomFiscal"),
+            c.nota);
+        EXPECT_EQ(ChavesGravadas(), LinhasDaNota(chave, c.nota));
+        // The note filed as the authority holds it, and printed once.
+        const QByteArray xml = NotaDoMes(chave);
+        EXPECT_EQ(tag(xml, "nNF"), c.nota);
+        EXPECT_EQ(tag(xml, "nProt"), kProtocolo);
+        const QStringList erros = ErrosDeSchema(xml);
+        EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+        ASSERT_EQ(JobsDANFCe().size(), 1);
+        EXPECT_EQ(JobsDANFCe()[0].document, "DANFC-e " + chave);
+        EXPECT_EQ(Arquivos(), Arquivada(chave));
+        EXPECT_EQ(RegistrosEmConfirmacao(), QStringList());
+    }
 }

@@ -6,13 +6,17 @@
 #include "tests/support/DialogScript.h"
 #include "tests/support/Fixtures.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -115,12 +119,16 @@ TEST(FuncoesTest, GravaErroLogAppendsOneLinePerCallBesideTheProgram)
     const QDateTime before = QDateTime::currentDateTime();
     GravaErroLog(sys::Exception(QStringLiteral("Falha ao gravar o comprovante: disco cheio")));
     GravaErroLog(std::runtime_error("segunda falha"));
+    // A message of several lines is still one entry, on one line.
+    GravaErroLog(sys::Exception(QStringLiteral("Falha na impressão.\r\nDetalhe técnico: x\ny")));
     const QDateTime after = QDateTime::currentDateTime();
 
     const QString text = readAll(log);
     const QStringList lines = text.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 3) << text.toStdString();
-    EXPECT_EQ(lines.at(2), "");
+    ASSERT_EQ(lines.size(), 4) << text.toStdString();
+    EXPECT_EQ(lines.at(3), "");
+    EXPECT_TRUE(lines.at(2).endsWith(" -> Falha na impressão. / Detalhe técnico: x / y"))
+        << lines.at(2).toStdString();
     static const QRegularExpression shape(
         QStringLiteral("^(\\d\\d/\\d\\d/\\d{4})( \\d\\d:\\d\\d:\\d\\d)? -> (.*)$"));
     const auto first = shape.match(lines.at(0));
@@ -148,7 +156,56 @@ TEST(FuncoesTest, GravaErroLogRaisesAnInputOutputError)
     testing_support::TempProgramFolder folder;
     // A folder where the log file should be cannot be opened as a file.
     ASSERT_TRUE(QDir(folder.Path()).mkdir("tramela.log"));
-    EXPECT_THROW(GravaErroLog(sys::Exception("x")), sys::EInOutError);
+    try {
+        GravaErroLog(sys::Exception("x"));
+        ADD_FAILURE() << "no error";
+    } catch (const sys::EInOutError &e) {
+        EXPECT_EQ(e.Message(),
+            "Não foi possível gravar o arquivo \"" + folder.File("tramela.log")
+                + "\": uma pasta ocupa o lugar do arquivo.");
+    }
+}
+
+// On a full disk (a file layer that lets no file grow under the program
+// folder, in a child run of this test) the line is not written, the log
+// keeps what it had, and the error gives the reason in Portuguese.
+TEST(FuncoesTest, GravaErroLogOnAFullDiskSaysSoAndLeavesTheLogAsItWas)
+{
+    if (qEnvironmentVariableIsSet("TRAMELA_FAULT")) {
+        sys::SetProgramFolder(qEnvironmentVariable("TRAMELA_FAULT_DIR"));
+        try {
+            GravaErroLog(sys::Exception(QStringLiteral("Falha ao gravar o comprovante")));
+            std::printf("resultado: gravado\n");
+        } catch (const sys::EInOutError &e) {
+            std::printf("resultado: %s\n", e.Message().toUtf8().constData());
+        }
+        std::fflush(stdout);
+        sys::SetProgramFolder(QString());
+        return;
+    }
+    QTemporaryDir programa;
+    const QString log = programa.filePath(QStringLiteral("tramela.log"));
+    {
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("01/01/2026 10:00:00 -> antes\r\n");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAULT_SHIM));
+    env.insert(QStringLiteral("TRAMELA_FAULT_DIR"), programa.path());
+    env.insert(QStringLiteral("TRAMELA_FAULT"), QStringLiteral("disco-cheio"));
+    QProcess filho;
+    filho.setProcessEnvironment(env);
+    filho.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral(
+            "--gtest_filter=FuncoesTest.GravaErroLogOnAFullDiskSaysSoAndLeavesTheLogAsItWas")});
+    ASSERT_TRUE(filho.waitForFinished(120000));
+    const QString saida = QString::fromUtf8(filho.readAllStandardOutput());
+    const QRegularExpressionMatch m
+        = QRegularExpression(QStringLiteral("resultado: ([^\n]*)")).match(saida);
+    ASSERT_TRUE(m.hasMatch()) << saida.toStdString();
+    EXPECT_EQ(m.captured(1), "Não foi possível gravar o arquivo \"" + log + "\": disco cheio.");
+    EXPECT_EQ(readAll(log), QStringLiteral("01/01/2026 10:00:00 -> antes\r\n"));
 }
 
 TEST(FuncoesTest, BaixaArquivoFailsQuietly)

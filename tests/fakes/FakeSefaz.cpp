@@ -147,9 +147,11 @@ struct Note
 };
 
 // A note the fake authorised: what the protocol query answers with.
+// A note the authority decided on and keeps: authorised or denied.
 struct Authorised
 {
     QByteArray protNFe;
+    int status = 100;
 };
 
 } // namespace
@@ -181,7 +183,17 @@ struct FakeSefaz::State
             + ns.toUtf8() + "\">" + ret + "</nfeResultMsg></soap:Body></soap:Envelope>";
     }
 
-    // The protocols of `notes`; authorised notes are kept for the query.
+    static QString motivoDecisao(int status)
+    {
+        if (status == 150)
+            return QStringLiteral("Autorizado o uso da NF-e, autorização fora de prazo");
+        if (status == 302)
+            return QStringLiteral("Uso Denegado: Irregularidade fiscal do destinatário");
+        return QStringLiteral("Autorizado o uso da NF-e");
+    }
+
+    // The protocols of `notes`; notes given a protocol (authorised, or
+    // denied with status 302) are kept for the query.
     QByteArray protocols(
         const QList<Note> &notes, const QString &versao, bool authorize, int status = 100)
     {
@@ -194,17 +206,14 @@ struct FakeSefaz::State
             if (authorize)
                 prot += "<nProt>" + protocol.toUtf8() + "</nProt><digVal>" + n.digest.toUtf8()
                     + "</digVal><cStat>" + QByteArray::number(status) + "</cStat><xMotivo>"
-                    + (status == 150 ? QByteArray("Autorizado o uso da NF-e, autorização fora de "
-                                                  "prazo")
-                                     : QByteArray("Autorizado o uso da NF-e"))
-                    + "</xMotivo>";
+                    + motivoDecisao(status).toUtf8() + "</xMotivo>";
             else
                 prot += "<digVal>" + n.digest.toUtf8() + "</digVal><cStat>"
                     + QByteArray::number(rejectStatus) + "</cStat><xMotivo>"
                     + rejectReason.toHtmlEscaped().toUtf8() + "</xMotivo>";
             prot += "</infProt></protNFe>";
             if (authorize)
-                authorised.insert(n.key, Authorised {prot});
+                authorised.insert(n.key, Authorised {prot, status});
             out += prot;
         }
         return out;
@@ -378,11 +387,12 @@ struct FakeSefaz::State
             res.status = 500;
             return;
         }
-        const bool asyncLost
-            = answer == Answer::AsyncThenDrop || answer == Answer::AsyncThenDropAll;
+        const bool asyncLost = answer == Answer::AsyncThenDrop || answer == Answer::AsyncThenDropAll
+            || answer == Answer::AsyncDeniedThenDropAll;
+        const bool queriesLost
+            = answer == Answer::AsyncThenDropAll || answer == Answer::AsyncDeniedThenDropAll;
         if ((asyncLost && r.operation == QLatin1String("retAutorizacao"))
-            || (answer == Answer::AsyncThenDropAll
-                && r.operation == QLatin1String("consultaProtocolo"))) {
+            || (queriesLost && r.operation == QLatin1String("consultaProtocolo"))) {
             if (req.ssl)
                 ::shutdown(SSL_get_fd(req.ssl), SHUT_RDWR);
             res.status = 500;
@@ -406,8 +416,8 @@ struct FakeSefaz::State
                           QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ"))
                     + "<chNFe>" + keyAsked.toUtf8() + "</chNFe></retConsSitNFe>";
             else
-                ret = retHead("retConsSitNFe", versao, tpAmb, 100,
-                          QStringLiteral("Autorizado o uso da NF-e"))
+                ret = retHead("retConsSitNFe", versao, tpAmb, found->status,
+                          motivoDecisao(found->status))
                     + "<chNFe>" + keyAsked.toUtf8() + "</chNFe>" + found->protNFe
                     + "</retConsSitNFe>";
         } else if (r.operation == QLatin1String("retAutorizacao")) {
@@ -435,7 +445,8 @@ struct FakeSefaz::State
                 + "</retEnviNFe>";
         } else if (answer == Answer::Async || asyncLost || answer == Answer::AsyncNeverDone) {
             if (asyncLost)
-                protocols(notes, versao, true);
+                protocols(
+                    notes, versao, true, answer == Answer::AsyncDeniedThenDropAll ? 302 : 100);
             const QString nRec
                 = QStringLiteral("431000000%1").arg(requests.size(), 6, 10, QLatin1Char('0'));
             pending.insert(nRec, notes);

@@ -9,7 +9,8 @@
 // a batch taken for later processing (103, then 105, then the result), or
 // no answer at all (the connection closed after the request was read),
 // with or without authorising first. Its protocol-query service answers
-// for every note it authorised (100 with the protocol) and 217 otherwise.
+// for every note it authorised (100 with the protocol) or denied (302 with
+// the denial's protocol) and 217 otherwise.
 //
 //   testing_support::FakeSefaz sefaz(serverCert, serverKey, clientCa, schemas400);
 //   sefaz.SetAnswer(testing_support::FakeSefaz::Answer::Authorize);
@@ -56,6 +57,8 @@ public:
                        // query gets no answer, the query by key does
         AsyncThenDropAll, // as AsyncThenDrop, and the query by key gets no answer
         AsyncNeverDone, // 103 with a receipt, then 105 for ever; nothing authorised
+        AsyncDeniedThenDropAll, // 103 with a receipt, the notes denied (302, kept
+                                // for the query by key); no query gets an answer
     };
 
     // HTTPS with the given server certificate and key (PEM files), asking

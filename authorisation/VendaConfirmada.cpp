@@ -1,0 +1,673 @@
+// The storing of a confirmed sale: its record outside the tables before the
+// programme is asked, the confirmation calls, the sale's rows, and the file
+// of a sale the tables could not keep; at start, the records a stopped
+// program left behind.
+#include "authorisation/VendaConfirmada.h"
+
+#include "authorisation/FarmaciaPopular.h"
+#include "authorisation/ServicoSolicitacaoWS1.h"
+#include "authorisation/TelasAutorizacao.h"
+#include "datastore/Dados.h"
+#include "datastore/Funcoes.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/net/Http.h"
+#include "platform/soap/Envelope.h"
+#include "platform/sys/DurableFile.h"
+#include "platform/sys/Exception.h"
+#include "platform/sys/Formats.h"
+#include "platform/sys/Pausa.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/NumEdit.h"
+#include "shell/Aguarde.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+class TravaRegistro
+{
+public:
+    // Takes the hold of the record `arquivo`; Tomada() says whether it
+    // could (no other running copy holds it).
+    explicit TravaRegistro(const QString &arquivo)
+        : m_nome(QFile::encodeName(arquivo + QStringLiteral(".trava")))
+    {
+        m_fd = ::open(m_nome.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            m_ocupada = true;
+        }
+    }
+    ~TravaRegistro()
+    {
+        if (m_fd < 0)
+            return;
+        // The record gone, its lock file goes too (still held, so no other
+        // copy takes a lock that means nothing).
+        if (!QFileInfo::exists(QFile::decodeName(m_nome.chopped(6))))
+            ::unlink(m_nome.constData());
+        ::close(m_fd);
+    }
+    TravaRegistro(const TravaRegistro &) = delete;
+    TravaRegistro &operator=(const TravaRegistro &) = delete;
+    // Another running copy holds the record.
+    bool Ocupada() const { return m_ocupada; }
+
+private:
+    QByteArray m_nome;
+    int m_fd = -1;
+    bool m_ocupada = false;
+};
+
+namespace {
+
+const QString kQuebra = QStringLiteral("\r\n");
+
+// Only what a file name may hold of a number the programme gave.
+QString ParaNome(const QString &texto)
+{
+    QString r = texto;
+    r.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z]")));
+    return r.left(40);
+}
+
+QJsonObject ParaJson(const RegistroVenda &r)
+{
+    QJsonArray itens;
+    for (const ItemRegistrado &i : r.itens)
+        itens.append(QJsonObject {{QStringLiteral("ean"), i.ean}, {QStringLiteral("nome"), i.nome},
+            {QStringLiteral("qtdSolicitada"), i.qtdSolicitada},
+            {QStringLiteral("qtdDiaria"), i.qtdDiaria},
+            {QStringLiteral("qtdAutorizada"), i.qtdAutorizada},
+            {QStringLiteral("valorApresentacao"), i.valorApresentacao},
+            {QStringLiteral("valorMS"), i.valorMS},
+            {QStringLiteral("valorPaciente"), i.valorPaciente}});
+    QJsonObject o {{QStringLiteral("nuAutorizacao"), r.nuAutorizacao},
+        {QStringLiteral("documento"), r.documento}, {QStringLiteral("nfce"), r.nfce},
+        {QStringLiteral("chave"), r.chave}, {QStringLiteral("protocolo"), r.protocolo},
+        {QStringLiteral("data"), r.data.toString(Qt::ISODateWithMs)},
+        {QStringLiteral("cpfPaciente"), r.cpfPaciente},
+        {QStringLiteral("nomePaciente"), r.nomePaciente},
+        {QStringLiteral("crmMedico"), r.crmMedico}, {QStringLiteral("ufMedico"), r.ufMedico},
+        {QStringLiteral("nomeMedico"), r.nomeMedico},
+        {QStringLiteral("dataReceita"), r.dataReceita.toString(Qt::ISODate)},
+        {QStringLiteral("cpfVendedor"), r.cpfVendedor},
+        {QStringLiteral("nomeVendedor"), r.nomeVendedor}, {QStringLiteral("itens"), itens},
+        {QStringLiteral("confirmacaoEnviada"), r.confirmacaoEnviada}};
+    if (r.temNota)
+        o.insert(QStringLiteral("nota"),
+            QJsonObject {{QStringLiteral("numero"), r.nota.numero},
+                {QStringLiteral("chave"), r.nota.chave},
+                {QStringLiteral("emissao"), r.nota.emissao.toString(Qt::ISODateWithMs)},
+                {QStringLiteral("codigoNumerico"), r.nota.codigoNumerico},
+                {QStringLiteral("versao"), r.nota.versao},
+                {QStringLiteral("xmlAssinado"), QString::fromUtf8(r.nota.xmlAssinado)}});
+    return o;
+}
+
+RegistroVenda DeJson(const QJsonObject &o)
+{
+    const auto texto = [&o](const char *nome) { return o.value(QLatin1String(nome)).toString(); };
+    RegistroVenda r;
+    r.nuAutorizacao = texto("nuAutorizacao");
+    r.documento = texto("documento");
+    r.nfce = o.value(QStringLiteral("nfce")).toBool();
+    r.chave = texto("chave");
+    r.protocolo = texto("protocolo");
+    r.data = QDateTime::fromString(texto("data"), Qt::ISODateWithMs);
+    r.cpfPaciente = texto("cpfPaciente");
+    r.nomePaciente = texto("nomePaciente");
+    r.crmMedico = texto("crmMedico");
+    r.ufMedico = texto("ufMedico");
+    r.nomeMedico = texto("nomeMedico");
+    r.dataReceita = QDate::fromString(texto("dataReceita"), Qt::ISODate);
+    r.cpfVendedor = texto("cpfVendedor");
+    r.nomeVendedor = texto("nomeVendedor");
+    for (const QJsonValue &v : o.value(QStringLiteral("itens")).toArray()) {
+        const QJsonObject i = v.toObject();
+        const auto campo
+            = [&i](const char *nome) { return i.value(QLatin1String(nome)).toString(); };
+        r.itens << ItemRegistrado {campo("ean"), campo("nome"), campo("qtdSolicitada"),
+            campo("qtdDiaria"), campo("qtdAutorizada"), campo("valorApresentacao"),
+            campo("valorMS"), campo("valorPaciente")};
+    }
+    r.confirmacaoEnviada = o.value(QStringLiteral("confirmacaoEnviada")).toBool();
+    const QJsonObject nota = o.value(QStringLiteral("nota")).toObject();
+    r.temNota = !nota.isEmpty();
+    if (r.temNota) {
+        r.nota.numero = nota.value(QStringLiteral("numero")).toString();
+        r.nota.chave = nota.value(QStringLiteral("chave")).toString();
+        r.nota.emissao = QDateTime::fromString(
+            nota.value(QStringLiteral("emissao")).toString(), Qt::ISODateWithMs);
+        r.nota.codigoNumerico = nota.value(QStringLiteral("codigoNumerico")).toInt();
+        r.nota.versao = nota.value(QStringLiteral("versao")).toString();
+        r.nota.xmlAssinado = nota.value(QStringLiteral("xmlAssinado")).toString().toUtf8();
+    }
+    return r;
+}
+
+// What the sale's note holds of it: the items with a value, each with
+// its shares.
+QStringList ConteudoDaNota(const QList<ItemRegistrado> &itens)
+{
+    QStringList conteudo;
+    for (const ItemRegistrado &i : itens)
+        if (Currency::FromString(i.valorMS).ToDouble()
+                + Currency::FromString(i.valorPaciente).ToDouble()
+            > 0)
+            conteudo << i.ean + QLatin1Char('|') + i.valorMS + QLatin1Char('|') + i.valorPaciente;
+    return conteudo;
+}
+
+// Whether the tables hold the sale's rows (the program stopped after they
+// were stored, before its record was removed).
+bool VendaNasTabelas(const RegistroVenda &r)
+{
+    db::TTable *aut = Dm->TbAutorizacoes;
+    if (!aut->Active())
+        return false;
+    if (!r.nuAutorizacao.isEmpty()
+        && aut->Lookup(QStringLiteral("Nro_Autorizacao"), r.nuAutorizacao,
+                  QStringLiteral("Nro_Autorizacao"))
+               .isValid())
+        return true;
+    return !r.documento.isEmpty()
+        && aut->Lookup(QStringLiteral("Cupom_Fiscal;CPF_Paciente"),
+                  QVariantList {r.documento, r.cpfPaciente}, QStringLiteral("Nro_Autorizacao"))
+               .isValid();
+}
+
+// A sale the programme may have confirmed, left by a program that stopped:
+// kept with the sales that could not be stored, and shown.
+void MostraVendaInterrompida(const RegistroVenda &r)
+{
+    const QString resumo = QStringLiteral("Venda da autorização %1 interrompida durante a "
+                                          "confirmação no Farmácia Popular e não gravada no "
+                                          "banco de dados.")
+                               .arg(r.nuAutorizacao);
+    QString falhas;
+    const QString guardado = GuardaTextoVendaNaoGravada(r.nuAutorizacao, resumo,
+        TextoVendaNaoGravada(r, QDateTime::currentDateTime(),
+            QStringLiteral("o programa foi interrompido durante a confirmação da venda; ela pode "
+                           "ter sido confirmada no Farmácia Popular"),
+            QString(), false),
+        &falhas);
+    QString onde;
+    if (!guardado.isEmpty() && RemoveRegistroVenda(r))
+        onde = QStringLiteral("O registro da venda (autorização, paciente, itens e vendedor) foi "
+                              "guardado em: %1")
+                   .arg(QDir::toNativeSeparators(guardado));
+    else if (!guardado.isEmpty())
+        onde = QStringLiteral("O registro da venda foi guardado em: %1\r\nO arquivo %2 não pôde "
+                              "ser apagado e será mostrado novamente.")
+                   .arg(QDir::toNativeSeparators(guardado), QDir::toNativeSeparators(r.arquivo));
+    else
+        onde = QStringLiteral("O registro da venda continua em: %1 (%2)")
+                   .arg(QDir::toNativeSeparators(r.arquivo), falhas);
+    ui::ShowMessage(
+        QStringLiteral("A venda da autorização %1 (%2 nº %3, paciente %4) estava sendo "
+                       "confirmada quando o programa foi interrompido: ela pode ter "
+                       "sido confirmada no Farmácia Popular, mas não foi gravada no "
+                       "banco de dados.")
+            .arg(r.nuAutorizacao, r.nfce ? QStringLiteral("NFC-e") : QStringLiteral("cupom fiscal"),
+                r.documento, r.nomePaciente)
+        + kQuebra + onde + kQuebra
+        + QStringLiteral("Consulte a autorização no Farmácia Popular antes de refazer a venda."));
+}
+
+// Whether a failed call may have reached the programme, which may then
+// have acted on it without its answer being read.
+bool PodeTerChegado(const std::exception &e)
+{
+    // A fault is the programme's own answer: it did not take the request.
+    if (dynamic_cast<const soap::ESOAPFault *>(&e))
+        return false;
+    if (const auto *rede = dynamic_cast<const net::ENetError *>(&e))
+        return rede->RequestSent();
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The records
+
+QString PastaVendasEmConfirmacao()
+{
+    return QDir(sys::ProgramFolder()).filePath(QStringLiteral("VendasEmConfirmacao"));
+}
+
+void GravaRegistroVenda(RegistroVenda &registro)
+{
+    if (registro.arquivo.isEmpty()) {
+        const QString pasta = PastaVendasEmConfirmacao();
+        if (!QDir().mkpath(pasta))
+            throw sys::EInOutError(QStringLiteral("Não foi possível criar a pasta \"%1\".")
+                                       .arg(QDir::toNativeSeparators(pasta)));
+        // Named by the time, so the folder lists them in order.
+        const QString base
+            = QStringLiteral("Venda-%1-%2")
+                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmsszzz")),
+                      ParaNome(registro.nuAutorizacao));
+        QString nome = QDir(pasta).filePath(base + QStringLiteral(".json"));
+        for (int n = 2; QFileInfo::exists(nome); ++n)
+            nome = QDir(pasta).filePath(base + QStringLiteral("-%1.json").arg(n));
+        registro.arquivo = nome;
+    }
+    if (!registro.trava)
+        registro.trava = std::make_shared<TravaRegistro>(registro.arquivo);
+    sys::WriteFileDurably(
+        registro.arquivo, QJsonDocument(ParaJson(registro)).toJson(), {}, sys::Access::Private);
+}
+
+bool RemoveRegistroVenda(const RegistroVenda &registro)
+{
+    if (registro.arquivo.isEmpty())
+        return true;
+    if (!QFile::remove(registro.arquivo) && QFileInfo::exists(registro.arquivo))
+        return false;
+    // Gone for good, or a power cut could bring it back to the next start.
+    sys::SyncPath(QFileInfo(registro.arquivo).absolutePath());
+    return true;
+}
+
+QList<RegistroVenda> RegistrosVenda()
+{
+    QList<RegistroVenda> registros;
+    const QDir pasta(PastaVendasEmConfirmacao());
+    for (const QFileInfo &f :
+        pasta.entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        // A record another running copy works on is that copy's.
+        auto trava = std::make_shared<TravaRegistro>(f.absoluteFilePath());
+        if (trava->Ocupada() || !QFileInfo::exists(f.absoluteFilePath()))
+            continue;
+        QFile arquivo(f.absoluteFilePath());
+        RegistroVenda r;
+        if (arquivo.open(QIODevice::ReadOnly))
+            r = DeJson(QJsonDocument::fromJson(arquivo.readAll()).object());
+        r.arquivo = f.absoluteFilePath();
+        r.trava = trava;
+        registros << r;
+    }
+    return registros;
+}
+
+RegistroVenda RegistroComNotaDaVenda(const QString &cpf, const QList<ItemRegistrado> &itens)
+{
+    const QStringList conteudo = ConteudoDaNota(itens);
+    for (const RegistroVenda &r : RegistrosVenda())
+        if (r.temNota && !r.confirmacaoEnviada && r.cpfPaciente == cpf
+            && ConteudoDaNota(r.itens) == conteudo)
+            return r;
+    return RegistroVenda();
+}
+
+QString TextoVendaNaoGravada(const RegistroVenda &r, const QDateTime &quando, const QString &motivo,
+    const QString &cupomVinculado, bool confirmada)
+{
+    QString t = sys::DateTimeToStr(quando)
+        + (!confirmada
+                ? QStringLiteral(" -> VENDA TALVEZ CONFIRMADA NO FARMÁCIA POPULAR E NÃO GRAVADA NO "
+                                 "BANCO DE DADOS")
+                : QStringLiteral(" -> VENDA CONFIRMADA NO FARMÁCIA POPULAR E NÃO GRAVADA NO BANCO "
+                                 "DE DADOS"))
+        + kQuebra;
+    t += QStringLiteral("Motivo: ") + motivo + kQuebra;
+    t += QStringLiteral("Autorização: ") + r.nuAutorizacao + kQuebra;
+    t += (r.nfce ? QStringLiteral("NFC-e: ") : QStringLiteral("Cupom Fiscal: ")) + r.documento
+        + kQuebra;
+    if (r.nfce)
+        t += QStringLiteral("Chave: ") + r.chave + QStringLiteral(" Protocolo: ") + r.protocolo
+            + kQuebra;
+    t += QStringLiteral("Paciente: ") + r.cpfPaciente + QStringLiteral(" - ") + r.nomePaciente
+        + kQuebra;
+    t += QStringLiteral("Médico: CRM ") + r.crmMedico + QLatin1Char('/') + r.ufMedico
+        + QStringLiteral(" - ") + r.nomeMedico + kQuebra;
+    t += QStringLiteral("Data da Receita: ") + sys::DateToStr(r.dataReceita) + kQuebra;
+    t += QStringLiteral("Vendedor: ") + r.cpfVendedor + QStringLiteral(" - ") + r.nomeVendedor
+        + kQuebra;
+    t += QStringLiteral("Itens (EAN | Medicamento | Qtd. Solicitada | Qtd. Diária | Qtd. "
+                        "Autorizada | Valor Apresentação | Valor MS | Valor Paciente):")
+        + kQuebra;
+    for (const ItemRegistrado &i : r.itens)
+        t += QStringList {i.ean, i.nome, i.qtdSolicitada, i.qtdDiaria, i.qtdAutorizada,
+                 i.valorApresentacao, i.valorMS, i.valorPaciente}
+                 .join(QStringLiteral(" | "))
+            + kQuebra;
+    if (!confirmada)
+        t += QStringLiteral("Comprovante: não recebido") + kQuebra;
+    else
+        t += QStringLiteral("Comprovante:") + kQuebra
+            + QString(cupomVinculado).replace(QLatin1Char('@'), kQuebra) + kQuebra;
+    t += QStringLiteral("-- fim do registro da autorização ") + r.nuAutorizacao
+        + QStringLiteral(" --") + kQuebra;
+    return t;
+}
+
+QString GuardaTextoVendaNaoGravada(
+    const QString &nuAutorizacao, const QString &resumo, const QString &texto, QString *falhas)
+{
+    const QString nome
+        = QStringLiteral("VendasNaoGravadas/Venda-%1-%2.txt")
+              .arg(ParaNome(nuAutorizacao),
+                  QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    // Beside the program first; when its disk cannot take it, the user's
+    // own data folder, then the program's private temporary folder.
+    QStringList erros;
+    QString escrito;
+    sys::WriteToFirstPlace(
+        sys::PlacesToKeep(QDir(sys::ProgramFolder()).filePath(nome), nome, nome),
+        [&](const QString &arquivo) { escrito = sys::CreateFileDurably(arquivo, texto.toUtf8()); },
+        &erros);
+    // The log keeps one line of it, saying where the sale went.
+    try {
+        GravaLinhaLog(resumo
+            + (escrito.isEmpty()
+                    ? QStringLiteral(
+                          " O registro da venda não pôde ser guardado em nenhum arquivo: ")
+                        + erros.join(QStringLiteral("; "))
+                    : QStringLiteral(" Registro da venda guardado em: ")
+                        + QDir::toNativeSeparators(escrito)));
+    } catch (const std::exception &) {
+        // The record itself is what counts; the operator is told where.
+    }
+    if (escrito.isEmpty() && falhas)
+        *falhas = erros.join(QStringLiteral("; "));
+    return escrito;
+}
+
+void MostraVendasPendentes()
+{
+    for (const RegistroVenda &r : RegistrosVenda()) {
+        if (r.confirmacaoEnviada) {
+            if (VendaNasTabelas(r))
+                RemoveRegistroVenda(r);
+            else
+                MostraVendaInterrompida(r);
+        } else if (r.temNota) {
+            // Kept: the sale's next confirmation asks for the note first.
+            ui::ShowMessage(
+                QStringLiteral("A NFC-e nº %1 (chave de acesso %2) da venda ao paciente "
+                               "%3 foi enviada à SEFAZ, mas o resultado do envio não é "
+                               "conhecido.")
+                    .arg(r.nota.numero, r.nota.chave, r.nomePaciente)
+                + kQuebra
+                + QStringLiteral("Ao confirmar novamente essa venda (mesmo paciente e mesmos "
+                                 "itens), o programa consultará a situação da nota antes de "
+                                 "emitir outra."));
+        } else {
+            // Neither sent to the programme nor holding a note: nothing to keep.
+            RemoveRegistroVenda(r);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The counter window's part
+
+QList<ItemRegistrado> TFrmFarmaciaPopular::ItensDaVenda()
+{
+    QList<ItemRegistrado> itens;
+    TbTempMed->DisableControls();
+    for (TbTempMed->First(); !TbTempMed->Eof(); TbTempMed->Next())
+        itens << ItemRegistrado {TbTempMedEAN->AsString(), TbTempMedNome_Medicamento->AsString(),
+            TbTempMedQtd_Solicitada->AsString(), TbTempMedQtd_Diaria_Presc->AsString(),
+            TbTempMedQtd_Autorizada->AsString(),
+            TbTempMedValor_Apresentacao->AsCurrency().ToString(4),
+            TbTempMedValor_MS->AsCurrency().ToString(4),
+            TbTempMedValor_Paciente->AsCurrency().ToString(4)};
+    TbTempMed->EnableControls();
+    return itens;
+}
+
+RegistroVenda TFrmFarmaciaPopular::RegistroDaVenda(const QString &documento, bool nfce)
+{
+    RegistroVenda r;
+    r.nuAutorizacao = EdAutCodSolicitacao->Text();
+    r.documento = documento;
+    r.nfce = nfce;
+    r.chave = nfce ? ChaveNFCe : QString();
+    r.protocolo = nfce ? ProtocoloNFCe : QString();
+    r.data = QDateTime::currentDateTime();
+    r.cpfPaciente = EdPreCPFPaciente->Text();
+    r.nomePaciente = EdPreNomePaciente->Text();
+    r.crmMedico = EdPreCRMMedico->Text();
+    r.ufMedico = EdPreUFMedico->Text();
+    r.nomeMedico = EdPreNomeMedico->Text();
+    r.dataReceita = EdPreDtPrescricao->Date();
+    r.cpfVendedor = EdCPFVendedor->Text();
+    r.nomeVendedor = EdPreNomeVendedor->Text();
+    r.itens = ItensDaVenda();
+    return r;
+}
+
+void TFrmFarmaciaPopular::GuardaVendaEmConfirmacao(const QString &documento, bool nfce)
+{
+    RegistroVenda registro = RegistroDaVenda(documento, nfce);
+    // The same file as the note's record of this sale, when it has one.
+    registro.arquivo = m_registro.arquivo;
+    registro.trava = m_registro.trava;
+    registro.confirmacaoEnviada = true;
+    try {
+        GravaRegistroVenda(registro);
+    } catch (const std::exception &e) {
+        throw sys::EInOutError(QStringLiteral("O registro da venda não pôde ser gravado antes da "
+                                              "confirmação, que não foi enviada ao Farmácia "
+                                              "Popular: ")
+            + sys::MessageOf(e));
+    }
+    m_registro = registro;
+}
+
+void TFrmFarmaciaPopular::DescartaRegistroVenda()
+{
+    RemoveRegistroVenda(m_registro);
+    m_registro = RegistroVenda();
+}
+
+std::unique_ptr<ConfirmacaoRecebimentoDTO> TFrmFarmaciaPopular::ConfirmaVenda(
+    const QString &documento, bool nfce)
+{
+    // Whether a call that failed may have reached the programme: the sale
+    // may then be confirmed there, and its record must stay.
+    bool talvezRecebida = false;
+    const auto chama = [&talvezRecebida](auto &&chamada) {
+        return CallWithRetry([&]() -> decltype(chamada()) {
+            try {
+                return chamada();
+            } catch (const std::exception &e) {
+                talvezRecebida = talvezRecebida || PodeTerChegado(e);
+                throw;
+            }
+        });
+    };
+    try {
+        FrmAguarde->Mostra(kComunicandoServico);
+        // Written before the programme hears of the sale: a program that
+        // stops before the rows are stored leaves it for the next start.
+        GuardaVendaEmConfirmacao(documento, nfce);
+
+        std::shared_ptr<ServicoSolicitacaoWS> servico = GetServicoSolicitacaoWS(HR1);
+        UsuarioFarmaciaDTO usuario;
+        ConfirmacaoDTO confirmacao;
+        RecebimentoDTO pedidoRecebimento;
+
+        PreencheUsuario(usuario, EdCPFVendedor->Text(), EdSenhaVendedor->Text());
+
+        // The pre-authorisation already spent this request's number.
+        confirmacao.coSolicitacaoFarmacia
+            = ZerosEsquerda(Dm->TbConfigControle_Interno_FP->AsInteger(), 6);
+        confirmacao.nuAutorizacao = EdAutCodSolicitacao->Text();
+        confirmacao.nuCupomFiscal = documento;
+
+        sys::Pausa(2000);
+        std::unique_ptr<ConfirmacaoAutorizacaoDTO> autorizacao
+            = chama([&] { return servico->confirmarAutorizacao(confirmacao, usuario); });
+
+        pedidoRecebimento.nuAutorizacao = autorizacao->nuAutorizacao;
+        pedidoRecebimento.nuCupomFiscal = autorizacao->nuCupomFiscal;
+        // The same items, shared with the answer.
+        pedidoRecebimento.arrMedicamentoDTO = autorizacao->arrMedicamentoDTO;
+
+        sys::Pausa(3000);
+        std::unique_ptr<ConfirmacaoRecebimentoDTO> recebimento
+            = chama([&] { return servico->confirmarRecebimento(pedidoRecebimento, usuario); });
+
+        FrmAguarde->Esconde();
+        return recebimento;
+    } catch (const sys::EAbort &) {
+        FrmAguarde->Esconde();
+        throw;
+    } catch (const std::exception &e) {
+        FrmAguarde->Esconde();
+        QString mensagem = QStringLiteral("Ocorreu um Erro na Confirmação da Autorização.\r\n")
+            + kNaoConfirmada + kQuebra + kDescricaoErro + sys::MessageOf(e);
+        if (talvezRecebida)
+            mensagem += kQuebra
+                + QStringLiteral("A confirmação pode ter chegado ao Farmácia Popular sem que a "
+                                 "resposta fosse recebida: o registro da venda foi guardado e "
+                                 "será mostrado quando o programa for iniciado novamente.");
+        else
+            DescartaRegistroVenda();
+        ui::ShowMessage(mensagem);
+        if (!nfce) {
+            Dm->ECF->CancelaCupom();
+            Dm->ECF->Desativar();
+        }
+        sys::Abort();
+    }
+}
+
+bool TFrmFarmaciaPopular::GravaVendaConfirmada(const ConfirmacaoRecebimentoDTO &recebimento,
+    const QString &documento, bool nfce, const std::function<void()> &liberaImpressora)
+{
+    const QString nuAutorizacao = recebimento.nuAutorizacao;
+    const QDateTime agora = QDateTime::currentDateTime();
+    // The sale's rows go in together or not at all: half a sale in the
+    // table would read as a whole one later.
+    QString falhaGravacao;
+    try {
+        GravaItensAutorizacao(nuAutorizacao, documento, agora, nfce);
+    } catch (const sys::EAbort &) {
+        throw;
+    } catch (const std::exception &e) {
+        falhaGravacao = sys::MessageOf(e);
+    }
+    if (falhaGravacao.isEmpty()) {
+        DescartaRegistroVenda();
+        return true;
+    }
+
+    // The programme has the sale: it cannot be confirmed again, so its
+    // record is kept outside the tables, the receipt is still printed and
+    // the operator told what really happened.
+    QString falhasRegistro;
+    const QString registro = GuardaVendaNaoGravada(nuAutorizacao, documento, agora, nfce,
+        recebimento.cupomVinculado, falhaGravacao, &falhasRegistro);
+    // Kept in its own file: the record of the confirmation is done with.
+    // Kept nowhere: that record is the only one left, for the next start.
+    if (!registro.isEmpty())
+        DescartaRegistroVenda();
+    QString falhaImpressao;
+    try {
+        ImprimeComprovante(nfce, nuAutorizacao, recebimento.cupomVinculado, documento,
+            EdAutVlrMinistSaude->AsFloat(), EdAutVlrPaciente->AsFloat());
+    } catch (const sys::EAbort &) {
+        throw;
+    } catch (const std::exception &e) {
+        falhaImpressao = sys::MessageOf(e);
+        if (!nfce)
+            liberaImpressora();
+    }
+    QString mensagem = QStringLiteral("A autorização %1 foi CONFIRMADA no Farmácia Popular, mas a "
+                                      "venda não pôde ser gravada no banco de dados.\r\n")
+                           .arg(nuAutorizacao)
+        + kDescricaoErro + falhaGravacao + kQuebra;
+    if (!registro.isEmpty())
+        mensagem += QStringLiteral("O registro da venda (autorização, itens e comprovante) foi "
+                                   "guardado em: %1\r\n")
+                        .arg(QDir::toNativeSeparators(registro));
+    else
+        mensagem += QStringLiteral("O registro da venda não pôde ser guardado em nenhum arquivo "
+                                   "(%1): anote o número da autorização e os itens da venda.\r\n")
+                        .arg(falhasRegistro);
+    if (falhaImpressao.isEmpty())
+        mensagem += QStringLiteral("O comprovante foi impresso. Não refaça a venda.");
+    else
+        mensagem += QStringLiteral("O comprovante não pôde ser impresso: %1\r\nNão refaça a venda.")
+                        .arg(falhaImpressao);
+    ui::ShowMessage(mensagem);
+    return false;
+}
+
+void TFrmFarmaciaPopular::GravaItensAutorizacao(
+    const QString &nuAutorizacao, const QString &documento, const QDateTime &agora, bool nfce)
+{
+    db::TTable *aut = Dm->TbAutorizacoes;
+    db::TransactionScope transacao(*aut);
+    TbTempMed->DisableControls();
+    try {
+        TbTempMed->First();
+        while (!TbTempMed->Eof()) {
+            aut->Insert();
+            Dm->TbAutorizacoesNro_Autorizacao->SetAsString(nuAutorizacao);
+            Dm->TbAutorizacoesCupom_Fiscal->SetAsString(documento);
+            Dm->TbAutorizacoesCPF_Paciente->SetAsString(EdPreCPFPaciente->Text());
+            Dm->TbAutorizacoesNome_Paciente->SetAsString(MaiusculasAZ(EdPreNomePaciente->Text()));
+            Dm->TbAutorizacoesData_Autorizacao->SetAsDateTime(agora);
+            Dm->TbAutorizacoesTipo->SetAsString(QStringLiteral("Autorização"));
+            Dm->TbAutorizacoesEAN->SetAsString(TbTempMedEAN->AsString());
+            Dm->TbAutorizacoesMedicamento->SetAsString(TbTempMedNome_Medicamento->AsString());
+            Dm->TbAutorizacoesQtd_Autorizada->SetAsString(TbTempMedQtd_Autorizada->AsString());
+            Dm->TbAutorizacoesValor_Apresentacao->SetAsCurrency(
+                TbTempMedValor_Apresentacao->AsCurrency());
+            Dm->TbAutorizacoesValor_MS->SetAsCurrency(TbTempMedValor_MS->AsCurrency());
+            Dm->TbAutorizacoesValor_Paciente->SetAsCurrency(TbTempMedValor_Paciente->AsCurrency());
+            Dm->TbAutorizacoesCRM_Medico->SetAsString(EdPreCRMMedico->Text());
+            Dm->TbAutorizacoesNome_Medico->SetAsString(EdPreNomeMedico->Text());
+            Dm->TbAutorizacoesUF_Medico->SetAsString(EdPreUFMedico->Text());
+            Dm->TbAutorizacoesData_Prescricao->SetAsDate(EdPreDtPrescricao->Date());
+            Dm->TbAutorizacoesQtd_Solicitada->SetAsInteger(TbTempMedQtd_Solicitada->AsInteger());
+            Dm->TbAutorizacoesQtd_Diaria_Presc->SetAsInteger(
+                TbTempMedQtd_Diaria_Presc->AsInteger());
+            Dm->TbAutorizacoesCPF_Vendedor->SetAsString(EdCPFVendedor->Text());
+            Dm->TbAutorizacoesSenha_Vendedor->SetAsString(EdSenhaVendedor->Text());
+            Dm->TbAutorizacoesNome_Vendedor->SetAsString(EdPreNomeVendedor->Text());
+            Dm->TbAutorizacoesChave->SetAsString(nfce ? ChaveNFCe : QString());
+            Dm->TbAutorizacoesProtocolo->SetAsString(nfce ? ProtocoloNFCe : QString());
+            aut->Post();
+            TbTempMed->Next();
+        }
+        transacao.Commit();
+    } catch (...) {
+        DescartaPendente(aut);
+        TbTempMed->EnableControls();
+        throw;
+    }
+    TbTempMed->EnableControls();
+}
+
+QString TFrmFarmaciaPopular::GuardaVendaNaoGravada(const QString &nuAutorizacao,
+    const QString &documento, const QDateTime &agora, bool nfce, const QString &cupomVinculado,
+    const QString &motivo, QString *falhas)
+{
+    RegistroVenda registro = RegistroDaVenda(documento, nfce);
+    registro.nuAutorizacao = nuAutorizacao;
+    registro.confirmacaoEnviada = true;
+    return GuardaTextoVendaNaoGravada(nuAutorizacao,
+        QStringLiteral("Venda da autorização %1 confirmada no Farmácia Popular e não gravada no "
+                       "banco de dados: %2")
+            .arg(nuAutorizacao, motivo),
+        TextoVendaNaoGravada(registro, agora, motivo, cupomVinculado), falhas);
+}

@@ -1,0 +1,525 @@
+// The sale's record outside the tables: written before the programme is
+// asked to confirm the sale, removed once its rows are stored or the
+// programme surely did not confirm it, kept when the programme may have
+// confirmed it without its answer being read, and shown at the next start
+// when the program stopped in between. The crash layer cuts a sale at each
+// of its file events: afterwards the sale's rows are all there, or its
+// record is and the next start tells of it; never neither.
+#include "tests/authorisation/CounterFixture.h"
+#include "tests/db/PowerCutRun.h"
+#include "tests/ecf/EcfTestSupport.h"
+
+#include "authorisation/VendaConfirmada.h"
+#include "platform/sys/Pausa.h"
+#include "platform/sys/ProgramFolder.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <dlfcn.h>
+#include <vector>
+
+using namespace counter_test;
+
+namespace {
+
+const QString kPergunta = QStringLiteral("Confirmar Autorização e Efetivar Venda?");
+const QString kNu = QStringLiteral("201400000012345");
+const QString kSucesso = QStringLiteral("Autorização Confirmada com Sucesso! ") + kNu;
+const QString kErroConfirmacao = QStringLiteral("Ocorreu um Erro na Confirmação da Autorização.\r\n"
+                                                "AUTORIZAÇÃO NÃO SERÁ CONFIRMADA.\r\n"
+                                                "Descrição do Erro: ");
+const QString kTalvezRecebida
+    = QStringLiteral("\r\nA confirmação pode ter chegado ao Farmácia Popular sem que a resposta "
+                     "fosse recebida: o registro da venda foi guardado e será mostrado quando o "
+                     "programa for iniciado novamente.");
+
+// What the next start tells of sale kNu, documented by coupon `cupom`,
+// kept in `arquivo`.
+QString MensagemDoInicio(const QString &cupom, const QString &arquivo)
+{
+    return "A venda da autorização " + kNu + " (cupom fiscal nº " + cupom
+        + ", paciente Maria da Conceição) estava sendo confirmada quando o programa foi "
+          "interrompido: ela pode ter sido confirmada no Farmácia Popular, mas não foi gravada no "
+          "banco de dados.\r\nO registro da venda (autorização, paciente, itens e vendedor) foi "
+          "guardado em: "
+        + arquivo + "\r\nConsulte a autorização no Farmácia Popular antes de refazer a venda.";
+}
+
+// Makes the child's temporary folder the one the crash layer watches,
+// before the fixture makes its folders in it.
+struct PastaDoCorte
+{
+    PastaDoCorte()
+    {
+        if (qEnvironmentVariableIsSet("TRAMELA_POWERCUT_DIR"))
+            qputenv("TMPDIR", qgetenv("TRAMELA_POWERCUT_DIR"));
+    }
+};
+
+class SaleRecord : private PastaDoCorte, public ThreeItemSaleTest
+{
+protected:
+    void SetUp() override
+    {
+        CounterTest::SetUp();
+        sys::SetSleeper([](int) {});
+        CadastrosDaVenda(QStringLiteral("78910000010"));
+        // The fiscal coupon on the text printer, a file of the program folder.
+        Dm->TbConfig->First();
+        Dm->TbConfig->Edit();
+        Dm->TbConfigModelo_ECF->SetAsString(QStringLiteral("Não Fiscal"));
+        Dm->TbConfigPorta_ECF->SetAsString(QStringLiteral("CUPOM.TXT"));
+        Dm->TbConfigForma_PG_ECF->SetAsString(QStringLiteral("02"));
+        Dm->TbConfigImprimir_Cupom_Eletronico->SetAsString(QStringLiteral("N"));
+        Dm->TbConfig->Post();
+        ecf_test::UsaRelogio(*Dm->ECF, relogio);
+        Dm->ConfiguraECF();
+        Dm->ECF->Ativar();
+        Dm->ECF->ProgramaFormaPagamento(QStringLiteral("FARMACIA POPULAR"), true, QString());
+        Dm->ECF->Desativar();
+        Abre();
+    }
+
+    void TearDown() override
+    {
+        sys::SetSleeper({});
+        CounterTest::TearDown();
+    }
+
+    void PreAutoriza()
+    {
+        Ativa();
+        Cabecalho();
+        PreAutorizaItens(kNu);
+    }
+
+    static FakeReply Recebimento(const QString &codigo = QStringLiteral("00R"))
+    {
+        return FakeReply(FakeConfirmacaoRecebimento(codigo,
+            QStringLiteral("Recebimento registrado"), kNu,
+            QStringLiteral("FARMACIA POPULAR@AUTORIZACAO: %1@").arg(kNu)));
+    }
+
+    static FakeReply Autorizacao()
+    {
+        return FakeReply(FakeConfirmacaoAutorizacao(kNu, QStringLiteral("000001"),
+            {FakeMedicamentoAutorizado(QStringLiteral("x"), 1, 0, 0, "CONF1")}));
+    }
+
+    // Rows of sale kNu in the tables.
+    int Linhas()
+    {
+        int n = 0;
+        db::TTable *t = Dm->TbAutorizacoes;
+        for (t->First(); !t->Eof(); t->Next())
+            n += Dm->TbAutorizacoesNro_Autorizacao->AsString() == kNu ? 1 : 0;
+        return n;
+    }
+
+    // The sales kept as not stored beside the program.
+    QStringList NaoGravadas() const
+    {
+        return QDir(pasta.File(QStringLiteral("VendasNaoGravadas"))).entryList(QDir::Files);
+    }
+
+    // The child's part of the cut test: the sale, telling on its standard
+    // output where it runs and the crash layer's count of file events at
+    // its start, when the programme is asked and when it answers "00R".
+    void VendeSobOCorte();
+
+    std::shared_ptr<ecf_test::Relogio> relogio = std::make_shared<ecf_test::Relogio>();
+};
+
+long EventosDoCorte()
+{
+    using Contador = long (*)();
+    const auto contador = reinterpret_cast<Contador>(dlsym(RTLD_DEFAULT, "tramela_powercut_events"));
+    return contador ? contador() : -1;
+}
+
+void Diz(const QString &linha)
+{
+    std::printf("venda: %s\n", linha.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void SaleRecord::VendeSobOCorte()
+{
+    Diz(QStringLiteral("pasta ") + pasta.Path());
+    PreAutoriza();
+    svc.OnConfirmacaoAutorizacao(FakeReply::Handler([](const FakeRequest &) {
+        Diz(QStringLiteral("confirmacao %1").arg(EventosDoCorte()));
+        return Autorizacao();
+    }));
+    svc.OnConfirmacaoRecebimento(FakeReply::Handler([](const FakeRequest &) {
+        Diz(QStringLiteral("00R %1").arg(EventosDoCorte()));
+        return Recebimento();
+    }));
+    DialogScript script;
+    script.Yes().Ok();
+    Diz(QStringLiteral("inicio %1").arg(EventosDoCorte()));
+    Confirma();
+    Diz(QStringLiteral("fim %1").arg(EventosDoCorte()));
+    EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
+}
+
+} // namespace
+
+// How the confirmation calls end decides the record: the programme that
+// answered (a fault, or a code other than "00R") surely did not confirm
+// the sale, nor did it when no connection could be made; rows stored make
+// the record needless. A request that reached the programme and lost its
+// answer keeps the record, and the message says so.
+TEST_F(SaleRecord, RecordStaysOnlyWhenTheProgrammeMayHaveConfirmedTheSale)
+{
+    struct Caso
+    {
+        const char *nome;
+        std::function<void()> servico;
+        QString mensagem; // the message's start after the question
+        bool guardado; // the record stays
+        int linhas;
+    };
+    const QString semConexao = QStringLiteral("http://127.0.0.1:1/farmaciapopular-autorizador/"
+                                              "services/ServicoSolicitacaoWS");
+    const Caso casos[] = {
+        {"confirmada e gravada", [] {}, kSucesso, false, 3},
+        {"recusada pelo programa", [this] {
+             svc.OnConfirmacaoRecebimento(Recebimento(QStringLiteral("01R")));
+         },
+            QStringLiteral("Ocorreu um Erro na Confirmação da Autorização. Refaça todo o "
+                           "Procedimento. Retorno DataSus - Código Retorno: 01R Status: "
+                           "Recebimento registrado"),
+            false, 0},
+        {"falha respondida pelo programa",
+            [this] { svc.FailTimes(QStringLiteral("confirmarAutorizacao"), 3); },
+            kErroConfirmacao + "Falha simulada 3", false, 0},
+        {"sem conexão", [&] { janela->HR1->SetURL(semConexao); },
+            kErroConfirmacao + "Não foi possível conectar ao servidor (" + semConexao + ").", false,
+            0},
+        {"resposta perdida", [this] {
+             svc.FailTimes(QStringLiteral("confirmarRecebimento"), 3, FakeReply::Drop());
+         },
+            kErroConfirmacao + "A conexão com o servidor foi interrompida", true, 0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        janela->hide();
+        janela->HR1->SetURL(svc.Url());
+        Dm->TbAutorizacoes->EmptyDataSet();
+        Abre();
+        PreAutoriza();
+        svc.OnConfirmacaoAutorizacao(Autorizacao());
+        svc.OnConfirmacaoRecebimento(Recebimento());
+        c.servico();
+        DialogScript script;
+        script.Yes().Ok();
+        Confirma();
+        ASSERT_EQ(script.Texts().size(), 2);
+        const QString mensagem = script.Texts()[1];
+        EXPECT_TRUE(mensagem.startsWith(c.mensagem)) << mensagem.toStdString();
+        EXPECT_EQ(mensagem.endsWith(kTalvezRecebida), c.guardado) << mensagem.toStdString();
+        EXPECT_EQ(Linhas(), c.linhas);
+        const QStringList registros = RegistrosEmConfirmacao();
+        ASSERT_EQ(registros.size(), c.guardado ? 1 : 0);
+        if (!c.guardado)
+            continue;
+        // The record holds the sale, for the user alone.
+        const QString arquivo = pasta.File("VendasEmConfirmacao/" + registros[0]);
+        EXPECT_EQ(QFileInfo(arquivo).permissions(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString json = QString::fromUtf8(f.readAll());
+        for (const QString &parte : {"\"nuAutorizacao\": \"" + kNu + "\"",
+                 "\"cpfPaciente\": \"" + kCpfPaciente + "\"", "\"ean\": \"" + ean2 + "\"",
+                 "\"cpfVendedor\": \"" + kCpfVendedor + "\"",
+                 QStringLiteral("\"confirmacaoEnviada\": true")})
+            EXPECT_TRUE(json.contains(parte)) << parte.toStdString();
+        EXPECT_FALSE(json.contains(QStringLiteral("abc123"))); // no seller's password
+
+        // The next start tells of it and keeps it with the sales not stored.
+        const QList<FakeRequest> pedidos = svc.Requests(QStringLiteral("confirmarAutorizacao"));
+        ASSERT_FALSE(pedidos.isEmpty());
+        const QString cupom = pedidos[0].in0.Text("nuCupomFiscal");
+        DialogScript inicio;
+        inicio.Ok();
+        MostraVendasPendentes();
+        ASSERT_EQ(NaoGravadas().size(), 1);
+        const QString guardado = pasta.File("VendasNaoGravadas/" + NaoGravadas()[0]);
+        EXPECT_EQ(inicio.Texts(), QStringList {MensagemDoInicio(cupom, guardado)});
+        EXPECT_EQ(RegistrosEmConfirmacao(), QStringList());
+        EXPECT_TRUE(RegistroDaVenda(guardado, pasta.Path(), kNu, "Cupom Fiscal: " + cupom));
+        QFile g(guardado);
+        ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+        const QString texto = QString::fromUtf8(g.readAll());
+        EXPECT_TRUE(texto.contains(
+            " -> VENDA TALVEZ CONFIRMADA NO FARMÁCIA POPULAR E NÃO GRAVADA NO BANCO DE DADOS\r\n"
+            "Motivo: o programa foi interrompido durante a confirmação da venda; ela pode ter "
+            "sido confirmada no Farmácia Popular\r\n"))
+            << texto.toStdString();
+        EXPECT_TRUE(texto.endsWith("Comprovante: não recebido\r\n-- fim do registro da autorização "
+            + kNu + " --\r\n"));
+        EXPECT_TRUE(LinhasDoLog().last().endsWith(
+            " -> Venda da autorização " + kNu
+            + " interrompida durante a confirmação no Farmácia Popular e não gravada no banco de "
+              "dados. Registro da venda guardado em: "
+            + guardado));
+        // Told once: the next start has nothing to say.
+        DialogScript depois;
+        MostraVendasPendentes();
+        EXPECT_EQ(depois.Texts(), QStringList());
+    }
+}
+
+// What the start does with each kind of record a stopped program left: a
+// sale whose rows were stored goes without a word; a sale the programme
+// may have confirmed is told and kept with the sales not stored; a note
+// whose outcome is unknown is told and stays for the sale's next
+// confirmation.
+TEST_F(SaleRecord, StartTellsOfEachRecordLeftBehind)
+{
+    // A sale stored before the program stopped.
+    PreAutoriza();
+    svc.OnConfirmacaoAutorizacao(Autorizacao());
+    svc.OnConfirmacaoRecebimento(Recebimento());
+    {
+        DialogScript script;
+        script.Yes().Ok();
+        Confirma();
+        ASSERT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
+    }
+    RegistroVenda base;
+    base.nuAutorizacao = kNu;
+    base.documento = QStringLiteral("000001");
+    base.cpfPaciente = kCpfPaciente;
+    base.nomePaciente = QStringLiteral("Maria da Conceição");
+    struct Caso
+    {
+        const char *nome;
+        std::function<void(RegistroVenda &)> prepara;
+        std::function<QString(const QString &guardado)> mensagem; // empty: none
+        bool fica; // the record stays where it is
+        int naoGravadas; // files kept as not stored afterwards
+    };
+    const Caso casos[] = {
+        {"linhas gravadas", [](RegistroVenda &r) { r.confirmacaoEnviada = true; },
+            [](const QString &) { return QString(); }, false, 0},
+        {"talvez confirmada",
+            [](RegistroVenda &r) {
+                r.confirmacaoEnviada = true;
+                r.nuAutorizacao = QStringLiteral("201400000099999");
+                r.documento = QStringLiteral("000009");
+            },
+            [](const QString &g) {
+                return QString(MensagemDoInicio(QStringLiteral("000009"), g))
+                    .replace(kNu, QStringLiteral("201400000099999"));
+            },
+            false, 1},
+        {"NFC-e sem resultado",
+            [](RegistroVenda &r) {
+                r.nfce = true;
+                r.temNota = true;
+                r.nota.numero = QStringLiteral("42");
+                r.nota.chave = QString(44, QLatin1Char('4'));
+            },
+            [](const QString &) {
+                return "A NFC-e nº 42 (chave de acesso " + QString(44, QLatin1Char('4'))
+                    + ") da venda ao paciente Maria da Conceição foi enviada à SEFAZ, mas o "
+                      "resultado do envio não é conhecido.\r\nAo confirmar novamente essa venda "
+                      "(mesmo paciente e mesmos itens), o programa consultará a situação da nota "
+                      "antes de emitir outra.";
+            },
+            true, 0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (const QString &f : NaoGravadas())
+            QFile::remove(pasta.File("VendasNaoGravadas/" + f));
+        RegistroVenda r = base;
+        c.prepara(r);
+        GravaRegistroVenda(r);
+        r.trava.reset(); // as when the program that wrote it stopped
+        DialogScript script;
+        const QString esperada = c.mensagem(QString());
+        if (!esperada.isEmpty())
+            script.Ok();
+        MostraVendasPendentes();
+        ASSERT_EQ(NaoGravadas().size(), c.naoGravadas);
+        const QString guardado = c.naoGravadas ? pasta.File("VendasNaoGravadas/" + NaoGravadas()[0])
+                                               : QString();
+        EXPECT_EQ(script.Texts(),
+            esperada.isEmpty() ? QStringList() : QStringList {c.mensagem(guardado)});
+        EXPECT_EQ(QFileInfo::exists(r.arquivo), c.fica);
+        QFile::remove(r.arquivo);
+    }
+}
+
+// Another copy of the program, running on the same folder, is confirming a
+// sale: its record is that copy's, and a copy starting meanwhile neither
+// tells of it nor takes it away. Once that copy has stopped, the next start
+// does.
+TEST_F(SaleRecord, RecordOfAnotherRunningCopyIsLeftAlone)
+{
+    RegistroVenda r;
+    r.nuAutorizacao = kNu;
+    r.documento = QStringLiteral("000001");
+    r.cpfPaciente = kCpfPaciente;
+    r.nomePaciente = QStringLiteral("Maria da Conceição");
+    r.confirmacaoEnviada = true;
+    GravaRegistroVenda(r);
+    const QString arquivo = r.arquivo;
+    r.trava.reset();
+
+    // The other copy's hold, by another process.
+    QProcess outra;
+    outra.start(QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+            QStringLiteral("exec 9>>\"$1\" && flock -x 9 && echo tomada && exec sleep 60"),
+            QStringLiteral("sh"), arquivo + QStringLiteral(".trava")});
+    ASSERT_TRUE(outra.waitForReadyRead(30000));
+    ASSERT_EQ(outra.readLine().trimmed(), QByteArray("tomada"));
+    {
+        DialogScript script;
+        MostraVendasPendentes();
+        EXPECT_EQ(script.Texts(), QStringList());
+        EXPECT_TRUE(QFileInfo::exists(arquivo));
+        EXPECT_EQ(NaoGravadas(), QStringList());
+    }
+    outra.kill();
+    outra.waitForFinished();
+
+    DialogScript script;
+    script.Ok();
+    MostraVendasPendentes();
+    ASSERT_EQ(NaoGravadas().size(), 1);
+    EXPECT_EQ(script.Texts(),
+        QStringList {
+            MensagemDoInicio("000001", pasta.File("VendasNaoGravadas/" + NaoGravadas()[0]))});
+    EXPECT_FALSE(QFileInfo::exists(arquivo));
+    EXPECT_FALSE(QFileInfo::exists(arquivo + QStringLiteral(".trava")));
+}
+
+// The sale cut by the crash layer at each of its file events, from the
+// press of Confirm to its end: when the programme had answered "00R"
+// before the cut, the sale's three rows are in the tables or its record
+// is, and the next start tells of it and keeps it with the sales not
+// stored; rows are never half there.
+TEST_F(SaleRecord, ACutAtAnyFileEventOfTheSaleLeavesTheRowsOrTheRecord)
+{
+    if (qEnvironmentVariableIsSet("TRAMELA_POWERCUT_DIR")) {
+        VendeSobOCorte();
+        return;
+    }
+    // This test's tables and windows are not needed: each run is checked
+    // on its own folder.
+    CounterTest::TearDown();
+
+    struct Relato
+    {
+        QString pasta;
+        long inicio = -1, confirmacao = -1, resposta = -1, fim = -1;
+    };
+    const auto le = [](const dbtest::CutRun &c) {
+        Relato r;
+        for (const QString &l : c.lines) {
+            const QString linha = l.section(QStringLiteral("venda: "), 1);
+            const QString valor = linha.section(QLatin1Char(' '), 1);
+            if (linha.startsWith(QStringLiteral("pasta ")))
+                r.pasta = valor;
+            else if (linha.startsWith(QStringLiteral("inicio ")))
+                r.inicio = valor.toLong();
+            else if (linha.startsWith(QStringLiteral("confirmacao ")))
+                r.confirmacao = valor.toLong();
+            else if (linha.startsWith(QStringLiteral("00R ")))
+                r.resposta = valor.toLong();
+            else if (linha.startsWith(QStringLiteral("fim ")))
+                r.fim = valor.toLong();
+        }
+        return r;
+    };
+    QTemporaryDir base;
+    const auto corrida = [&](long corteEm) {
+        dbtest::CutRun c;
+        c.program = QCoreApplication::applicationFilePath();
+        c.arguments = QStringList {QStringLiteral(
+            "--gtest_filter=SaleRecord.ACutAtAnyFileEventOfTheSaleLeavesTheRowsOrTheRecord")};
+        c.folder = base.filePath(QStringLiteral("corte-%1").arg(corteEm));
+        QDir().mkpath(c.folder);
+        c.cutAt = corteEm;
+        c.crash = true;
+        return c;
+    };
+
+    // A run without a cut counts the events and shows the sale whole.
+    std::vector<dbtest::CutRun> contagem {corrida(0)};
+    dbtest::RunCuts(contagem);
+    ASSERT_EQ(contagem[0].error, QString());
+    const Relato inteiro = le(contagem[0]);
+    ASSERT_GT(inteiro.inicio, 0) << contagem[0].lines.join('\n').toStdString();
+    ASSERT_GT(inteiro.resposta, inteiro.inicio);
+    ASSERT_GT(inteiro.fim, inteiro.resposta);
+
+    std::vector<dbtest::CutRun> cortes;
+    for (long e = inteiro.inicio + 1; e <= inteiro.fim; ++e)
+        cortes.push_back(corrida(e));
+    dbtest::RunCuts(cortes);
+
+    int depoisDoR = 0, comLinhas = 0, comRegistro = 0;
+    for (const dbtest::CutRun &c : cortes) {
+        SCOPED_TRACE(QStringLiteral("corte no evento %1").arg(c.cutAt).toStdString());
+        ASSERT_EQ(c.error, QString());
+        const Relato r = le(c);
+        // Every run is the same up to its cut.
+        ASSERT_EQ(r.inicio, inteiro.inicio);
+        ASSERT_FALSE(r.pasta.isEmpty());
+        EXPECT_EQ(r.fim, -1); // cut before the end
+
+        // The next start, on the run's folder.
+        sys::SetProgramFolder(r.pasta);
+        dm = std::make_unique<TDm>();
+        const int linhas = Linhas();
+        const QStringList registros
+            = QDir(r.pasta + "/VendasEmConfirmacao").entryList({QStringLiteral("*.json")}, QDir::Files);
+        EXPECT_TRUE(linhas == 0 || linhas == 3) << linhas;
+        if (r.resposta >= 0) {
+            ++depoisDoR;
+            EXPECT_TRUE(linhas == 3 || registros.size() == 1)
+                << "programme answered 00R, " << linhas << " rows, " << registros.size()
+                << " records";
+        }
+        if (r.confirmacao < 0) {
+            EXPECT_EQ(linhas, 0);
+        }
+        comLinhas += linhas == 3 ? 1 : 0;
+        const bool contar = linhas != 3 && registros.size() == 1;
+        comRegistro += contar ? 1 : 0;
+        DialogScript script;
+        if (contar)
+            script.Ok();
+        MostraVendasPendentes();
+        const QStringList naoGravadas
+            = QDir(r.pasta + "/VendasNaoGravadas").entryList(QDir::Files);
+        if (contar) {
+            ASSERT_EQ(naoGravadas.size(), 1);
+            const QString guardado = r.pasta + "/VendasNaoGravadas/" + naoGravadas[0];
+            EXPECT_EQ(script.Texts(), QStringList {MensagemDoInicio("000001", guardado)});
+            EXPECT_TRUE(RegistroDaVenda(guardado, r.pasta, kNu, "Cupom Fiscal: 000001"));
+        } else {
+            EXPECT_EQ(script.Texts(), QStringList());
+            EXPECT_EQ(naoGravadas, QStringList());
+        }
+        // The record is done with either way.
+        EXPECT_EQ(QDir(r.pasta + "/VendasEmConfirmacao").entryList({QStringLiteral("*.json")}, QDir::Files),
+            QStringList());
+        dm.reset();
+        sys::SetProgramFolder(pasta.Path());
+    }
+    // The cuts fell on both sides of the commit after the programme's answer.
+    EXPECT_GT(depoisDoR, 0);
+    EXPECT_GT(comLinhas, 0);
+    EXPECT_GT(comRegistro, 0);
+}
