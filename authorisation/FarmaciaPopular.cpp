@@ -1094,7 +1094,7 @@ void TFrmFarmaciaPopular::EfetivaAutorizacao()
     m_registro = RegistroVenda();
     const auto solta = qScopeGuard([this] { m_registro = RegistroVenda(); });
 
-    // 1. The sale document, before anything is confirmed.
+    // The sale document, before anything is confirmed.
     QString documento;
     ChaveNFCe.clear();
     ProtocoloNFCe.clear();
@@ -1105,10 +1105,10 @@ void TFrmFarmaciaPopular::EfetivaAutorizacao()
         documento = EmiteCupomFiscal();
     }
 
-    // 2. The two confirmation calls.
+    // The two confirmation calls.
     const std::unique_ptr<ConfirmacaoRecebimentoDTO> recebimento = ConfirmaVenda(documento, nfce);
 
-    // 3. The outcome. Once the programme has answered the sale is
+    // The outcome. Once the programme has answered the sale is
     // confirmed there, so a failure from here on never cancels its coupon:
     // a receipt left open is closed, so the next sale can open its coupon,
     // and the printer is released.
@@ -1122,23 +1122,21 @@ void TFrmFarmaciaPopular::EfetivaAutorizacao()
         }
         ecf->Desativar();
     };
-    // Once the programme has answered "00R" the sale cannot be confirmed
-    // again: a later failure says so instead of asking for a new try.
-    bool confirmada = false;
+    if (recebimento->codigoRetorno != QStringLiteral("00R")) {
+        // The programme refused the sale: nothing of it is kept.
+        DescartaRegistroVenda();
+        ui::ShowMessage(QStringLiteral("Ocorreu um Erro na Confirmação da Autorização. Refaça "
+                                       "todo o Procedimento. Retorno DataSus - Código "
+                                       "Retorno: ")
+            + recebimento->codigoRetorno + QStringLiteral(" Status: ")
+            + recebimento->statusRecebimento);
+        return;
+    }
+    // The programme has answered "00R": the sale cannot be confirmed again,
+    // so a later failure says so instead of asking for a new try.
     bool gravada = false;
     try {
-        if (recebimento->codigoRetorno != QStringLiteral("00R")) {
-            // The programme refused the sale: nothing of it is kept.
-            DescartaRegistroVenda();
-            ui::ShowMessage(QStringLiteral("Ocorreu um Erro na Confirmação da Autorização. Refaça "
-                                           "todo o Procedimento. Retorno DataSus - Código "
-                                           "Retorno: ")
-                + recebimento->codigoRetorno + QStringLiteral(" Status: ")
-                + recebimento->statusRecebimento);
-            return;
-        }
         const QString nuAutorizacao = recebimento->nuAutorizacao;
-        confirmada = true;
         if (!GravaVendaConfirmada(*recebimento, documento, nfce, liberaImpressora))
             return;
         gravada = true;
@@ -1155,19 +1153,12 @@ void TFrmFarmaciaPopular::EfetivaAutorizacao()
             liberaImpressora();
     } catch (const std::exception &e) {
         FrmAguarde->Esconde();
-        if (confirmada)
-            ui::ShowMessage(QStringLiteral("A autorização %1 foi CONFIRMADA no Farmácia Popular%2, "
-                                           "mas ocorreu um Erro em seguida:\r\n")
-                                .arg(recebimento->nuAutorizacao,
-                                    gravada ? QStringLiteral(" e a venda foi gravada") : QString())
-                + kDescricaoErro + sys::MessageOf(e) + QStringLiteral("\r\nNão refaça a venda."));
-        else
-            ui::ShowMessage(
-                QStringLiteral(
-                    "Ocorreu um Erro na Comunicação com o DataSus.\r\nVerifique se sua conexão com "
-                    "a Internet está ativa ou Servidor DataSus pode estar fora do ar.\r\nTente "
-                    "Confimar Autorização após alguns instantes.\r\n")
-                + kDescricaoErro + sys::MessageOf(e));
+        ui::ShowMessage(MensagemFeitoMas(
+            QStringLiteral("A autorização %1 foi CONFIRMADA no Farmácia Popular%2")
+                .arg(recebimento->nuAutorizacao,
+                    gravada ? QStringLiteral(" e a venda foi gravada") : QString()),
+            QStringLiteral("ocorreu um Erro em seguida:"), sys::MessageOf(e), {},
+            Seguimento::NaoRefacaVenda));
         // The programme has confirmed the sale: its coupon stays.
         if (!nfce)
             liberaImpressora();

@@ -2,6 +2,7 @@
 // patient and the item list, signed, validated, sent to the state's tax
 // authority, filed by month and printed on the receipt printer.
 #include "authorisation/FarmaciaPopular.h"
+#include "authorisation/TelasAutorizacao.h"
 
 #include "datastore/Dados.h"
 #include "datastore/Funcoes.h"
@@ -24,7 +25,6 @@
 namespace {
 
 const QString kQuebra = QStringLiteral("\r\n");
-const QString kDescricaoErroNFCe = QStringLiteral("Descrição do Erro: ");
 
 // A settings text read as a whole number, as the note needs it; anything
 // else stops the note with the field named.
@@ -312,7 +312,7 @@ void TFrmFarmaciaPopular::EmiteNFCe()
                 ? acbr->NotasFiscais.Items(0).ErroValidacao
                 : QString();
             ui::ShowMessage(QStringLiteral("Ocorreu um Erro na NFC-e:") + kQuebra
-                + QStringLiteral("Erro: ") + erroValidacao + kQuebra + kDescricaoErroNFCe
+                + QStringLiteral("Erro: ") + erroValidacao + kQuebra + kDescricaoErro
                 + sys::MessageOf(e));
             devolveBotoes();
             sys::Abort();
@@ -340,7 +340,7 @@ void TFrmFarmaciaPopular::EmiteNFCe()
             // Refused: nothing of this note is left to ask about.
             DescartaRegistroVenda();
             ui::ShowMessage(QStringLiteral("Ocorreu um Erro no Envio da NFC-e:") + kQuebra
-                + kDescricaoErroNFCe + status + QStringLiteral(" - ") + motivo);
+                + kDescricaoErro + status + QStringLiteral(" - ") + motivo);
             devolveBotoes();
             sys::Abort();
         }
@@ -364,7 +364,7 @@ void TFrmFarmaciaPopular::EmiteNFCe()
             + kQuebra
             + QStringLiteral("Ao confirmar a venda novamente, a situação da NFC-e será consultada "
                              "por essa chave antes que outra nota seja emitida.")
-            + kQuebra + kDescricaoErroNFCe + sys::MessageOf(e));
+            + kQuebra + kDescricaoErro + sys::MessageOf(e));
         devolveBotoes();
         sys::Abort();
     } catch (const sys::EAbort &) {
@@ -378,7 +378,7 @@ void TFrmFarmaciaPopular::EmiteNFCe()
         if (Dm->TbConfig->State() == db::dsEdit || Dm->TbConfig->State() == db::dsInsert)
             Dm->TbConfig->Cancel();
         ui::ShowMessage(QStringLiteral("Ocorreu um Erro na Geração e Impressão da NFC-e:") + kQuebra
-            + QStringLiteral("AUTORIZAÇÃO NÃO SERÁ CONFIRMADA.") + kQuebra + kDescricaoErroNFCe
+            + kNaoConfirmada + kQuebra + kDescricaoErro
             + sys::MessageOf(e) + kQuebra + status + QStringLiteral(" - ") + motivo);
         devolveBotoes();
         sys::Abort();
@@ -393,11 +393,10 @@ void TFrmFarmaciaPopular::ConcluiNFCeAutorizada(bool imprime, const QByteArray &
     try {
         arquivado = ArquivaNFCe(xmlAutorizado);
     } catch (const std::exception &e) {
-        ui::ShowMessage(QStringLiteral("A NFC-e nº %1 foi autorizada, mas ocorreu um Erro ao "
-                                       "arquivar o seu XML:")
-                            .arg(NumNFe)
-            + kQuebra + kDescricaoErroNFCe + sys::MessageOf(e) + kQuebra
-            + QStringLiteral("A autorização será confirmada normalmente."));
+        ui::ShowMessage(
+            MensagemFeitoMas(QStringLiteral("A NFC-e nº %1 foi autorizada").arg(NumNFe),
+                QStringLiteral("ocorreu um Erro ao arquivar o seu XML:"), sys::MessageOf(e), {},
+                Seguimento::ConfirmaNormalmente));
     }
 
     // 8.
@@ -432,11 +431,10 @@ void TFrmFarmaciaPopular::ConcluiNFCeAutorizada(bool imprime, const QByteArray &
             ? QStringLiteral("O XML da NFC-e está guardado na pasta Xml.")
             : QStringLiteral("O XML da NFC-e está guardado em: %1")
                   .arg(QDir::toNativeSeparators(arquivado));
-        ui::ShowMessage(QStringLiteral("A NFC-e nº %1 foi autorizada, mas ocorreu um Erro na "
-                                       "Impressão do DANFC-e:")
-                            .arg(NumNFe)
-            + kQuebra + kDescricaoErroNFCe + falhas.join(kQuebra) + kQuebra
-            + QStringLiteral("A autorização será confirmada normalmente. ") + onde);
+        ui::ShowMessage(
+            MensagemFeitoMas(QStringLiteral("A NFC-e nº %1 foi autorizada").arg(NumNFe),
+                QStringLiteral("ocorreu um Erro na Impressão do DANFC-e:"), falhas.join(kQuebra),
+                {onde}, Seguimento::ConfirmaNormalmente));
     }
 }
 
@@ -500,7 +498,7 @@ bool TFrmFarmaciaPopular::RetomaNotaEmAberto()
             + kQuebra + QStringLiteral("Chave de acesso: ") + aberta.chave + kQuebra
             + QStringLiteral("Nenhuma nova NFC-e foi emitida. Tente confirmar a venda novamente "
                              "após alguns instantes.")
-            + kQuebra + kDescricaoErroNFCe
+            + kQuebra + kDescricaoErro
             + (falha.isEmpty() ? QStringLiteral("%1 - %2").arg(consulta.cStat).arg(consulta.xMotivo)
                                : falha));
         devolveBotoes();
@@ -587,12 +585,11 @@ QString TFrmFarmaciaPopular::ArquivaNFCe(const QByteArray &xmlAutorizado)
                   .arg(ChaveNFCe, ProtocoloNFCe));
     if (lugar != destino) {
         // Kept, but not where it belongs: the operator is told where.
-        ui::ShowMessage(QStringLiteral("A NFC-e nº %1 foi autorizada, mas o seu XML não pôde "
-                                       "ser arquivado na pasta Xml:")
-                            .arg(NumNFe)
-            + kQuebra + kDescricaoErroNFCe + erros.join(kQuebra) + kQuebra
-            + QStringLiteral("O XML da NFC-e foi guardado em: %1").arg(QDir::toNativeSeparators(lugar))
-            + kQuebra + QStringLiteral("A autorização será confirmada normalmente."));
+        ui::ShowMessage(MensagemFeitoMas(QStringLiteral("A NFC-e nº %1 foi autorizada").arg(NumNFe),
+            QStringLiteral("o seu XML não pôde ser arquivado na pasta Xml:"), erros.join(kQuebra),
+            {QStringLiteral("O XML da NFC-e foi guardado em: %1")
+                    .arg(QDir::toNativeSeparators(lugar))},
+            Seguimento::ConfirmaNormalmente));
     }
     return lugar;
 }

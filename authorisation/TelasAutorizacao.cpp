@@ -17,6 +17,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+QString MensagemFeitoMas(const QString &feito, const QString &falha, const QString &descricao,
+    const QStringList &linhas, Seguimento seguimento)
+{
+    const QString quebra = QStringLiteral("\r\n");
+    QString texto = feito + QStringLiteral(", mas ") + falha + quebra + kDescricaoErro + descricao
+        + quebra;
+    for (const QString &linha : linhas)
+        texto += linha + quebra;
+    return texto
+        + (seguimento == Seguimento::NaoRefacaVenda
+                ? QStringLiteral("Não refaça a venda.")
+                : QStringLiteral("A autorização será confirmada normalmente."));
+}
+
 QWidget *CampoRotulado(const QString &rotulo, QWidget *controle, QWidget *ao_lado)
 {
     auto *box = new QWidget;

@@ -5,6 +5,7 @@
 // the error text of a refused reversal; the search and filter over the
 // authorisations.
 #include <QString>
+#include <QStringList>
 
 class QObject;
 class QToolButton;
@@ -32,6 +33,20 @@ inline const QString kComunicandoServico
 // Pieces of the confirmation's messages.
 inline const QString kNaoConfirmada = QStringLiteral("AUTORIZAÇÃO NÃO SERÁ CONFIRMADA.");
 inline const QString kDescricaoErro = QStringLiteral("Descrição do Erro: ");
+
+// What the operator is to do after something done at the programme or the
+// tax authority is followed by a failure.
+enum class Seguimento {
+    NaoRefacaVenda, // the programme has confirmed the sale: it must not be sold again
+    ConfirmaNormalmente, // the NFC-e is authorised: the sale's confirmation goes on
+};
+
+// The one wording of "done, but…": what cannot be undone (`feito`, e.g.
+// "A NFC-e nº 42 foi autorizada"), the failure that followed (`falha`,
+// ending in ":" or "."), its description, further lines (where a record
+// went, what was printed) and what to do, each on a line of its own.
+QString MensagemFeitoMas(const QString &feito, const QString &falha, const QString &descricao,
+    const QStringList &linhas, Seguimento seguimento);
 
 // Only the letters a to z become capitals; accented letters stay as typed,
 // as the programme's rows have always been written.

@@ -590,24 +590,19 @@ bool TFrmFarmaciaPopular::GravaVendaConfirmada(const ConfirmacaoRecebimentoDTO &
         if (!nfce)
             liberaImpressora();
     }
-    QString mensagem = QStringLiteral("A autorização %1 foi CONFIRMADA no Farmácia Popular, mas a "
-                                      "venda não pôde ser gravada no banco de dados.\r\n")
-                           .arg(nuAutorizacao)
-        + kDescricaoErro + falhaGravacao + kQuebra;
-    if (!registro.isEmpty())
-        mensagem += QStringLiteral("O registro da venda (autorização, itens e comprovante) foi "
-                                   "guardado em: %1\r\n")
-                        .arg(QDir::toNativeSeparators(registro));
-    else
-        mensagem += QStringLiteral("O registro da venda não pôde ser guardado em nenhum arquivo "
-                                   "(%1): anote o número da autorização e os itens da venda.\r\n")
-                        .arg(falhasRegistro);
-    if (falhaImpressao.isEmpty())
-        mensagem += QStringLiteral("O comprovante foi impresso. Não refaça a venda.");
-    else
-        mensagem += QStringLiteral("O comprovante não pôde ser impresso: %1\r\nNão refaça a venda.")
-                        .arg(falhaImpressao);
-    ui::ShowMessage(mensagem);
+    const QString ondeRegistro = !registro.isEmpty()
+        ? QStringLiteral("O registro da venda (autorização, itens e comprovante) foi guardado em: %1")
+              .arg(QDir::toNativeSeparators(registro))
+        : QStringLiteral("O registro da venda não pôde ser guardado em nenhum arquivo (%1): anote o "
+                         "número da autorização e os itens da venda.")
+              .arg(falhasRegistro);
+    const QString comprovante = falhaImpressao.isEmpty()
+        ? QStringLiteral("O comprovante foi impresso.")
+        : QStringLiteral("O comprovante não pôde ser impresso: %1").arg(falhaImpressao);
+    ui::ShowMessage(MensagemFeitoMas(
+        QStringLiteral("A autorização %1 foi CONFIRMADA no Farmácia Popular").arg(nuAutorizacao),
+        QStringLiteral("a venda não pôde ser gravada no banco de dados."), falhaGravacao,
+        {ondeRegistro, comprovante}, Seguimento::NaoRefacaVenda));
     return false;
 }
 

@@ -640,7 +640,7 @@ TEST_F(Confirmation, RowThatCannotBeStoredAfter00RStoresNoneAndPrintsTheReceipt)
     // and in one line of the log.
     const QString arquivo = ArquivoGuardado(script.Texts()[1]);
     EXPECT_TRUE(MensagemVendaNaoGravada(script.Texts()[1], kNu,
-        "\r\n" + VendaGuardadaEm(arquivo) + "\r\nO comprovante foi impresso. Não refaça a venda."));
+        "\r\n" + VendaGuardadaEm(arquivo) + "\r\nO comprovante foi impresso.\r\nNão refaça a venda."));
     EXPECT_TRUE(RegistroDaVenda(arquivo, pasta.Path(), kNu, "Cupom Fiscal: 000001"));
     UmaLinhaNoLog(QStringLiteral("O valor \"1,5\" não é válido para o campo Qtd_Autorizada (número "
                                  "inteiro) da tabela Autorizacoes."),
@@ -763,7 +763,7 @@ TEST_F(Confirmation, DiskFailureAfterTheFirstRowStoresNoneAndKeepsTheSaleElsewhe
         const QString mensagem = script.Texts()[1];
         const QString inicio
             = VendaNaoGravada(kNu) + "Gravação na tabela Autorizacoes: " + c.motivo + "\r\n";
-        const QString fim = "\r\nO comprovante foi impresso. Não refaça a venda.";
+        const QString fim = "\r\nO comprovante foi impresso.\r\nNão refaça a venda.";
         const QString arquivo = ArquivoGuardado(mensagem);
         if (c.recusados == 3) {
             QStringList falhas;

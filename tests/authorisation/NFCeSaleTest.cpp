@@ -536,9 +536,9 @@ TEST_F(NFCeSale, PrintingFailureAfterAuthorisationStillConfirmsTheSale)
     EXPECT_EQ(script.Texts(),
         (QStringList {kPergunta,
             QStringLiteral("A NFC-e nº 42 foi autorizada, mas ocorreu um Erro na Impressão do "
-                           "DANFC-e:\r\nDescrição do Erro: Impressora sem papel.\r\nA autorização "
-                           "será confirmada normalmente. O XML da NFC-e está guardado na pasta "
-                           "Xml."),
+                           "DANFC-e:\r\nDescrição do Erro: Impressora sem papel.\r\nO XML da NFC-e "
+                           "está guardado na pasta Xml.\r\nA autorização será confirmada "
+                           "normalmente."),
             kSucesso}));
     ASSERT_FALSE(sefaz->Requests().isEmpty()) << "the authority received nothing";
     const QString chave = sefaz->Requests().first().chaves.value(0);
@@ -786,8 +786,8 @@ TEST_F(NFCeSale, PdfThatFailsOnItsOwnIsToldAndTheSaleConfirmed)
                            "DANFC-e:\r\nDescrição do Erro: Não foi possível criar a pasta do PDF "
                            "da NFC-e: \"")
                 + obstaculo
-                + QStringLiteral("\".\r\nA autorização será confirmada normalmente. O XML da "
-                                 "NFC-e está guardado na pasta Xml."),
+                + QStringLiteral("\".\r\nO XML da NFC-e está guardado na pasta Xml.\r\nA "
+                                 "autorização será confirmada normalmente."),
             kSucesso}));
     ASSERT_EQ(sefaz->Count(), 1);
     const QString chave = sefaz->Requests().first().chaves.value(0);
@@ -813,7 +813,7 @@ TEST_F(NFCeSale, RowFailureAfter00RTouchesNoFiscalPrinterAndStillPrintsTheReceip
     ASSERT_EQ(script.Texts().size(), 2);
     const QString arquivo = ArquivoGuardado(script.Texts()[1]);
     EXPECT_TRUE(MensagemVendaNaoGravada(script.Texts()[1], kNu,
-        VendaGuardadaEm(arquivo) + "\r\nO comprovante foi impresso. Não refaça a venda."));
+        VendaGuardadaEm(arquivo) + "\r\nO comprovante foi impresso.\r\nNão refaça a venda."));
     EXPECT_TRUE(RegistroDaVenda(arquivo, pasta.Path(), kNu, "NFC-e: 42"));
     EXPECT_EQ(RegistrosEmConfirmacao(), QStringList());
     EXPECT_TRUE(ecf.Chamadas().isEmpty()) << ecf.Chamadas().join(' ').toStdString();
@@ -1052,7 +1052,7 @@ TEST_F(NFCeSale, DiskFullAfter00RStoresNoRowNorReceiptTextAndKeepsTheSaleInItsOw
                                "Erro: Gravação na tabela Comprovantes_FP: disco cheio."),
                 VendaNaoGravada(kNu) + "Gravação na tabela Autorizacoes: disco cheio.\r\n"
                     + VendaGuardadaEm(arquivo)
-                    + "\r\nO comprovante foi impresso. Não refaça a venda."}));
+                    + "\r\nO comprovante foi impresso.\r\nNão refaça a venda."}));
         EXPECT_TRUE(ecf.Chamadas().isEmpty()) << ecf.Chamadas().join(' ').toStdString();
         aut->Close();
         aut->Open();
