@@ -424,3 +424,46 @@ TEST_F(BackupPowerCut, WithTheSyncsSwitchedOffTheLossIsSeen)
     EXPECT_EQ(Le(restauracao.filePath("Dados"), problemas), antes);
     EXPECT_TRUE(problemas.isEmpty()) << problemas.join("; ").toStdString();
 }
+
+// A disk that writes the folder's entries out of order (a file system that
+// keeps no order among them: at the cut, the removals since the folder's
+// last sync are on the disk, and of the renames only the first few, as many
+// as the seed says): cut at any moment of a restore, once the tables are
+// opened again they are all the old ones or all the new ones, never one
+// missing or a mix. The new names must be on the disk before the mark that
+// would undo them goes; the folder is synced between the two.
+TEST_F(BackupPowerCut, ARestoreOnADiskThatReordersTheFoldersEntriesLeavesOldOrNewTables)
+{
+    const Conteudo antes = Esperado("antes");
+    const Conteudo depois = Esperado("depois");
+    const long eventos = EventosDaRestauracao();
+    ASSERT_FALSE(HasFailure());
+    std::vector<std::unique_ptr<QTemporaryDir>> raizes;
+    std::vector<dbtest::CutRun> corridas;
+    std::vector<std::string> onde;
+    for (long corte = 1; corte <= eventos + 1; ++corte)
+        for (unsigned semente = 0; semente < 5; ++semente) {
+            raizes.push_back(std::make_unique<QTemporaryDir>());
+            PreparaRestauracao(*raizes.back());
+            corridas.push_back(Corrida(raizes.back()->path(), "restaura", corte));
+            corridas.back().seed = semente;
+            corridas.back().outOfOrder = true;
+            onde.push_back("cut at event " + std::to_string(corte) + " of "
+                + std::to_string(eventos) + ", seed " + std::to_string(semente));
+        }
+    dbtest::RunCuts(corridas);
+
+    int novas = 0;
+    for (size_t i = 0; i < corridas.size(); ++i) {
+        ASSERT_TRUE(corridas[i].error.isEmpty()) << corridas[i].error.toStdString();
+        QStringList problemas;
+        const Conteudo achado = Le(raizes[i]->path() + "/Dados", problemas);
+        EXPECT_TRUE(problemas.isEmpty()) << onde[i] << ": " << problemas.join("; ").toStdString();
+        EXPECT_TRUE(achado == antes || achado == depois)
+            << onde[i] << ": the tables hold " << Descreve(achado).toStdString();
+        if (Relatada(corridas[i]))
+            EXPECT_EQ(achado, depois) << onde[i] << ": a restore reported finished";
+        novas += achado == depois;
+    }
+    EXPECT_GT(novas, 0) << "no cut came after the new tables took their place";
+}
