@@ -71,6 +71,30 @@ inline double Likeness(const QImage &image, const QRect &area, const QImage &exp
     return total ? double(same) / total : 0;
 }
 
+// Share (0..1) of the ink of `area` and of `expected` (a picture of the
+// area's size) that is the same in both: of the pixels that are not
+// `background` in either, those of the same colour in both. What is drawn
+// is compared, the background left out.
+inline double InkLikeness(const QImage &image, const QRect &area, const QImage &expected,
+    const QColor &background, int tolerance = 24)
+{
+    const QImage e = expected.convertToFormat(QImage::Format_RGB32);
+    int same = 0;
+    int ink = 0;
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x) {
+            const QPoint p = area.topLeft() + QPoint(x, y);
+            const QRgb a = image.rect().contains(p) ? image.pixel(p) : background.rgb();
+            const QRgb b = e.rect().contains(x, y) ? e.pixel(x, y) : background.rgb();
+            if (SameColour(a, background.rgb(), tolerance)
+                && SameColour(b, background.rgb(), tolerance))
+                continue;
+            ++ink;
+            same += SameColour(a, b, tolerance);
+        }
+    return ink ? double(same) / ink : 0;
+}
+
 // How far the middle of `inner` lies from the middle of `outer`.
 inline QPoint OffCentre(const QRect &inner, const QRect &outer)
 {
