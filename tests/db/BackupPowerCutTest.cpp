@@ -199,17 +199,24 @@ protected:
     }
 
     // One restore cut at each event from the first to `ultimo`, each in a
-    // folder of its own.
-    static std::vector<dbtest::CutRun> CortaRestauracoes(
-        long ultimo, bool crash, std::vector<std::unique_ptr<QTemporaryDir>> &raizes)
+    // folder of its own. On a disk that writes the folder's entries out of
+    // order (`foraDeOrdem`), five at each event, with the seeds 0 to 4
+    // (the run of cut c and seed s is the (c - 1) * 5 + s-th).
+    static std::vector<dbtest::CutRun> CortaRestauracoes(long ultimo, bool crash,
+        std::vector<std::unique_ptr<QTemporaryDir>> &raizes, bool foraDeOrdem = false)
     {
         std::vector<dbtest::CutRun> corridas;
-        for (long corte = 1; corte <= ultimo; ++corte) {
-            raizes.push_back(std::make_unique<QTemporaryDir>());
-            PreparaRestauracao(*raizes.back());
-            corridas.push_back(Corrida(raizes.back()->path(), "restaura", corte));
-            corridas.back().crash = crash;
-        }
+        for (long corte = 1; corte <= ultimo; ++corte)
+            for (unsigned semente = 0; semente < (foraDeOrdem ? 5u : 1u); ++semente) {
+                raizes.push_back(std::make_unique<QTemporaryDir>());
+                PreparaRestauracao(*raizes.back());
+                corridas.push_back(Corrida(raizes.back()->path(), "restaura", corte));
+                corridas.back().crash = crash;
+                if (foraDeOrdem) {
+                    corridas.back().seed = semente;
+                    corridas.back().outOfOrder = true;
+                }
+            }
         dbtest::RunCuts(corridas);
         return corridas;
     }
@@ -439,30 +446,20 @@ TEST_F(BackupPowerCut, ARestoreOnADiskThatReordersTheFoldersEntriesLeavesOldOrNe
     const long eventos = EventosDaRestauracao();
     ASSERT_FALSE(HasFailure());
     std::vector<std::unique_ptr<QTemporaryDir>> raizes;
-    std::vector<dbtest::CutRun> corridas;
-    std::vector<std::string> onde;
-    for (long corte = 1; corte <= eventos + 1; ++corte)
-        for (unsigned semente = 0; semente < 5; ++semente) {
-            raizes.push_back(std::make_unique<QTemporaryDir>());
-            PreparaRestauracao(*raizes.back());
-            corridas.push_back(Corrida(raizes.back()->path(), "restaura", corte));
-            corridas.back().seed = semente;
-            corridas.back().outOfOrder = true;
-            onde.push_back("cut at event " + std::to_string(corte) + " of "
-                + std::to_string(eventos) + ", seed " + std::to_string(semente));
-        }
-    dbtest::RunCuts(corridas);
-
+    const std::vector<dbtest::CutRun> corridas
+        = CortaRestauracoes(eventos + 1, false, raizes, true);
     int novas = 0;
     for (size_t i = 0; i < corridas.size(); ++i) {
         ASSERT_TRUE(corridas[i].error.isEmpty()) << corridas[i].error.toStdString();
+        const std::string onde = "cut at event " + std::to_string(i / 5 + 1) + " of "
+            + std::to_string(eventos) + ", seed " + std::to_string(i % 5);
         QStringList problemas;
         const Conteudo achado = Le(raizes[i]->path() + "/Dados", problemas);
-        EXPECT_TRUE(problemas.isEmpty()) << onde[i] << ": " << problemas.join("; ").toStdString();
+        EXPECT_TRUE(problemas.isEmpty()) << onde << ": " << problemas.join("; ").toStdString();
         EXPECT_TRUE(achado == antes || achado == depois)
-            << onde[i] << ": the tables hold " << Descreve(achado).toStdString();
+            << onde << ": the tables hold " << Descreve(achado).toStdString();
         if (Relatada(corridas[i]))
-            EXPECT_EQ(achado, depois) << onde[i] << ": a restore reported finished";
+            EXPECT_EQ(achado, depois) << onde << ": a restore reported finished";
         novas += achado == depois;
     }
     EXPECT_GT(novas, 0) << "no cut came after the new tables took their place";

@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace testing_support;
 
@@ -125,6 +126,23 @@ protected:
             if (!ids.isEmpty())
                 return ids.first();
             QThread::msleep(200);
+        }
+        return {};
+    }
+
+    // Presses `tecla` on window `alvo` until a window titled `titulo`
+    // appears (the key goes to the window once it has the focus: again if
+    // it came too early); its id, or empty.
+    QString teclaAteAJanela(const QString &alvo, const QString &tecla, const QString &titulo)
+    {
+        for (int tentativa = 0; tentativa < 5; ++tentativa) {
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("key"), QStringLiteral("--window"), alvo, tecla}, env);
+            for (QDeadlineTimer prazo(6000); !prazo.hasExpired(); QThread::msleep(200)) {
+                const QStringList ids = windows(titulo);
+                if (!ids.isEmpty())
+                    return ids.first();
+            }
         }
         return {};
     }
@@ -266,6 +284,32 @@ private:
     bool m_running = false;
 };
 
+// A 1024 x 768 X screen of its own with openbox on it; its display goes
+// into `env`.
+class TelaComGerenciador
+{
+public:
+    TelaComGerenciador(QProcessEnvironment &env, const QString &configHome)
+        : m_x(QStringLiteral("1024x768x24"))
+    {
+        if (m_x.Display().isEmpty())
+            return;
+        env.insert(QStringLiteral("DISPLAY"), m_x.Display());
+        m_wm = std::make_unique<Openbox>(env, configHome);
+    }
+    // What did not start; empty when both run.
+    QString Falha() const
+    {
+        if (m_x.Display().isEmpty())
+            return QStringLiteral("Xvfb did not start");
+        return m_wm->Running() ? QString() : QStringLiteral("openbox did not start");
+    }
+
+private:
+    Xvfb m_x;
+    std::unique_ptr<Openbox> m_wm;
+};
+
 // Where a window is on the screen and how big, as the server says.
 QRect geometria(const QString &id, const QProcessEnvironment &env)
 {
@@ -339,11 +383,8 @@ TEST_F(XvfbSmoke, PreviewOpensMaximisedAndTheDarkThemeReadsOnA1024x768Screen)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     env.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("qt6ct"));
 
-    Xvfb x(QStringLiteral("1024x768x24"));
-    ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
-    env.insert(QStringLiteral("DISPLAY"), x.Display());
-    Openbox wm(env, config);
-    ASSERT_TRUE(wm.Running()) << "openbox did not start";
+    const TelaComGerenciador x(env, config);
+    ASSERT_EQ(x.Falha(), QString());
 
     QString principal;
     ASSERT_NO_FATAL_FAILURE(IniciaPrograma(principal));
@@ -376,16 +417,8 @@ TEST_F(XvfbSmoke, PreviewOpensMaximisedAndTheDarkThemeReadsOnA1024x768Screen)
     clica(principal, botao);
     const QString lista = waitForWindow(QStringLiteral("^Cadastro de Pacientes$"));
     ASSERT_FALSE(lista.isEmpty()) << "the patients list never appeared";
-    QString previa;
-    for (int tentativa = 0; tentativa < 5 && previa.isEmpty(); ++tentativa) {
-        // The key goes to the list once it has the focus; again if it came too early.
-        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), lista, QStringLiteral("alt+m")}, env);
-        for (QDeadlineTimer prazo(6000); previa.isEmpty() && !prazo.hasExpired(); QThread::msleep(200)) {
-            const QStringList ids = windows(QStringLiteral("^Visualizar Impressão$"));
-            if (!ids.isEmpty())
-                previa = ids.first();
-        }
-    }
+    const QString previa
+        = teclaAteAJanela(lista, QStringLiteral("alt+m"), QStringLiteral("^Visualizar Impressão$"));
     ASSERT_FALSE(previa.isEmpty()) << "the preview never appeared";
 
     // Maximised by the window manager and painted: waited for.
@@ -438,11 +471,8 @@ TEST_F(XvfbSmoke, QtsOwnWordsOnTheScreenAreBrazilianPortuguese)
     ASSERT_NO_FATAL_FAILURE(CopiaPrograma());
     const QString config = folder.File(QStringLiteral("config"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    Xvfb x(QStringLiteral("1024x768x24"));
-    ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
-    env.insert(QStringLiteral("DISPLAY"), x.Display());
-    Openbox wm(env, config);
-    ASSERT_TRUE(wm.Running()) << "openbox did not start";
+    const TelaComGerenciador x(env, config);
+    ASSERT_EQ(x.Falha(), QString());
     QString principal;
     ASSERT_NO_FATAL_FAILURE(IniciaPrograma(principal));
 
@@ -451,19 +481,8 @@ TEST_F(XvfbSmoke, QtsOwnWordsOnTheScreenAreBrazilianPortuguese)
     clica(principal, centros.at(0));
     const QString lista = waitForWindow(QStringLiteral("^Cadastro de Pacientes$"));
     ASSERT_FALSE(lista.isEmpty()) << "the patients list never appeared";
-    QString pesquisa;
-    for (int tentativa = 0; tentativa < 5 && pesquisa.isEmpty(); ++tentativa) {
-        // The key goes to the list once it has the focus; again if it came too early.
-        run(QStringLiteral("xdotool"),
-            {QStringLiteral("key"), QStringLiteral("--window"), lista, QStringLiteral("alt+p")},
-            env);
-        for (QDeadlineTimer prazo(6000); pesquisa.isEmpty() && !prazo.hasExpired();
-             QThread::msleep(200)) {
-            const QStringList ids = windows(QStringLiteral("^Pesquisar$"));
-            if (!ids.isEmpty())
-                pesquisa = ids.first();
-        }
-    }
+    const QString pesquisa
+        = teclaAteAJanela(lista, QStringLiteral("alt+p"), QStringLiteral("^Pesquisar$"));
     ASSERT_FALSE(pesquisa.isEmpty()) << "the search window never appeared";
 
     // The field's menu (the keyboard's menu key): a window of the program
