@@ -16,28 +16,29 @@
 #include "platform/ui/DbDataSource.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
-#include <QFile>
-#include <benchmark/benchmark.h>
 #include <algorithm>
 #include <atomic>
+#include <benchmark/benchmark.h>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <fcntl.h>
-#include <unistd.h>
 #include <map>
 #include <random>
 #include <sqlite3.h>
+#include <thread>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -667,46 +668,140 @@ void Post_Raw(benchmark::State &state)
 
 // ---------------------------------------------------------------- export
 
-// Texts as the export writes them: in double quotes with their quotes
-// doubled when they hold the delimiter, a quote or a line break.
-void PutText(FILE *out, const char *p, size_t n)
+// The raw side's file: one block of memory filled by hand and handed to
+// write(2) whole (no stdio: no call per character, no locking).
+class RawFile
 {
-    if (!std::memchr(p, '|', n) && !std::memchr(p, '"', n) && !std::memchr(p, '\n', n)
-        && !std::memchr(p, '\r', n)) {
-        std::fwrite(p, 1, n, out);
-        return;
+public:
+    explicit RawFile(int fd)
+        : m_fd(fd)
+        , m_data(new char[Capacity])
+    { }
+    ~RawFile() { delete[] m_data; }
+    RawFile(const RawFile &) = delete;
+    RawFile &operator=(const RawFile &) = delete;
+
+    void Put(const char *p, size_t n)
+    {
+        if (m_size + n > Capacity)
+            Flush();
+        if (n > Capacity) {
+            WriteAll(p, n);
+            return;
+        }
+        std::memcpy(m_data + m_size, p, n);
+        m_size += n;
     }
-    std::fputc('"', out);
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i] == '"')
-            std::fputc('"', out);
-        std::fputc(p[i], out);
+    void Put(char c)
+    {
+        if (m_size == Capacity)
+            Flush();
+        m_data[m_size++] = c;
     }
-    std::fputc('"', out);
+    // Room for `n` bytes written straight into the block.
+    char *Room(size_t n)
+    {
+        if (m_size + n > Capacity)
+            Flush();
+        return m_data + m_size;
+    }
+    void Used(size_t n) { m_size += n; }
+    void Flush()
+    {
+        WriteAll(m_data, m_size);
+        m_size = 0;
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    void WriteAll(const char *p, size_t n)
+    {
+        while (n > 0) {
+            const ssize_t w = ::write(m_fd, p, n);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                m_ok = false;
+                return;
+            }
+            p += w;
+            n -= size_t(w);
+        }
+    }
+
+    static constexpr size_t Capacity = size_t(1) << 20;
+    int m_fd;
+    char *m_data;
+    size_t m_size = 0;
+    bool m_ok = true;
+};
+
+// Texts as the export writes them: in double quotes with their quotes
+// doubled when they hold the delimiter, a quote or a line break. The text
+// is copied and looked at in the same pass (the short texts of a row cost
+// more in calls than in bytes); the rare text that needs quotes is
+// written again over the copy.
+bool Special(char c)
+{
+    return unsigned(c == '|') | unsigned(c == '"') | unsigned(c == '\r') | unsigned(c == '\n');
 }
 
-void PutInteger(FILE *out, long long v)
+void PutText(RawFile &out, const char *p, size_t n)
 {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    std::fwrite(buf, 1, size_t(r.ptr - buf), out);
+    unsigned special = 0;
+    if (n <= 65536) {
+        char *at = out.Room(n);
+        for (size_t i = 0; i < n; ++i) {
+            at[i] = p[i];
+            special |= Special(p[i]);
+        }
+        if (!special) {
+            out.Used(n);
+            return;
+        }
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            special |= Special(p[i]);
+        if (!special) {
+            out.Put(p, n);
+            return;
+        }
+    }
+    out.Put('"');
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] == '"')
+            out.Put('"');
+        out.Put(p[i]);
+    }
+    out.Put('"');
+}
+
+void PutInteger(RawFile &out, long long v)
+{
+    char *at = out.Room(24);
+    out.Used(size_t(std::to_chars(at, at + 24, v).ptr - at));
 }
 
 // Money in ten-thousandths with at least two decimals: 12.30, 0.0025.
-void PutMoney(FILE *out, long long v)
+void PutMoney(RawFile &out, long long v)
 {
+    char *at = out.Room(32);
+    char *p = at;
     if (v < 0) {
-        std::fputc('-', out);
+        *p++ = '-';
         v = -v;
     }
-    PutInteger(out, v / 10000);
+    p = std::to_chars(p, at + 32, v / 10000).ptr;
     const int frac = int(v % 10000);
-    char d[5] = {'.', char('0' + frac / 1000), char('0' + frac / 100 % 10),
-        char('0' + frac / 10 % 10), char('0' + frac % 10)};
+    p[0] = '.';
+    p[1] = char('0' + frac / 1000);
+    p[2] = char('0' + frac / 100 % 10);
+    p[3] = char('0' + frac / 10 % 10);
+    p[4] = char('0' + frac % 10);
     size_t n = 5;
-    while (n > 3 && d[n - 1] == '0')
+    while (n > 3 && p[n - 1] == '0')
         --n;
-    std::fwrite(d, 1, n, out);
+    out.Used(size_t(p + n - at));
 }
 
 QString ExportFile(const char *side)
@@ -728,55 +823,79 @@ void Export_Engine(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * t->RecordCount());
 }
 
-// The same lines written with stdio from one prepared statement, into a
-// file beside the target that is synced (fdatasync, as Qt's QSaveFile does
-// for the engine) and then put in place.
+// The same lines written by the plainest fast writer from one prepared
+// statement: each column's kind (from the table's layout) looked up once,
+// every text copied and scanned in one pass,
+// the digits put straight into one block of memory handed to write(2) a
+// megabyte at a time, the last date of each date column kept formatted;
+// into a file beside the target that is synced (fdatasync, as Qt's
+// QSaveFile does for the engine) and then put in place.
 void Export_Raw(benchmark::State &state)
 {
     sqlite3 *h = E().Raw();
     const QByteArray path = QFile::encodeName(ExportFile("raw"));
     const QByteArray temp = path + ".tmp";
+    enum Kind { Text, Integer, Date, Money };
+    Kind kinds[25] = {};
+    for (int c : {9, 18, 19})
+        kinds[c] = Integer;
+    for (int c : {5, 17})
+        kinds[c] = Date;
+    for (int c : {10, 11, 12, 13})
+        kinds[c] = Money;
     qint64 rows = 0;
     for (auto _ : state) {
-        FILE *out = std::fopen(temp.constData(), "wb");
-        std::vector<char> buf(1 << 20);
-        std::setvbuf(out, buf.data(), _IOFBF, buf.size());
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            state.SkipWithError("open");
+            break;
+        }
+        RawFile out(fd);
         sqlite3_stmt *s = nullptr;
         sqlite3_prepare_v2(h,
             (QByteArray("SELECT ") + AllColumns + " FROM Autorizacoes ORDER BY __id").constData(),
             -1, &s, nullptr);
-        const int dates[] = {5, 17};
-        const int money[] = {10, 11, 12, 13};
+        sqlite3_int64 lastDay[25];
+        std::fill(std::begin(lastDay), std::end(lastDay), sqlite3_int64(-1));
+        char lastText[25][8] = {};
         while (sqlite3_step(s) == SQLITE_ROW) {
             for (int c = 1; c <= 24; ++c) {
                 if (c > 1)
-                    std::fputc('|', out);
-                const int type = sqlite3_column_type(s, c);
-                if (type == SQLITE_NULL)
+                    out.Put('|');
+                if (kinds[c] == Text) {
+                    // A missing text comes as a null pointer: no other call.
+                    if (const char *text
+                        = reinterpret_cast<const char *>(sqlite3_column_text(s, c)))
+                        PutText(out, text, size_t(sqlite3_column_bytes(s, c)));
                     continue;
-                if (std::find(std::begin(dates), std::end(dates), c) != std::end(dates)) {
-                    const QDate d = QDate::fromJulianDay(sqlite3_column_int64(s, c));
-                    const int ymd = d.year() * 10000 + d.month() * 100 + d.day();
-                    char text[8];
-                    for (int k = 7, v = ymd; k >= 0; --k, v /= 10)
-                        text[k] = char('0' + v % 10);
-                    std::fwrite(text, 1, 8, out);
-                } else if (std::find(std::begin(money), std::end(money), c) != std::end(money)) {
+                }
+                if (sqlite3_column_type(s, c) == SQLITE_NULL)
+                    continue;
+                if (kinds[c] == Date) {
+                    const sqlite3_int64 day = sqlite3_column_int64(s, c);
+                    if (day != lastDay[c]) {
+                        const QDate d = QDate::fromJulianDay(day);
+                        const int ymd = d.year() * 10000 + d.month() * 100 + d.day();
+                        for (int k = 7, v = ymd; k >= 0; --k, v /= 10)
+                            lastText[c][k] = char('0' + v % 10);
+                        lastDay[c] = day;
+                    }
+                    std::memcpy(out.Room(8), lastText[c], 8);
+                    out.Used(8);
+                } else if (kinds[c] == Money) {
                     PutMoney(out, sqlite3_column_int64(s, c));
-                } else if (type == SQLITE_INTEGER) {
-                    PutInteger(out, sqlite3_column_int64(s, c));
                 } else {
-                    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
-                    PutText(out, text, size_t(sqlite3_column_bytes(s, c)));
+                    PutInteger(out, sqlite3_column_int64(s, c));
                 }
             }
-            std::fputs("\r\n", out);
+            out.Put("\r\n", 2);
             ++rows;
         }
         sqlite3_finalize(s);
-        if (std::fflush(out) != 0 || ::fdatasync(fileno(out)) != 0)
+        out.Flush();
+        if (!out.Ok() || ::fdatasync(fd) != 0)
             state.SkipWithError("write");
-        std::fclose(out);
+        ::close(fd);
         if (std::rename(temp.constData(), path.constData()) != 0)
             state.SkipWithError("rename");
     }

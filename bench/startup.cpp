@@ -1,10 +1,13 @@
-// Start-up of the program file itself, timed from outside: from the moment
-// the process is launched to the first paint of its main window, once with
+// Start-up of the program, timed from outside: from the moment the process
+// is launched to the first paint of its main window, once with
 // empty tables and once with TRAMELA_BENCH_ROWS (default 1,000,000) stored
 // authorisations. Each side has its own program folder (a copy of the
 // program file and its "Dados" folder) under TRAMELA_BENCH_DIR; the large
 // table is built once, with the program's own tables and key, and reused.
-// TRAMELA_BENCH_PROGRAM times another program file (an earlier build).
+// The program timed is the program's own main built with a watcher that
+// prints the clock at the main window's first paint and ends it
+// (firstpaint/FirstPaint.cpp); TRAMELA_BENCH_PROGRAM times another such
+// build (of an earlier version, for a before-and-after comparison).
 #include "bench/AuthorisationRows.h"
 #include "bench/Collector.h"
 #include "datastore/Dados.h"
@@ -264,7 +267,6 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR"))
         qputenv("QT_QPA_FONTDIR", "/usr/share/fonts/truetype/dejavu");
-    qputenv("TRAMELA_PRIMEIRA_PINTURA", "1");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     Collector collector;

@@ -10,47 +10,11 @@
 #include "shell/Startup.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QLocale>
-#include <QTimer>
 #include <csignal>
-#include <cstdio>
-#include <ctime>
 
 TRAMELA_EMBED_VERSION(TRAMELA_VERSION_MAJOR, TRAMELA_VERSION_MINOR, TRAMELA_VERSION_RELEASE,
                       TRAMELA_VERSION_BUILD)
-
-namespace {
-
-// Start-up timing (the start-up benchmark): with TRAMELA_PRIMEIRA_PINTURA
-// set, once the main window has painted for the first time the program
-// writes the system's monotonic clock in nanoseconds on its standard output
-// and ends.
-class PrimeiraPintura : public QObject
-{
-public:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && !m_vista) {
-            m_vista = true;
-            // Queued: it runs once this paint has reached the screen.
-            QTimer::singleShot(0, watched, [watched] {
-                timespec agora {};
-                clock_gettime(CLOCK_MONOTONIC, &agora);
-                std::printf("primeira pintura: %lld\n",
-                    static_cast<long long>(agora.tv_sec) * 1000000000LL + agora.tv_nsec);
-                std::fflush(stdout);
-                QCoreApplication::quit();
-            });
-        }
-        return false;
-    }
-
-private:
-    bool m_vista = false;
-};
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -88,9 +52,6 @@ int main(int argc, char *argv[])
     splash->hide();
     delete splash;
 
-    PrimeiraPintura primeiraPintura;
-    if (qEnvironmentVariableIsSet("TRAMELA_PRIMEIRA_PINTURA"))
-        FrmPrincipal->installEventFilter(&primeiraPintura);
     FrmPrincipal->showMaximized();
     // A sale a stopped program left half done is told before any new one.
     ui::Guard(MostraVendasPendentes);

@@ -8,7 +8,7 @@ packages=(build-essential cmake ninja-build pkg-config
   libjpeg62-turbo-dev libqrencode-dev libsane-dev sane-utils firebird-dev
   firebird3.0-server-core firebird3.0-utils libgtest-dev libgmock-dev
   libcpp-httplib-dev libbenchmark-dev poppler-utils xmlsec1 openssl zbar-tools
-  xvfb x11-utils xdotool qt6-translations-l10n openbox qt6ct)
+  xvfb x11-utils xdotool qt6-translations-l10n openbox qt6ct qt6-base-private-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

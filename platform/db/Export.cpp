@@ -269,6 +269,16 @@ public:
         append(text, qsizetype(std::strlen(text)));
         return *this;
     }
+    // Room for `n` bytes (at most Capacity) written straight into the
+    // block; `Used` then counts them.
+    char *Room(qsizetype n)
+    {
+        if (m_size + n > Capacity)
+            Flush();
+        return m_data.data() + m_size;
+    }
+    void Used(qsizetype n) { m_size += n; }
+    static constexpr qsizetype Capacity = qsizetype(1) << 20;
     void Flush()
     {
         if (m_size > 0)
@@ -277,7 +287,6 @@ public:
     }
 
 private:
-    static constexpr qsizetype Capacity = qsizetype(1) << 20;
     std::function<void(const char *, qsizetype)> m_write;
     std::vector<char> m_data;
     qsizetype m_size = 0;
@@ -292,18 +301,38 @@ public:
         , m_time(options.TimeFormat)
         , m_delimiter(QString(options.Delimiter).toUtf8())
         , m_decimal(QString(options.DecimalSeparator).toUtf8())
+        , m_oneByteDelimiter(m_delimiter.size() == 1 ? m_delimiter[0] : '\0')
     { }
 
-    const QByteArray &Delimiter() const { return m_delimiter; }
+    void Delimiter(Buffer &out) const
+    {
+        if (m_oneByteDelimiter)
+            out += m_oneByteDelimiter;
+        else
+            out += m_delimiter;
+    }
 
     void Text(Buffer &out, const char *p, qsizetype n) const
     {
-        const bool needsQuotes
-            = (m_delimiter.size() == 1 ? memchr(p, m_delimiter[0], size_t(n)) != nullptr
-                                       : QByteArrayView(p, n).contains(m_delimiter))
-            || memchr(p, '"', size_t(n)) || memchr(p, '\n', size_t(n))
-            || memchr(p, '\r', size_t(n));
-        if (!needsQuotes) {
+        // The short texts of a row cost more in calls than in bytes: a
+        // text is copied and looked at in one pass, and the rare one that
+        // needs quotes is written again over the copy.
+        if (m_oneByteDelimiter && n <= Buffer::Capacity) {
+            char *at = out.Room(n);
+            const char d = m_oneByteDelimiter;
+            unsigned special = 0;
+            for (qsizetype i = 0; i < n; ++i) {
+                const char c = p[i];
+                at[i] = c;
+                special |= unsigned(c == d) | unsigned(c == '"') | unsigned(c == '\n')
+                    | unsigned(c == '\r');
+            }
+            if (!special) {
+                out.Used(n);
+                return;
+            }
+        } else if (!QByteArrayView(p, n).contains(m_delimiter) && !memchr(p, '"', size_t(n))
+            && !memchr(p, '\n', size_t(n)) && !memchr(p, '\r', size_t(n))) {
             out.append(p, n);
             return;
         }
@@ -318,27 +347,33 @@ public:
 
     void Integer(Buffer &out, qint64 v) const
     {
-        char buf[24];
-        const auto r = std::to_chars(buf, buf + sizeof buf, v);
-        out.append(buf, r.ptr - buf);
+        char *at = out.Room(24);
+        out.Used(std::to_chars(at, at + 24, v).ptr - at);
     }
 
-    // Money with at least two decimals: 12.30, 0.0025.
+    // Money with at least two decimals: 12.30, 0.0025. Written straight
+    // into the block (sign, units, separator of at most a character's
+    // four bytes, four decimals).
     void Money(Buffer &out, qint64 raw) const
     {
+        char *at = out.Room(32);
+        char *p = at;
         if (raw < 0) {
-            out += '-';
+            *p++ = '-';
             raw = -raw;
         }
-        Integer(out, raw / Currency::Scale);
-        out += m_decimal;
-        int frac = int(raw % Currency::Scale);
-        char d[4] = {char('0' + frac / 1000), char('0' + frac / 100 % 10),
-            char('0' + frac / 10 % 10), char('0' + frac % 10)};
+        p = std::to_chars(p, at + 21, raw / Currency::Scale).ptr;
+        std::memcpy(p, m_decimal.constData(), size_t(m_decimal.size()));
+        p += m_decimal.size();
+        const int frac = int(raw % Currency::Scale);
+        p[0] = char('0' + frac / 1000);
+        p[1] = char('0' + frac / 100 % 10);
+        p[2] = char('0' + frac / 10 % 10);
+        p[3] = char('0' + frac % 10);
         int n = 4;
-        while (n > 2 && d[n - 1] == '0')
+        while (n > 2 && p[n - 1] == '0')
             --n;
-        out.append(d, n);
+        out.Used(p + n - at);
     }
 
     void Float(Buffer &out, double v) const
@@ -402,15 +437,17 @@ public:
     // Straight from the statement the cursor stands on.
     void Column(Buffer &out, TFieldType type, sqlite3_stmt *st, int col)
     {
+        if (type == ftString || type == ftMemo) {
+            // A missing text comes as a null pointer: one call less for
+            // each text of each row.
+            if (const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, col)))
+                Text(out, text, sqlite3_column_bytes(st, col));
+            return;
+        }
         const int ct = sqlite3_column_type(st, col);
         if (ct == SQLITE_NULL)
             return;
         switch (type) {
-        case ftString:
-        case ftMemo:
-            Text(out, reinterpret_cast<const char *>(sqlite3_column_text(st, col)),
-                sqlite3_column_bytes(st, col));
-            return;
         case ftCurrency:
             if (ct == SQLITE_INTEGER) {
                 Money(out, sqlite3_column_int64(st, col));
@@ -442,6 +479,7 @@ private:
     DelphiFormat m_time;
     QByteArray m_delimiter;
     QByteArray m_decimal;
+    char m_oneByteDelimiter; // '\0' when the delimiter takes more bytes
     QHash<qint64, QByteArray> m_dates;
 };
 
@@ -486,23 +524,33 @@ void ExportDataSet(TDataSet &dataSet, const QString &fileName, const TExportOpti
         if (options.WithHeaders) {
             for (int i = 0; i < fields.size(); ++i) {
                 if (i > 0)
-                    buffer += writer.Delimiter();
+                    writer.Delimiter(buffer);
                 const QByteArray name = fields[i]->FieldName().toUtf8();
                 writer.Text(buffer, name.constData(), name.size());
             }
             buffer += "\r\n";
         }
+        // Each field's type and column, looked up once.
+        struct Column
+        {
+            TField *field;
+            TFieldType type;
+            int column;
+        };
+        std::vector<Column> columns;
+        for (TField *f : fields)
+            columns.push_back({f, f->DataType(), f->Index() + 1});
         dataSet.First();
         while (!dataSet.Eof()) {
             sqlite3_stmt *st = dataSet.m_cursor ? dataSet.m_cursor->RowStatement() : nullptr;
-            for (int i = 0; i < fields.size(); ++i) {
+            for (size_t i = 0; i < columns.size(); ++i) {
                 if (i > 0)
-                    buffer += writer.Delimiter();
-                TField *f = fields[i];
+                    writer.Delimiter(buffer);
+                const Column &c = columns[i];
                 if (st)
-                    writer.Column(buffer, f->DataType(), st, f->Index() + 1);
+                    writer.Column(buffer, c.type, st, c.column);
                 else
-                    writer.Variant(buffer, f->DataType(), f->Value());
+                    writer.Variant(buffer, c.type, c.field->Value());
             }
             buffer.append("\r\n", 2);
             dataSet.Next();

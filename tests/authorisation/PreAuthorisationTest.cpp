@@ -432,8 +432,32 @@ TEST_F(PreAuthorisation, WindowFilledAfterAFullAnswerPng)
     script.Yes().Ok();
     Envia();
     ProcessEvents();
-    const QString arquivo = SaveWindowPng(janela.get(), "FarmaciaPopularPreAutorizada");
-    EXPECT_TRUE(QFileInfo::exists(arquivo));
+    QWidget *w = janela.get();
+    const QImage image = ReadPicture(SaveWindowPng(w, "FarmaciaPopularPreAutorizada"));
+    ASSERT_EQ(image.size(), w->size());
+
+    // The answer in its fields, each text drawn whole.
+    for (QLineEdit *campo :
+        std::initializer_list<QLineEdit *> {janela->EdStatus1PreAut, janela->EdStatus2PreAut,
+            janela->EdAutCodSolicitacao, janela->EdAutVlrMinistSaude, janela->EdAutVlrPaciente}) {
+        const QString texto = campo->displayText();
+        SCOPED_TRACE(texto.toStdString());
+        ASSERT_FALSE(texto.isEmpty());
+        EXPECT_NEAR(FieldInk(image, w, campo).width(), TextWidth(campo, texto), 3);
+    }
+    EXPECT_EQ(janela->EdAutCodSolicitacao->displayText(), "201400000012345");
+
+    // Both items in the grid, every cell's text drawn in its cell: the
+    // authorised quantities and values, the items' status.
+    ui::TDBGrid *grade = janela->DbGridMedicamentos;
+    ASSERT_EQ(grade->RowCount(), 2);
+    int celulas = 0;
+    EXPECT_EQ(
+        CellsNotDrawn(
+            image, w, grade, 2, [&](int r, int c) { return grade->CellText(r, c); }, &celulas),
+        QStringList());
+    EXPECT_EQ(celulas, 18);
+    EXPECT_EQ(grade->CellText(0, 0), ean1);
 }
 
 // At its own size the window fits a 1024 x 768 screen and its grid shows

@@ -199,17 +199,24 @@ protected:
     }
 
     // One restore cut at each event from the first to `ultimo`, each in a
-    // folder of its own.
-    static std::vector<dbtest::CutRun> CortaRestauracoes(
-        long ultimo, bool crash, std::vector<std::unique_ptr<QTemporaryDir>> &raizes)
+    // folder of its own. On a disk that writes the folder's entries out of
+    // order (`foraDeOrdem`), five at each event, with the seeds 0 to 4
+    // (the run of cut c and seed s is the (c - 1) * 5 + s-th).
+    static std::vector<dbtest::CutRun> CortaRestauracoes(long ultimo, bool crash,
+        std::vector<std::unique_ptr<QTemporaryDir>> &raizes, bool foraDeOrdem = false)
     {
         std::vector<dbtest::CutRun> corridas;
-        for (long corte = 1; corte <= ultimo; ++corte) {
-            raizes.push_back(std::make_unique<QTemporaryDir>());
-            PreparaRestauracao(*raizes.back());
-            corridas.push_back(Corrida(raizes.back()->path(), "restaura", corte));
-            corridas.back().crash = crash;
-        }
+        for (long corte = 1; corte <= ultimo; ++corte)
+            for (unsigned semente = 0; semente < (foraDeOrdem ? 5u : 1u); ++semente) {
+                raizes.push_back(std::make_unique<QTemporaryDir>());
+                PreparaRestauracao(*raizes.back());
+                corridas.push_back(Corrida(raizes.back()->path(), "restaura", corte));
+                corridas.back().crash = crash;
+                if (foraDeOrdem) {
+                    corridas.back().seed = semente;
+                    corridas.back().outOfOrder = true;
+                }
+            }
         dbtest::RunCuts(corridas);
         return corridas;
     }
@@ -431,4 +438,37 @@ TEST_F(BackupPowerCut, WithTheSyncsSwitchedOffTheLossIsSeen)
     // The restored tables are the old ones again.
     EXPECT_EQ(Le(restauracao.filePath("Dados"), problemas), antes);
     EXPECT_TRUE(problemas.isEmpty()) << problemas.join("; ").toStdString();
+}
+
+// A disk that writes the folder's entries out of order (a file system that
+// keeps no order among them: at the cut, the removals since the folder's
+// last sync are on the disk, and of the renames only the first few, as many
+// as the seed says): cut at any moment of a restore, once the tables are
+// opened again they are all the old ones or all the new ones, never one
+// missing or a mix. The new names must be on the disk before the mark that
+// would undo them goes; the folder is synced between the two.
+TEST_F(BackupPowerCut, ARestoreOnADiskThatReordersTheFoldersEntriesLeavesOldOrNewTables)
+{
+    const Conteudo antes = Esperado("antes");
+    const Conteudo depois = Esperado("depois");
+    const long eventos = EventosDaRestauracao();
+    ASSERT_FALSE(HasFailure());
+    std::vector<std::unique_ptr<QTemporaryDir>> raizes;
+    const std::vector<dbtest::CutRun> corridas
+        = CortaRestauracoes(eventos + 1, false, raizes, true);
+    int novas = 0;
+    for (size_t i = 0; i < corridas.size(); ++i) {
+        ASSERT_TRUE(corridas[i].error.isEmpty()) << corridas[i].error.toStdString();
+        const std::string onde = "cut at event " + std::to_string(i / 5 + 1) + " of "
+            + std::to_string(eventos) + ", seed " + std::to_string(i % 5);
+        QStringList problemas;
+        const Conteudo achado = Le(raizes[i]->path() + "/Dados", problemas);
+        EXPECT_TRUE(problemas.isEmpty()) << onde << ": " << problemas.join("; ").toStdString();
+        EXPECT_TRUE(achado == antes || achado == depois)
+            << onde << ": the tables hold " << Descreve(achado).toStdString();
+        if (Relatada(corridas[i]))
+            EXPECT_EQ(achado, depois) << onde << ": a restore reported finished";
+        novas += achado == depois;
+    }
+    EXPECT_GT(novas, 0) << "no cut came after the new tables took their place";
 }

@@ -84,3 +84,57 @@ TEST(Export, HeadersFieldsAndFormats)
     // A folder that cannot be written: a clear error, no file.
     EXPECT_THROW(db::ExportDataSet(*t, f.Path("nao/existe/x.txt"), o), sys::EInOutError);
 }
+
+// Texts that need quotes (the delimiter, a quote, a line break) and money
+// below zero, with a one-byte delimiter and with one that takes two bytes
+// in UTF-8.
+TEST(Export, QuotedTextsAndNegativeMoneyWithEitherKindOfDelimiter)
+{
+    Folder f;
+    db::TTable *t = f.Table("Autorizacoes", DefAutorizacoes);
+    t->Open();
+    const struct
+    {
+        const char *nome;
+        const char *valor;
+    } linhas[] = {
+        {"JOSÉ | DA § SILVA", "-12.3"},
+        {"LINHA\r\nQUEBRADA", "-0.0025"},
+        {"ASPAS \"DUPLAS\"", "1000000"},
+        {"SIMPLES", "0"},
+    };
+    int n = 0;
+    for (const auto &l : linhas) {
+        t->Append();
+        t->FieldByName("Nro_Autorizacao")->SetAsString(QString::number(++n));
+        t->FieldByName("Nome_Paciente")->SetAsString(QString::fromUtf8(l.nome));
+        t->FieldByName("Valor_MS")
+            ->SetAsCurrency(Currency::FromString(QString::fromLatin1(l.valor)));
+        t->Post();
+    }
+    const struct
+    {
+        QChar delimitador;
+        QString esperado;
+    } casos[] = {
+        {QLatin1Char('|'),
+            QStringLiteral("1|\"JOSÉ | DA § SILVA\"|-12.30\r\n2|\"LINHA\r\nQUEBRADA\"|-0.0025\r\n"
+                           "3|\"ASPAS \"\"DUPLAS\"\"\"|1000000.00\r\n4|SIMPLES|0.00\r\n")},
+        {QChar(0x00A7),
+            QStringLiteral("1§\"JOSÉ | DA § SILVA\"§-12.30\r\n2§\"LINHA\r\nQUEBRADA\"§-0.0025\r\n"
+                           "3§\"ASPAS \"\"DUPLAS\"\"\"§1000000.00\r\n4§SIMPLES§0.00\r\n")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(QString(c.delimitador).toStdString());
+        db::TExportOptions o;
+        o.Delimiter = c.delimitador;
+        o.WithHeaders = false;
+        o.Fields = QStringList {"Nro_Autorizacao", "Nome_Paciente", "Valor_MS"};
+        o.DecimalSeparator = '.';
+        const QString out = f.Path("x.txt");
+        db::ExportDataSet(*t, out, o);
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(file.readAll()), c.esperado);
+    }
+}

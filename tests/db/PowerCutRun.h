@@ -21,6 +21,7 @@ struct CutRun
     unsigned seed = 1;
     bool noSync = false; // every sync a no-op: the check must then see a loss
     bool crash = false; // the cut ends the process and the disk keeps all done before it
+    bool outOfOrder = false; // the folder's entries reach the disk out of order
     // Out.
     QString error; // empty when the child ran and ended normally
     long events = -1; // counted runs only ("eventos=<n>")
@@ -73,6 +74,8 @@ inline void RunCuts(std::vector<CutRun> &runs, int atOnce = 4)
             env.insert("TRAMELA_POWERCUT_NOSYNC", "1");
         if (c.crash)
             env.insert("TRAMELA_POWERCUT_CRASH", "1");
+        if (c.outOfOrder)
+            env.insert("TRAMELA_POWERCUT_DESORDEM", "1");
         r.process->setProcessEnvironment(env);
         r.process->start(c.program, c.arguments);
         if (!r.process->waitForStarted(30000)) {

@@ -243,3 +243,51 @@ TEST(RecNo, PositionsInALargeViewMatchTheWalk)
     const auto at = std::find(ids.begin(), ids.end(), t->GetBookmark().RowId);
     EXPECT_EQ(t->RecNo(), int(at - ids.begin()) + 1);
 }
+
+// Two views that differ only in a filter's value (the same condition, one
+// compared value and then another) each keep positions of their own: after
+// the first view was marked while idle, every sampled row of the second
+// counts to its place in the second view's walk, and back in the first
+// view to its place there.
+TEST(RecNo, ViewsThatDifferOnlyInTheFiltersValueKeepPositionsOfTheirOwn)
+{
+    Folder f;
+    db::TTable *t = f.Table("Linhas", DefLinhas);
+    t->Open();
+    // 46,000 rows: every second one "ana", dated in the year's first half,
+    // the others "bia", in its second half; each filtered view holds 23,000
+    // rows (marks are kept from 20,000 on), and in date order a row of one
+    // view stands nowhere near the rows of the other.
+    sqlite3_exec(t->Handle(), "BEGIN", nullptr, nullptr, nullptr);
+    for (int i = 0; i < 46000; ++i) {
+        const bool ana = i % 2 == 1;
+        t->Append();
+        t->FieldByName("Nome")->SetAsString(ana ? QStringLiteral("ana") : QStringLiteral("bia"));
+        t->FieldByName("Data")->SetAsDate(
+            QDate(2024, 1, 1).addDays((ana ? 0 : 180) + (i * 7919) % 180));
+        t->FieldByName("Qtd")->SetAsInteger(i % 10);
+        t->Post();
+    }
+    sqlite3_exec(t->Handle(), "COMMIT", nullptr, nullptr, nullptr);
+    t->SetIndexFieldNames("Data");
+    QRandomGenerator rng(5);
+    for (const char *filtro : {"Nome = 'ana'", "Nome = 'bia'", "Nome = 'ana'"}) {
+        SCOPED_TRACE(filtro);
+        t->SetFilter(QString::fromLatin1(filtro));
+        t->SetFiltered(true);
+        const std::vector<qint64> ids = walk(t);
+        ASSERT_EQ(ids.size(), 23000u);
+        // The first position asked, then the marks made while idle.
+        const size_t primeira = ids.size() * 2 / 3;
+        t->GotoBookmark(db::TBookmark {ids[primeira]});
+        ASSERT_EQ(t->RecNo(), int(primeira) + 1);
+        idle();
+        std::vector<size_t> amostra = {0, 511, 512, 513, 9000, 16385, ids.size() - 1};
+        for (int n = 0; n < 30; ++n)
+            amostra.push_back(rng.bounded(int(ids.size())));
+        for (size_t i : amostra) {
+            t->GotoBookmark(db::TBookmark {ids[i]});
+            ASSERT_EQ(t->RecNo(), int(i) + 1) << "row " << i;
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include "platform/ui/Edit.h"
 #include "records/LocalizarMunIBGE.h"
 #include "tests/records/RecordsFixture.h"
+#include "tests/support/Pixels.h"
 
 using namespace records_test;
 
@@ -409,13 +410,42 @@ TEST_F(CadFarmaciaTest, WindowsPng)
     BancoRemoto(QString(), banco.Path());
     Mostra([&](TFrmCadFarmacia &f) {
         Preenche(f);
-        EXPECT_TRUE(QFile::exists(SaveWindowPng(&f, QStringLiteral("TFrmCadFarmacia"))));
+        ProcessEvents();
+        const QImage image = ReadPicture(SaveWindowPng(&f, QStringLiteral("TFrmCadFarmacia")));
+        ASSERT_EQ(image.size(), f.size());
+        // Every field shows what was put in it, drawn whole (the CNPJ and
+        // the CEP with their masks' marks).
+        for (QLineEdit *campo : std::initializer_list<QLineEdit *> {f.EdCNPJ, f.EdIE,
+                 f.EdRazaoSocial, f.EdNomeFantasia, f.EdEndereco, f.EdBairro, f.EdCidade, f.EdUF,
+                 f.EdCEP, f.EdTelefone, f.EdMunIBGE, f.EdEmail, f.EdResponsavel}) {
+            const QString texto = campo->displayText();
+            SCOPED_TRACE(texto.toStdString());
+            ASSERT_FALSE(texto.isEmpty());
+            EXPECT_NEAR(FieldInk(image, &f, campo).width(), TextWidth(campo, texto), 3);
+        }
+        EXPECT_EQ(f.EdCEP->displayText(), QStringLiteral("90.020-007"));
+
+        // The lookup: the typed text in its field and the municipalities
+        // it matches in the grid, each line's cells drawn.
         ModalScript lookup;
         lookup.When(QStringLiteral("TFrmLocalizarMunIBGE"), [&](ui::TForm &form) {
             auto &l = static_cast<TFrmLocalizarMunIBGE &>(form);
             Ativa(&l);
             QTest::keyClicks(l.EdNome, QStringLiteral("SAO"));
-            EXPECT_TRUE(QFile::exists(SaveWindowPng(&l, QStringLiteral("TFrmLocalizarMunIBGE"))));
+            ProcessEvents();
+            const QImage lista
+                = ReadPicture(SaveWindowPng(&l, QStringLiteral("TFrmLocalizarMunIBGE")));
+            EXPECT_EQ(lista.size(), l.size());
+            EXPECT_NEAR(FieldInk(lista, &l, l.EdNome).width(),
+                TextWidth(l.EdNome, QStringLiteral("SAO")), 3);
+            ui::TDBGrid *grade = l.JvDBGrid1;
+            EXPECT_EQ(grade->RowCount(), 3);
+            int celulas = 0;
+            EXPECT_EQ(CellsNotDrawn(
+                          lista, &l, grade, grade->RowCount(),
+                          [&](int r, int c) { return grade->CellText(r, c); }, &celulas),
+                QStringList());
+            EXPECT_EQ(celulas, 9);
             return int(ui::mrCancel);
         });
         f.btnLocalizarMunIBGE->click();

@@ -7,6 +7,7 @@
 #include "records/LocalizarPaciente.h"
 #include "records/LocalizarVendedor.h"
 #include "tests/records/RecordsFixture.h"
+#include "tests/support/Pixels.h"
 
 #include <functional>
 
@@ -243,9 +244,39 @@ TEST_F(LocalizarTest, WindowsPng)
         TFrmLocalizarBase *janela = m.cria();
         inclui(m.tabela(), m.chave, kNomes);
         Mostra(m, janela, [&](TFrmLocalizarBase &f) {
+            SCOPED_TRACE(m.classe);
             Digita(f.EdNome, QStringLiteral("JO"));
-            const QString png = SaveWindowPng(&f, QString::fromLatin1(m.classe));
-            EXPECT_TRUE(QFile::exists(png)) << png.toStdString();
+            ProcessEvents();
+            const QImage image = ReadPicture(SaveWindowPng(&f, QString::fromLatin1(m.classe)));
+            ASSERT_EQ(image.size(), f.size());
+            // The typed text in its field; every row in the grid, each
+            // cell's text drawn in its cell.
+            EXPECT_NEAR(FieldInk(image, &f, f.EdNome).width(),
+                TextWidth(f.EdNome, QStringLiteral("JO")), 3);
+            ui::TDBGrid *grade = f.JvDBGrid1;
+            ASSERT_EQ(grade->RowCount(), kNomes.size());
+            int celulas = 0;
+            EXPECT_EQ(CellsNotDrawn(
+                          image, &f, grade, grade->RowCount(),
+                          [&](int r, int c) { return grade->CellText(r, c); }, &celulas),
+                QStringList());
+            EXPECT_GE(celulas, 2 * kNomes.size()); // key and name at least
+            // The first name starting with the typed text is the line
+            // marked in the selection's colour, and no other.
+            int nome = 0;
+            while (nome < grade->ColumnCount()
+                && grade->ColumnFieldName(nome) != QStringLiteral("Nome"))
+                ++nome;
+            ASSERT_LT(nome, grade->ColumnCount());
+            const QColor marcada = grade->palette().color(QPalette::Highlight);
+            for (int r = 0; r < grade->RowCount(); ++r) {
+                const QRect celula = grade->visualRect(grade->model()->index(r, nome));
+                const QColor fundo = image.pixel(
+                    grade->viewport()->mapTo(&f, QPoint(celula.right() - 2, celula.center().y())));
+                EXPECT_EQ(
+                    fundo == marcada, grade->CellText(r, nome) == QStringLiteral("JOANA DIAS"))
+                    << grade->CellText(r, nome).toStdString();
+            }
             f.BitBtn2->click();
         });
     }

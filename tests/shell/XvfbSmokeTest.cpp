@@ -13,6 +13,7 @@
 #include "tests/support/RegistroUnico.h"
 
 #include "tests/support/Contraste.h"
+#include "tests/support/Pixels.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace testing_support;
 
@@ -124,6 +126,23 @@ protected:
             if (!ids.isEmpty())
                 return ids.first();
             QThread::msleep(200);
+        }
+        return {};
+    }
+
+    // Presses `tecla` on window `alvo` until a window titled `titulo`
+    // appears (the key goes to the window once it has the focus: again if
+    // it came too early); its id, or empty.
+    QString teclaAteAJanela(const QString &alvo, const QString &tecla, const QString &titulo)
+    {
+        for (int tentativa = 0; tentativa < 5; ++tentativa) {
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("key"), QStringLiteral("--window"), alvo, tecla}, env);
+            for (QDeadlineTimer prazo(6000); !prazo.hasExpired(); QThread::msleep(200)) {
+                const QStringList ids = windows(titulo);
+                if (!ids.isEmpty())
+                    return ids.first();
+            }
         }
         return {};
     }
@@ -265,6 +284,32 @@ private:
     bool m_running = false;
 };
 
+// A 1024 x 768 X screen of its own with openbox on it; its display goes
+// into `env`.
+class TelaComGerenciador
+{
+public:
+    TelaComGerenciador(QProcessEnvironment &env, const QString &configHome)
+        : m_x(QStringLiteral("1024x768x24"))
+    {
+        if (m_x.Display().isEmpty())
+            return;
+        env.insert(QStringLiteral("DISPLAY"), m_x.Display());
+        m_wm = std::make_unique<Openbox>(env, configHome);
+    }
+    // What did not start; empty when both run.
+    QString Falha() const
+    {
+        if (m_x.Display().isEmpty())
+            return QStringLiteral("Xvfb did not start");
+        return m_wm->Running() ? QString() : QStringLiteral("openbox did not start");
+    }
+
+private:
+    Xvfb m_x;
+    std::unique_ptr<Openbox> m_wm;
+};
+
 // Where a window is on the screen and how big, as the server says.
 QRect geometria(const QString &id, const QProcessEnvironment &env)
 {
@@ -298,6 +343,16 @@ QRect folhaBranca(const QImage &tela, const QRect &area)
     return folha;
 }
 
+// A picture of the whole screen of `env`'s display, written to `png`.
+QImage FotoDaTela(const QProcessEnvironment &env, const QString &png)
+{
+    QProcess foto;
+    foto.setProcessEnvironment(env);
+    foto.start(QStringLiteral(TRAMELA_BINARY_DIR "/tests/shell/tramela_tela_x11"), {png});
+    foto.waitForFinished(20000);
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
 TEST_F(XvfbSmoke, PreviewOpensMaximisedAndTheDarkThemeReadsOnA1024x768Screen)
@@ -328,34 +383,24 @@ TEST_F(XvfbSmoke, PreviewOpensMaximisedAndTheDarkThemeReadsOnA1024x768Screen)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     env.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("qt6ct"));
 
-    Xvfb x(QStringLiteral("1024x768x24"));
-    ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
-    env.insert(QStringLiteral("DISPLAY"), x.Display());
-    Openbox wm(env, config);
-    ASSERT_TRUE(wm.Running()) << "openbox did not start";
+    const TelaComGerenciador x(env, config);
+    ASSERT_EQ(x.Falha(), QString());
 
     QString principal;
     ASSERT_NO_FATAL_FAILURE(IniciaPrograma(principal));
-    QThread::msleep(500); // painted
 
-    const auto fotografa = [&](const QString &nome) {
-        const QString png = folder.File(nome);
-        QProcess foto;
-        foto.setProcessEnvironment(env);
-        foto.start(QStringLiteral(TRAMELA_BINARY_DIR "/tests/shell/tramela_tela_x11"), {png});
-        foto.waitForFinished(20000);
-        return QImage(png).convertToFormat(QImage::Format_RGB32);
-    };
+    const auto fotografa = [&](const QString &nome) { return FotoDaTela(env, folder.File(nome)); };
 
     // The tool bar under the dark theme: a dark bar, light pictures on it.
-    // Pictures are taken until the window is painted (a loaded machine is slow).
+    // Pictures are taken until the window manager has placed the window and
+    // the program has painted it (a loaded machine is slow): where the
+    // window stands is asked again at each picture.
     QImage inicio;
     QColor barra;
     int figuraClara = 0;
-    const QRect janela = geometria(principal, env);
-    const QPoint centro = janela.topLeft() + medicos;
-    const QRect figura(centro.x() - 20, centro.y() - 20, 40, 40);
     for (QDeadlineTimer prazo(30000); !prazo.hasExpired(); QThread::msleep(300)) {
+        const QPoint centro = geometria(principal, env).topLeft() + medicos;
+        const QRect figura(centro.x() - 20, centro.y() - 20, 40, 40);
         inicio = fotografa(QStringLiteral("escuro-principal.png"));
         if (inicio.size() != QSize(1024, 768))
             continue;
@@ -372,16 +417,8 @@ TEST_F(XvfbSmoke, PreviewOpensMaximisedAndTheDarkThemeReadsOnA1024x768Screen)
     clica(principal, botao);
     const QString lista = waitForWindow(QStringLiteral("^Cadastro de Pacientes$"));
     ASSERT_FALSE(lista.isEmpty()) << "the patients list never appeared";
-    QString previa;
-    for (int tentativa = 0; tentativa < 5 && previa.isEmpty(); ++tentativa) {
-        // The key goes to the list once it has the focus; again if it came too early.
-        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), lista, QStringLiteral("alt+m")}, env);
-        for (QDeadlineTimer prazo(6000); previa.isEmpty() && !prazo.hasExpired(); QThread::msleep(200)) {
-            const QStringList ids = windows(QStringLiteral("^Visualizar Impressão$"));
-            if (!ids.isEmpty())
-                previa = ids.first();
-        }
-    }
+    const QString previa
+        = teclaAteAJanela(lista, QStringLiteral("alt+m"), QStringLiteral("^Visualizar Impressão$"));
     ASSERT_FALSE(previa.isEmpty()) << "the preview never appeared";
 
     // Maximised by the window manager and painted: waited for.
@@ -416,4 +453,93 @@ TEST_F(XvfbSmoke, PreviewOpensMaximisedAndTheDarkThemeReadsOnA1024x768Screen)
     EXPECT_GE(folha.height(), area.height() / 2) << "the page is shown too small";
     EXPECT_LT(Luminancia(tela.pixelColor(area.left() + 4, folha.center().y())), 0.1)
         << "the desk beside the page follows the dark theme";
+}
+
+// Qt's own words on the screen are Brazilian Portuguese: the program loads
+// Qt's translation at start. The right-click menu of the search window's
+// field (a plain text field, whose menu is Qt's own) as the program shows
+// it is the menu Qt draws with the translation ("Desfazer", "Recortar",
+// "Selecionar tudo", ...), not the English one ("Undo", "Cut", "Select
+// All", ...): both are drawn on the same screen by a helper and compared
+// with the program's, pixel by pixel.
+TEST_F(XvfbSmoke, QtsOwnWordsOnTheScreenAreBrazilianPortuguese)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        FAIL() << "openbox is needed (tools/setup.sh installs it)";
+    QList<QPoint> centros;
+    ASSERT_NO_FATAL_FAILURE(CentrosDosBotoes({QStringLiteral("ToolButton1")}, centros));
+    ASSERT_NO_FATAL_FAILURE(CopiaPrograma());
+    const QString config = folder.File(QStringLiteral("config"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    const TelaComGerenciador x(env, config);
+    ASSERT_EQ(x.Falha(), QString());
+    QString principal;
+    ASSERT_NO_FATAL_FAILURE(IniciaPrograma(principal));
+
+    // The patients list, then its search window (Alt+P), which opens with
+    // the focus in its empty field.
+    clica(principal, centros.at(0));
+    const QString lista = waitForWindow(QStringLiteral("^Cadastro de Pacientes$"));
+    ASSERT_FALSE(lista.isEmpty()) << "the patients list never appeared";
+    const QString pesquisa
+        = teclaAteAJanela(lista, QStringLiteral("alt+p"), QStringLiteral("^Pesquisar$"));
+    ASSERT_FALSE(pesquisa.isEmpty()) << "the search window never appeared";
+
+    // The field's menu (the keyboard's menu key): a window of the program
+    // that was not there before.
+    const auto doPrograma = [&] {
+        return run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                QStringLiteral("tramela")},
+            env)
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    const QStringList antes = doPrograma();
+    QString menu;
+    for (int tentativa = 0; tentativa < 5 && menu.isEmpty(); ++tentativa) {
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("key"), QStringLiteral("--window"), pesquisa, QStringLiteral("Menu")},
+            env);
+        for (QDeadlineTimer prazo(6000); menu.isEmpty() && !prazo.hasExpired();
+             QThread::msleep(200))
+            for (const QString &id : doPrograma())
+                if (!antes.contains(id))
+                    menu = id;
+    }
+    ASSERT_FALSE(menu.isEmpty()) << "no menu appeared";
+
+    // The same menu drawn by Qt on this screen, in Portuguese and in English.
+    const auto referencia = [&](const QString &lingua) {
+        const QString png = folder.File(QStringLiteral("menu-") + lingua + QStringLiteral(".png"));
+        QProcess desenho;
+        desenho.setProcessEnvironment(env);
+        desenho.setProcessChannelMode(QProcess::ForwardedChannels);
+        desenho.start(
+            QStringLiteral(TRAMELA_BINARY_DIR "/tests/shell/tramela_menu_x11"), {lingua, png});
+        desenho.waitForFinished(20000);
+        return QImage(png).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage portugues = referencia(QStringLiteral("pt_BR"));
+    const QImage ingles = referencia(QStringLiteral("en"));
+    ASSERT_FALSE(portugues.isNull());
+    ASSERT_FALSE(ingles.isNull());
+    ASSERT_NE(portugues.size(), ingles.size()) << "the two languages' menus cannot be told apart";
+
+    // The menu on the screen, once painted, is the Portuguese one: its
+    // size, and what is drawn in it (the background left out).
+    const QRect area = geometria(menu, env);
+    const QColor fundo = portugues.pixelColor(portugues.width() - 4, 3);
+    QImage tela;
+    double comoPortugues = 0;
+    for (QDeadlineTimer prazo(30000); !prazo.hasExpired() && comoPortugues < 0.95;
+         QThread::msleep(300)) {
+        tela = FotoDaTela(env, folder.File(QStringLiteral("menu-na-tela.png")));
+        comoPortugues = InkLikeness(tela, area, portugues, fundo);
+    }
+    EXPECT_EQ(area.size(), portugues.size())
+        << "the English menu is " << ingles.width() << " x " << ingles.height();
+    EXPECT_GE(comoPortugues, 0.95) << "the menu on the screen is not Qt's Portuguese one";
+    // The measure tells the two apart.
+    EXPECT_LT(InkLikeness(tela, area, ingles, fundo), 0.8)
+        << "the menu on the screen is like Qt's English one";
 }

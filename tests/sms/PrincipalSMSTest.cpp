@@ -22,7 +22,9 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
 #include <ostream>
@@ -832,6 +834,68 @@ TEST_F(SmsTest, TheWindowKeepsPaintingWhileTheGatewayDoesNotAnswer)
     // The timer ran while the request waited its second out: the event loop
     // was never held.
     EXPECT_GE(tiques, 5);
+}
+
+// While the gateway stalls, the operator clicks "Enviar" again and presses
+// the space bar on it: the window keeps painting but takes no input, so the
+// gateway gets one request and the question is asked once. The click and
+// the key come as the window system delivers them (queued, through the
+// event loop). They are held back, not lost: once the wait is over they
+// reach the button, and the operator is asked again (and says no here).
+TEST_F(SmsTest, ClicksAndKeysWhileTheGatewayStallsStartNoSecondRequest)
+{
+    pronta();
+    numeros({{QStringLiteral("11987654321"), true}});
+    gateway.On(QStringLiteral("enviasms"), FakeSmsReply::Hang());
+    QWindow *tela = janela->windowHandle();
+    ASSERT_NE(tela, nullptr);
+    QPushButton *enviar = janela->btnEnviar;
+    const QPointF botao = enviar->mapTo(janela.get(), enviar->rect().center());
+    const QString pergunta = QStringLiteral("Confirma o Envio de SMS?");
+
+    DialogScript script;
+    script.Yes().Ok(); // the question; the failure once the stalled request ends
+    int perguntasNaEspera = -1;
+    int pedidosNaEspera = -1;
+    int fase = 0;
+    int voltas = 0;
+    QTimer relogio;
+    relogio.setInterval(20);
+    QObject::connect(&relogio, &QTimer::timeout, [&] {
+        using Fila = QWindowSystemInterface::AsynchronousDelivery;
+        if (fase == 0 && gateway.Requests(QStringLiteral("enviasms")).size() == 1) {
+            enviar->setFocus();
+            QWindowSystemInterface::handleMouseEvent<Fila>(tela, botao, tela->mapToGlobal(botao),
+                Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+            QWindowSystemInterface::handleMouseEvent<Fila>(tela, botao, tela->mapToGlobal(botao),
+                Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+            QWindowSystemInterface::handleKeyEvent<Fila>(
+                tela, QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            QWindowSystemInterface::handleKeyEvent<Fila>(
+                tela, QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            fase = 1;
+        } else if (fase == 1 && ++voltas == 10) {
+            // The event loop has turned many times since: what got through did so.
+            perguntasNaEspera = int(script.Texts().size());
+            pedidosNaEspera = int(gateway.Requests(QStringLiteral("enviasms")).size());
+            fase = 2;
+            gateway.ReleaseHung();
+        }
+    });
+    relogio.start();
+    enviar->click();
+    relogio.stop();
+    ASSERT_EQ(fase, 2) << "the request never stalled at the gateway";
+    EXPECT_EQ(pedidosNaEspera, 1);
+    EXPECT_EQ(perguntasNaEspera, 1);
+    ASSERT_EQ(script.Texts().size(), 2);
+    EXPECT_TRUE(script.Texts().at(1).startsWith(kFalhou)) << script.Texts().at(1).toStdString();
+
+    DialogScript depois;
+    depois.No().No();
+    ProcessEvents();
+    EXPECT_EQ(depois.Texts(), QStringList({pergunta, pergunta}));
+    EXPECT_EQ(gateway.Requests(QStringLiteral("enviasms")).size(), 1);
 }
 
 TEST_F(SmsTest, TimeOutsAreReadFromTheirOwnKeys)

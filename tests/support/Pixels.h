@@ -3,13 +3,17 @@
 // place has, whether a region shows a given picture. The tests read the
 // PNG files they write for review, so what is checked is what a person sees.
 #include <QColor>
-#include <QImage>
-#include <QRect>
 #include <QFontMetrics>
+#include <QImage>
+#include <QLineEdit>
+#include <QRect>
 #include <QString>
+#include <QStringList>
+#include <QTableView>
 #include <QWidget>
 
 #include <cstdlib>
+#include <functional>
 
 namespace testing_support {
 
@@ -67,6 +71,30 @@ inline double Likeness(const QImage &image, const QRect &area, const QImage &exp
     return total ? double(same) / total : 0;
 }
 
+// Share (0..1) of the ink of `area` and of `expected` (a picture of the
+// area's size) that is the same in both: of the pixels that are not
+// `background` in either, those of the same colour in both. What is drawn
+// is compared, the background left out.
+inline double InkLikeness(const QImage &image, const QRect &area, const QImage &expected,
+    const QColor &background, int tolerance = 24)
+{
+    const QImage e = expected.convertToFormat(QImage::Format_RGB32);
+    int same = 0;
+    int ink = 0;
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x) {
+            const QPoint p = area.topLeft() + QPoint(x, y);
+            const QRgb a = image.rect().contains(p) ? image.pixel(p) : background.rgb();
+            const QRgb b = e.rect().contains(x, y) ? e.pixel(x, y) : background.rgb();
+            if (SameColour(a, background.rgb(), tolerance)
+                && SameColour(b, background.rgb(), tolerance))
+                continue;
+            ++ink;
+            same += SameColour(a, b, tolerance);
+        }
+    return ink ? double(same) / ink : 0;
+}
+
 // How far the middle of `inner` lies from the middle of `outer`.
 inline QPoint OffCentre(const QRect &inner, const QRect &outer)
 {
@@ -88,10 +116,64 @@ inline QRect ControlInk(const QImage &image, QWidget *window, QWidget *control, 
     return InkBox(image, area, image.pixel(control->mapTo(window, backgroundAt)));
 }
 
+// Box of the text drawn in a one-line field, against the colour at the end
+// its text leaves free (the right end, or the left for figures drawn to
+// the right).
+inline QRect FieldInk(const QImage &image, QWidget *window, QLineEdit *field)
+{
+    const bool right = field->alignment() & Qt::AlignRight;
+    return ControlInk(
+        image, window, field, QPoint(right ? 5 : field->width() - 5, field->height() / 2));
+}
+
+// Box of the text drawn in cell (row, column) of a table view, against the
+// colour at the cell's right end; empty when the cell is not wholly in view.
+inline QRect CellInk(const QImage &image, QWidget *window, QTableView *table, int row, int column)
+{
+    const QRect cell = table->visualRect(table->model()->index(row, column));
+    if (!table->viewport()->rect().contains(cell))
+        return {};
+    const QPoint background
+        = table->viewport()->mapTo(window, QPoint(cell.right() - 2, cell.top() + 2));
+    return InkBox(image, PlaceIn(window, table->viewport(), cell.adjusted(2, 1, -2, -1)),
+        image.pixel(background));
+}
+
 // Width `text` takes in the control's font.
 inline int TextWidth(QWidget *control, const QString &text)
 {
     return QFontMetrics(control->font()).horizontalAdvance(text);
+}
+
+// The cells of the first `rows` lines of a table view whose picture is not
+// their text (`text(row, column)`): ink not as wide as the text (within 3
+// pixels), or ink in a cell with none. Each as "row,column "text": <what
+// was drawn>". Cells not wholly in view are left out; `withText` counts
+// those with a text.
+inline QStringList CellsNotDrawn(const QImage &image, QWidget *window, QTableView *table, int rows,
+    const std::function<QString(int, int)> &text, int *withText = nullptr)
+{
+    QStringList wrong;
+    int counted = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < table->model()->columnCount(); ++c) {
+            const QRect cell = table->visualRect(table->model()->index(r, c));
+            if (!table->viewport()->rect().contains(cell))
+                continue;
+            const QString t = text(r, c);
+            const QRect ink = CellInk(image, window, table, r, c);
+            counted += !t.isEmpty();
+            if (t.isEmpty() ? !ink.isEmpty() : std::abs(ink.width() - TextWidth(table, t)) > 3)
+                wrong << QStringLiteral("%1,%2 \"%3\": ink %4 wide, text %5")
+                             .arg(r)
+                             .arg(c)
+                             .arg(t)
+                             .arg(ink.width())
+                             .arg(t.isEmpty() ? 0 : TextWidth(table, t));
+        }
+    if (withText)
+        *withText = counted;
+    return wrong;
 }
 
 } // namespace testing_support

@@ -7,6 +7,7 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/DbLookupCombo.h"
 #include "platform/ui/DbNavigator.h"
+#include "tests/support/Contraste.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Pixels.h"
@@ -134,6 +135,58 @@ TEST_F(DbControlsTest, GridAlternatesRowColours)
     grid.SetColor(QColor(0x20, 0x30, 0x20));
     EXPECT_EQ(texto(0), QColor(Qt::white));
     EXPECT_EQ(texto(1), QColor(Qt::black));
+}
+
+// Rows on a colour of the window's own carry black or white text,
+// whichever reads on it. A colour's lightness weighs green most and blue
+// least: a pure blue row is dark and gets white text, a pure green one is
+// light and gets black. Checked in the drawn rows too: the text is that
+// colour and stands out from the row (the web's contrast ratio, 4.5 or
+// more).
+TEST_F(DbControlsTest, GridTextIsWhiteOnDarkRowsAndBlackOnLightOnes)
+{
+    using testing_support::InkBox;
+    QWidget janela;
+    janela.resize(500, 200);
+    auto *grid = new ui::TDBGrid(&janela);
+    grid->setGeometry(0, 0, 500, 200);
+    grid->SetDataSource(&source);
+    janela.show();
+    ProcessEvents();
+    const struct
+    {
+        const char *nome;
+        QColor fundo;
+        QColor texto;
+    } casos[] = {
+        {"pure blue", QColor(0, 0, 255), QColor(Qt::white)},
+        {"pure green", QColor(0, 255, 0), QColor(Qt::black)},
+        {"navy", QColor(0, 0, 128), QColor(Qt::white)},
+        {"yellow", QColor(255, 255, 0), QColor(Qt::black)},
+        {"dark green", QColor(0, 100, 0), QColor(Qt::white)},
+        {"cyan", QColor(0, 255, 255), QColor(Qt::black)},
+        {"money green", QColor(0xC0, 0xDC, 0xC0), QColor(Qt::black)},
+        {"dark grey", QColor(0x40, 0x40, 0x40), QColor(Qt::white)},
+    };
+    // The third line: not the current one, which has the selection's colours.
+    const QModelIndex celulaBruno = grid->model()->index(2, 1);
+    ASSERT_EQ(celulaBruno.data(Qt::DisplayRole).toString(), QStringLiteral("BRUNO"));
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        grid->SetColor(c.fundo);
+        ProcessEvents();
+        EXPECT_EQ(celulaBruno.data(Qt::ForegroundRole).value<QColor>(), c.texto);
+        const QImage image = janela.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The name's column runs past the window: its visible part.
+        const QRect celula = testing_support::PlaceIn(&janela, grid->viewport(),
+            grid->visualRect(celulaBruno) & grid->viewport()->rect().adjusted(0, 0, -4, 0));
+        ASSERT_EQ(QColor(image.pixel(celula.right() - 2, celula.center().y())), c.fundo);
+        const QRect tinta = InkBox(image, celula.adjusted(2, 1, -2, -1), c.fundo);
+        EXPECT_NEAR(tinta.width(), testing_support::TextWidth(grid, QStringLiteral("BRUNO")), 3);
+        EXPECT_GT(testing_support::CountColour(image, tinta, c.texto, 16), 10)
+            << "text drawn in its colour";
+        EXPECT_GE(testing_support::MaiorContraste(image, tinta, c.fundo), 4.5);
+    }
 }
 
 TEST_F(DbControlsTest, GridAndDataSetFollowEachOther)

@@ -4,12 +4,13 @@
 // removed, no file opened for writing) or as a full disk
 // (TRAMELA_FAULT=disco-cheio: no write may make a file grow). A disk that
 // fills at a chosen moment: with TRAMELA_FAULT_LIVRE the full disk still
-// has that many bytes free, and with TRAMELA_FAULT_NOME only files whose
-// path holds that text take from them. Everything else goes through
-// untouched. With TRAMELA_FAULT=sem-travas the folder's file system takes
-// no open-description record lock (ENOLCK, as some network shares), while
-// the engine's own process locks still work. It works for any user, root
-// included, which folder permissions do not.
+// has that many bytes free (a write that needs more is cut short at the
+// last free byte, as the system cuts it), and with TRAMELA_FAULT_NOME only
+// files whose path holds that text take from them. Everything else goes
+// through untouched. With TRAMELA_FAULT=sem-travas the folder's file system
+// takes no open-description record lock (ENOLCK, as some network shares),
+// while the engine's own process locks still work. It works for any user,
+// root included, which folder permissions do not.
 #define _GNU_SOURCE
 #include "tests/support/Interpose.h"
 
@@ -125,56 +126,74 @@ int renameat2(int d1, const char *from, int d2, const char *to, unsigned int fla
     return real(d1, from, d2, to, flags);
 }
 
-// A full disk: a write that would make the file grow fails.
-static int grows(int fd, off_t off, size_t n)
+// How many of the `n` bytes written at `off` (-1: at the file's end) go
+// through: all of them, unless the disk is full. A full disk takes no byte
+// that makes the file grow; with free bytes left it takes those, and a
+// write that needs more than is left is cut short at the last free byte,
+// as the system cuts it (the call returns fewer bytes; the next one finds
+// no room).
+static size_t takes(int fd, off_t off, size_t n)
 {
     setup();
     if (!g_full || fd < 0 || fd >= MAX_FDS || !g_under[fd])
-        return 0;
+        return n;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || off + (off_t)n <= st.st_size)
-        return 0;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return n;
+    if (off < 0)
+        off = st.st_size;
+    if (off + (off_t)n <= st.st_size)
+        return n;
     if (g_free < 0 || g_exhausted)
-        return 1;
-    if (!g_named[fd])
         return 0;
+    if (!g_named[fd])
+        return n;
     const long long growth = (long long)(off + (off_t)n - st.st_size);
     if (g_free >= growth) {
         g_free -= growth;
-        return 0;
+        return n;
     }
+    const long long inside = st.st_size > off ? (long long)(st.st_size - off) : 0;
+    const long long taken = off > st.st_size ? 0 : inside + g_free;
+    g_free = 0;
     g_exhausted = 1;
-    return 1;
+    return (size_t)taken;
 }
+
+#define WRITE_WHAT_FITS(call, fd, off, n)                                                          \
+    {                                                                                              \
+        const size_t fits = takes(fd, off, n);                                                     \
+        if (fits == 0 && (n) > 0) {                                                                \
+            errno = ENOSPC;                                                                        \
+            return -1;                                                                             \
+        }                                                                                          \
+        return call;                                                                               \
+    }
 
 ssize_t write(int fd, const void *buf, size_t n)
 {
     SHIM_REAL(write, ssize_t, (int, const void *, size_t))
-    if (grows(fd, lseek(fd, 0, SEEK_CUR), n)) {
-        errno = ENOSPC;
-        return -1;
-    }
-    return real(fd, buf, n);
+    const int flags = fcntl(fd, F_GETFL);
+    const off_t off = flags >= 0 && (flags & O_APPEND) ? -1 : lseek(fd, 0, SEEK_CUR);
+    WRITE_WHAT_FITS(real(fd, buf, fits), fd, off, n)
 }
 
 ssize_t pwrite(int fd, const void *buf, size_t n, off_t off)
 {
     SHIM_REAL(pwrite, ssize_t, (int, const void *, size_t, off_t))
-    if (grows(fd, off, n)) {
-        errno = ENOSPC;
-        return -1;
-    }
-    return real(fd, buf, n, off);
+    WRITE_WHAT_FITS(real(fd, buf, fits, off), fd, off, n)
 }
 
 ssize_t pwrite64(int fd, const void *buf, size_t n, off64_t off)
 {
     SHIM_REAL(pwrite64, ssize_t, (int, const void *, size_t, off64_t))
-    if (grows(fd, off, n)) {
-        errno = ENOSPC;
-        return -1;
-    }
-    return real(fd, buf, n, off);
+    WRITE_WHAT_FITS(real(fd, buf, fits, off), fd, off, n)
+}
+
+// Room is taken whole or not at all.
+static int grows(int fd, off_t off, size_t n)
+{
+    return takes(fd, off, n) != n;
 }
 
 int posix_fallocate(int fd, off_t off, off_t len)

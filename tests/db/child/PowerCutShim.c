@@ -19,6 +19,11 @@
 // TRAMELA_POWERCUT_CRASH=1 makes the cut a crash instead: the process ends
 // at that event and the disk keeps everything done before it, in order (as
 // a journalling file system keeps its metadata after a power cut).
+// TRAMELA_POWERCUT_DESORDEM=1 plays a disk that writes the folder's entries
+// out of order (a file system that keeps no order among them): at the cut
+// the removals made since the folder's last sync are kept, and of the
+// renames since then only the first few (the seed chooses how many); the
+// rest is undone as above.
 #define _GNU_SOURCE
 #include "tests/support/Interpose.h"
 
@@ -70,7 +75,9 @@ static long g_events;
 static long g_cutAt = -1;
 static int g_noSync;
 static int g_crash;
+static int g_outOfOrder;
 static unsigned g_seed = 1;
+static unsigned g_firstSeed = 1;
 static long g_serial;
 static char g_root[PATH_MAX];
 static int g_ready;
@@ -135,10 +142,13 @@ static void setup(void)
     const char *seed = getenv("TRAMELA_POWERCUT_SEED");
     if (seed && *seed)
         g_seed = (unsigned)atol(seed);
+    g_firstSeed = g_seed;
     const char *nosync = getenv("TRAMELA_POWERCUT_NOSYNC");
     g_noSync = nosync && strcmp(nosync, "1") == 0;
     const char *crash = getenv("TRAMELA_POWERCUT_CRASH");
     g_crash = crash && strcmp(crash, "1") == 0;
+    const char *outOfOrder = getenv("TRAMELA_POWERCUT_DESORDEM");
+    g_outOfOrder = outOfOrder && strcmp(outOfOrder, "1") == 0;
     g_ready = 1;
 }
 
@@ -228,11 +238,25 @@ static void powerCut(void)
         real_ftruncate(fd, size);
         real_close(fd);
     }
+    // Out of order: which of the unsynced folder changes reached the disk.
+    int renames = 0;
+    for (int i = 0; i < g_renameCount; ++i)
+        renames += !g_renames[i].removal;
+    const int keptRenames = g_outOfOrder ? (int)(g_firstSeed % (unsigned)(renames + 1)) : 0;
+    int renameIndex = renames;
     for (int i = g_renameCount - 1; i >= 0; --i) {
-        if (!g_renames[i].removal)
-            real_rename(g_renames[i].to, g_renames[i].from);
-        if (g_renames[i].saved[0])
-            real_rename(g_renames[i].saved, g_renames[i].to);
+        Renamed *r = &g_renames[i];
+        if (!r->removal)
+            --renameIndex;
+        if (g_outOfOrder && (r->removal || renameIndex < keptRenames)) {
+            if (r->saved[0])
+                real_unlink(r->saved); // what it replaced or removed is gone
+            continue;
+        }
+        if (!r->removal)
+            real_rename(r->to, r->from);
+        if (r->saved[0])
+            real_rename(r->saved, r->to);
     }
     for (int i = 0; i < g_fileCount; ++i)
         if (g_files[i].createdUnsynced)

@@ -1,0 +1,119 @@
+// A record appended to a file the durable way (the sale log's way) on a
+// disk that fills in the middle of it: the part of the record the disk took
+// is cut off again, so the file holds exactly the bytes it held before, and
+// the failure names the full disk; a file the append made is gone again. The
+// disk is played by a file layer (LD_PRELOAD) in a child run of this test,
+// with a number of bytes still free: the write that needs more is cut short
+// at the last free byte, as the system cuts it, and the next one fails.
+#include "platform/sys/DurableFile.h"
+#include "platform/sys/Exception.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Le(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A record of a sale, a couple of kilobytes with its end line last.
+QByteArray Registro()
+{
+    QByteArray r = "01/02/2025 10:00:00 -> VENDA CONFIRMADA NO FARMÁCIA POPULAR E NÃO GRAVADA\r\n";
+    for (int i = 0; i < 40; ++i)
+        r += "7891000001" + QByteArray::number(10 + i)
+            + " | DIPIRONA 500MG | 2 | 1 | 2 | 10,0000\r\n";
+    return r + "-- fim do registro da autorização 201400000012345 --\r\n";
+}
+
+// In the child: the append, and its outcome on the standard output.
+void AcrescentaNoFilho(const QString &arquivo)
+{
+    try {
+        sys::AppendFileDurably(arquivo, Registro());
+        std::printf("resultado: gravado\n");
+    } catch (const std::exception &e) {
+        std::printf("resultado: erro: %s\n", sys::MessageOf(e).toUtf8().constData());
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
+
+TEST(DurableAppend, ADiskThatFillsInTheMiddleOfARecordLeavesTheFileAsItWas)
+{
+    const QString noFilho = qEnvironmentVariable("TRAMELA_ACRESCIMO_ARQUIVO");
+    if (!noFilho.isEmpty()) {
+        AcrescentaNoFilho(noFilho);
+        return;
+    }
+    const QByteArray antigo = "31/01/2025 09:00:00 -> registro anterior\r\n-- fim --\r\n";
+    const QByteArray registro = Registro();
+    ASSERT_GT(registro.size(), 2000);
+    struct Caso
+    {
+        const char *nome;
+        bool existia; // the file holds `antigo` before the append
+        int livres; // bytes the disk still takes
+        bool gravado;
+    } casos[] = {
+        {"room for the whole record", true, 100000, true},
+        {"full after 100 bytes of the record", true, 100, false},
+        {"full after 100 bytes, new file", false, 100, false},
+        {"full after all but the last byte", true, 0, false},
+        {"full from the start", true, 0, false},
+    };
+    casos[3].livres = int(registro.size()) - 1;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir pasta;
+        const QString arquivo = pasta.filePath(QStringLiteral("tramela.log"));
+        if (c.existia) {
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(antigo);
+        }
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAULT_SHIM));
+        env.insert(QStringLiteral("TRAMELA_FAULT_DIR"), pasta.path());
+        env.insert(QStringLiteral("TRAMELA_FAULT"), QStringLiteral("disco-cheio"));
+        env.insert(QStringLiteral("TRAMELA_FAULT_LIVRE"), QString::number(c.livres));
+        env.insert(QStringLiteral("TRAMELA_FAULT_NOME"), QStringLiteral("tramela.log"));
+        env.insert(QStringLiteral("TRAMELA_ACRESCIMO_ARQUIVO"), arquivo);
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::MergedChannels);
+        filho.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=DurableAppend.")
+                + QString::fromUtf8(
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name())});
+        ASSERT_TRUE(filho.waitForFinished(60000));
+        const QString saida = QString::fromUtf8(filho.readAll());
+        ASSERT_EQ(filho.exitCode(), 0) << saida.toStdString();
+        const qsizetype at = saida.indexOf(QStringLiteral("resultado: "));
+        ASSERT_GE(at, 0) << saida.toStdString();
+        const QString resultado = saida.mid(at + 11).section(QLatin1Char('\n'), 0, 0);
+
+        if (c.gravado) {
+            EXPECT_EQ(resultado, QStringLiteral("gravado"));
+            EXPECT_EQ(Le(arquivo), antigo + registro);
+            continue;
+        }
+        EXPECT_EQ(resultado,
+            QStringLiteral("erro: Não foi possível gravar o arquivo \"%1\": disco cheio.")
+                .arg(QDir::toNativeSeparators(arquivo)));
+        if (c.existia)
+            EXPECT_EQ(Le(arquivo), antigo) << "the half record stayed in the file";
+        else
+            EXPECT_FALSE(QFileInfo::exists(arquivo)) << "the file the append made stayed";
+    }
+}
