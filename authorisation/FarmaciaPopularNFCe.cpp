@@ -124,14 +124,88 @@ double ItensDaNota(TFrmFarmaciaPopular &j, nfe::TNFeDados &n)
     return total;
 }
 
+// The note's identification: a consumer sale of model 65, numbered
+// `numeroNota` in the configured series, in the configured environment.
+void IdentificacaoDaNota(nfe::TIde &ide, const QString &numeroNota)
+{
+    const QString ambiente = Dm->TbConfigAmbiente_NFCe->AsString();
+    ide.natOp = QStringLiteral("VENDA CONSUMIDOR");
+    ide.indPag = nfe::ipVista;
+    ide.modelo = 65;
+    ide.serie = numero(Dm->TbConfigSERIE_NFCE->AsString(), QStringLiteral("Série da NFC-e"));
+    ide.nNF = numero(numeroNota, QStringLiteral("Número da NFC-e"));
+    ide.dEmi = QDateTime::currentDateTime();
+    ide.tpNF = nfe::tnSaida;
+    ide.idDest = nfe::doInterna;
+    ide.cMunFG = numero(Dm->TbConfigCod_IBGE->AsString(), QStringLiteral("Código IBGE"));
+    ide.cUF = nfe::UFtoCUF(Dm->TbConfigUF->AsString());
+    ide.tpImp = nfe::tiNFCe;
+    ide.tpEmis = nfe::teNormal;
+    if (ambiente == QStringLiteral("Homologação"))
+        ide.tpAmb = nfe::taHomologacao;
+    else if (ambiente == QStringLiteral("Produção"))
+        ide.tpAmb = nfe::taProducao;
+    ide.finNFe = nfe::fnNormal;
+    ide.indFinal = nfe::cfConsumidorFinal;
+    ide.indPres = nfe::pcPresencial;
+    ide.verProc = QStringLiteral("Tramela ") + VersaoExecutavel;
+}
+
+// The pharmacy as the note's emitter, from its settings; the NFC-e's own
+// CNPJ when one is set.
+void EmitenteDaNota(nfe::TEmit &emitente)
+{
+    const QString cnpj = Vazio(Dm->TbConfigCNPJ_NFCe->AsString())
+        ? Dm->TbConfigCNPJ_Farmacia->AsString()
+        : Dm->TbConfigCNPJ_NFCe->AsString();
+    const QString ie = Dm->TbConfigIE->AsString();
+    emitente.CNPJCPF = cnpj;
+    if (!ie.isEmpty())
+        emitente.IE = ie;
+    emitente.xNome = Dm->TbConfigRazao_Social_Farmacia->AsString();
+    emitente.xFant = Dm->TbConfigNome_Fantasia->AsString();
+    emitente.IEST.clear();
+    emitente.IM.clear();
+    emitente.CNAE.clear();
+    emitente.CRT = nfe::crtSimplesNacional;
+    emitente.EnderEmit.xLgr = Dm->TbConfigEndereco->AsString();
+    emitente.EnderEmit.nro = QStringLiteral("0");
+    emitente.EnderEmit.xBairro = Dm->TbConfigBairro->AsString();
+    emitente.EnderEmit.cMun
+        = numero(Dm->TbConfigCod_IBGE->AsString(), QStringLiteral("Código IBGE"));
+    emitente.EnderEmit.xMun = Dm->TbConfigCidade->AsString();
+    emitente.EnderEmit.UF = Dm->TbConfigUF->AsString();
+    emitente.EnderEmit.CEP = numero(Dm->TbConfigCEP->AsString(), QStringLiteral("CEP"));
+    emitente.EnderEmit.fone = Dm->TbConfigFone->AsString();
+    emitente.EnderEmit.cPais = 1058;
+    emitente.EnderEmit.xPais = QStringLiteral("BRASIL");
+}
+
+// Totals and the rest of the note: only the products carry a value, paid
+// in cash.
+void TotaisDaNota(nfe::TNFeDados &n, double total)
+{
+    n.Total = nfe::TTotal();
+    n.Total.ICMSTot.vProd = Currency::FromDouble(total);
+    n.Total.ICMSTot.vNF = Currency::FromDouble(total);
+    n.Transp.modFrete = nfe::mfSemFrete;
+    n.Cobr = nfe::TCobr();
+    nfe::TPagItem &pag = n.pag.New();
+    pag.tPag = nfe::fpDinheiro;
+    pag.vPag = Currency::FromDouble(total);
+    n.InfAdic = nfe::TInfAdic();
+    n.exporta = nfe::TExporta();
+    n.compra = nfe::TCompra();
+}
+
 } // namespace
 
 void TFrmFarmaciaPopular::GeraNFCe()
 {
-    // 2.
+    // Nothing of an earlier note is carried into this one.
     Dm->ACBrNFe1->NotasFiscais.Clear();
 
-    // 3. The number is spent before anything else can fail: a note that
+    // The number is spent before anything else can fail: a note that
     // fails later never gives its number to another.
     Dm->TbConfig->Edit();
     Dm->TbConfigNOTA_NFCE->SetAsString(QString::number(
@@ -150,28 +224,28 @@ void TFrmFarmaciaPopular::ConfiguraNFCe()
     const QString uf = Dm->TbConfigUF->AsString();
 
     nfe::TConfiguracoes &conf = acbr->Configuracoes;
-    // 4. Certificate.
+    // The certificate that signs the note.
     conf.Certificados.NumeroSerie = Dm->TbConfigNUMSERIE_CERTIFICADO->AsString();
     conf.Certificados.Senha = Dm->TbConfigSENHA_CERTIFICADO->AsString();
 
-    // 5. Environment and the taxpayer's security code.
+    // Environment and the taxpayer's security code.
     const QString ambiente = Dm->TbConfigAmbiente_NFCe->AsString();
     conf.WebServices.Ambiente
         = ambiente == QStringLiteral("Produção") ? nfe::taProducao : nfe::taHomologacao;
     conf.Geral.IdCSC = Dm->TbConfigID_CSC->AsString();
     conf.Geral.CSC = Dm->TbConfigCSC->AsString();
 
-    // 6. State of the tax authority.
+    // The state whose tax authority takes the note.
     if (!Vazio(uf))
         conf.WebServices.UF = uf;
 
-    // 7., 8. Model and layout.
+    // An NFC-e, in the configured layout version.
     conf.Geral.ModeloDF = nfe::moNFCe;
     const QString layout = Dm->TbConfigVersao_Layout_NFe->AsString();
     conf.Geral.VersaoDF
         = layout.isEmpty() || layout == QStringLiteral("ve310") ? nfe::ve310 : nfe::ve400;
 
-    // 9. Files.
+    // Where the schemas, the working files, the notes and their PDFs go.
     conf.Arquivos.PathSchemas = pastaComponente(QStringLiteral("Schemas"));
     conf.WebServices.Salvar = false;
     // The component's own folder inside the temporary folder (joined by a
@@ -194,69 +268,13 @@ void TFrmFarmaciaPopular::ConfiguraNFCe()
 void TFrmFarmaciaPopular::PreencheNFCe()
 {
     nfe::TNFe *acbr = Dm->ACBrNFe1;
-    // 1. The emitter's settings.
-    const QString cnpj = Vazio(Dm->TbConfigCNPJ_NFCe->AsString())
-        ? Dm->TbConfigCNPJ_Farmacia->AsString()
-        : Dm->TbConfigCNPJ_NFCe->AsString();
-    const QString codIBGE = Dm->TbConfigCod_IBGE->AsString();
-    const QString uf = Dm->TbConfigUF->AsString();
-    const QString ie = Dm->TbConfigIE->AsString();
-    const QString razaoSocial = Dm->TbConfigRazao_Social_Farmacia->AsString();
-    const QString nomeFantasia = Dm->TbConfigNome_Fantasia->AsString();
-    const QString fone = Dm->TbConfigFone->AsString();
-    const QString cep = Dm->TbConfigCEP->AsString();
-    const QString endereco = Dm->TbConfigEndereco->AsString();
-    const QString bairro = Dm->TbConfigBairro->AsString();
-    const QString cidade = Dm->TbConfigCidade->AsString();
-    const QString ambiente = Dm->TbConfigAmbiente_NFCe->AsString();
-
-    // 10. The one note of the sale.
+    // The one note of the sale.
     acbr->NotasFiscais.Clear();
     nfe::TNotaFiscal &nota = acbr->NotasFiscais.Add();
     nfe::TNFeDados &n = nota.NFe;
 
-    nfe::TIde &ide = n.Ide;
-    ide.natOp = QStringLiteral("VENDA CONSUMIDOR");
-    ide.indPag = nfe::ipVista;
-    ide.modelo = 65;
-    ide.serie = numero(Dm->TbConfigSERIE_NFCE->AsString(), QStringLiteral("Série da NFC-e"));
-    ide.nNF = numero(NumNFe, QStringLiteral("Número da NFC-e"));
-    ide.dEmi = QDateTime::currentDateTime();
-    ide.tpNF = nfe::tnSaida;
-    ide.idDest = nfe::doInterna;
-    ide.cMunFG = numero(codIBGE, QStringLiteral("Código IBGE"));
-    ide.cUF = nfe::UFtoCUF(uf);
-    ide.tpImp = nfe::tiNFCe;
-    ide.tpEmis = nfe::teNormal;
-    if (ambiente == QStringLiteral("Homologação"))
-        ide.tpAmb = nfe::taHomologacao;
-    else if (ambiente == QStringLiteral("Produção"))
-        ide.tpAmb = nfe::taProducao;
-    ide.finNFe = nfe::fnNormal;
-    ide.indFinal = nfe::cfConsumidorFinal;
-    ide.indPres = nfe::pcPresencial;
-    ide.verProc = QStringLiteral("Tramela ") + VersaoExecutavel;
-
-    nfe::TEmit &emitente = n.Emit;
-    emitente.CNPJCPF = cnpj;
-    if (!ie.isEmpty())
-        emitente.IE = ie;
-    emitente.xNome = razaoSocial;
-    emitente.xFant = nomeFantasia;
-    emitente.IEST.clear();
-    emitente.IM.clear();
-    emitente.CNAE.clear();
-    emitente.CRT = nfe::crtSimplesNacional;
-    emitente.EnderEmit.xLgr = endereco;
-    emitente.EnderEmit.nro = QStringLiteral("0");
-    emitente.EnderEmit.xBairro = bairro;
-    emitente.EnderEmit.cMun = numero(codIBGE, QStringLiteral("Código IBGE"));
-    emitente.EnderEmit.xMun = cidade;
-    emitente.EnderEmit.UF = uf;
-    emitente.EnderEmit.CEP = numero(cep, QStringLiteral("CEP"));
-    emitente.EnderEmit.fone = fone;
-    emitente.EnderEmit.cPais = 1058;
-    emitente.EnderEmit.xPais = QStringLiteral("BRASIL");
+    IdentificacaoDaNota(n.Ide, NumNFe);
+    EmitenteDaNota(n.Emit);
 
     nfe::TDest &dest = n.Dest;
     dest.CNPJCPF = EdPreCPFPaciente->Text();
@@ -273,19 +291,7 @@ void TFrmFarmaciaPopular::PreencheNFCe()
 
     // Items: only those with a value; their numbers run without gaps.
     const double total = ItensDaNota(*this, n);
-
-    // Totals and the rest of the note: only the products carry a value.
-    n.Total = nfe::TTotal();
-    n.Total.ICMSTot.vProd = Currency::FromDouble(total);
-    n.Total.ICMSTot.vNF = Currency::FromDouble(total);
-    n.Transp.modFrete = nfe::mfSemFrete;
-    n.Cobr = nfe::TCobr();
-    nfe::TPagItem &pag = n.pag.New();
-    pag.tPag = nfe::fpDinheiro;
-    pag.vPag = Currency::FromDouble(total);
-    n.InfAdic = nfe::TInfAdic();
-    n.exporta = nfe::TExporta();
-    n.compra = nfe::TCompra();
+    TotaisDaNota(n, total);
 }
 
 void TFrmFarmaciaPopular::EmiteNFCe()
@@ -300,10 +306,10 @@ void TFrmFarmaciaPopular::EmiteNFCe()
         if (RetomaNotaEmAberto())
             return;
 
-        // 1.
+        // A new number, and the note built from the sale.
         GeraNFCe();
 
-        // 2. Signature and validation, with their own message.
+        // Signature and validation, with their own message.
         try {
             acbr->NotasFiscais.Assinar();
             acbr->NotasFiscais.Validar();
@@ -322,20 +328,20 @@ void TFrmFarmaciaPopular::EmiteNFCe()
         // send, the sale's next confirmation asks for it first.
         GuardaNotaEmEnvio();
 
-        // 3. The synchronous send; the status read next decides.
+        // The synchronous send; the status read next decides.
         acbr->Enviar(NumNFe, false, true, false);
 
-        // 4.
+        // The authority's answer, and the note's key and protocol.
         nfe::TNotaFiscal &nota = acbr->NotasFiscais.Items(0);
         motivo = acbr->WebServices.Enviar.xMotivo;
         status = QString::number(acbr->WebServices.Enviar.cStat);
         ChaveNFCe = nota.NFe.procNFe.chNFe;
         ProtocoloNFCe = nota.NFe.procNFe.nProt;
 
-        // 5. The working files of the send go, whatever the status.
+        // The working files of the send go, whatever the status.
         ApagaArquivosDoEnvio(ChaveNFCe, NumNFe);
 
-        // 6. Status 150 is an authorisation given late: authorised all the same.
+        // Status 150 is an authorisation given late: authorised all the same.
         if (status != QStringLiteral("100") && status != QStringLiteral("150")) {
             // Refused: nothing of this note is left to ask about.
             DescartaRegistroVenda();
@@ -399,14 +405,14 @@ void TFrmFarmaciaPopular::ConcluiNFCeAutorizada(bool imprime, const QByteArray &
                 Seguimento::ConfirmaNormalmente));
     }
 
-    // 8.
+    // The PDF goes to this month's folder.
     const QDate hoje = QDate::currentDate();
     const QString anoMes = QString::number(hoje.year()) + ZerosEsquerda(hoje.month(), 2);
     const QString pastaPDF = QDir(pasta(QStringLiteral("PDF"))).filePath(anoMes);
     danfce->PathPDF = pastaPDF;
     QDir().mkpath(pastaPDF);
 
-    // 9. The PDF and the DANFC-e. A printing failure must not keep the
+    // The PDF and the DANFC-e. A printing failure must not keep the
     // programme from hearing of the sale either.
     QStringList falhas;
     if (imprime) {
@@ -534,7 +540,7 @@ bool TFrmFarmaciaPopular::RetomaNotaEmAberto()
 
 QString TFrmFarmaciaPopular::ArquivaNFCe(const QByteArray &xmlAutorizado)
 {
-    // 7. The authorised note filed in its month folder. The component's
+    // The authorised note filed in its month folder. The component's
     // copy is the source; when it could not write one, the note in memory
     // is filed instead.
     const QString xml = pasta(QStringLiteral("Xml"));

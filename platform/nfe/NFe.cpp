@@ -543,107 +543,120 @@ QByteArray TNFe::soap(const QString &ns, const QByteArray &body, bool zip, int c
     return out;
 }
 
+// One send of a batch: what its steps share, and the answer learnt.
+struct TNFe::Envio
+{
+    QString idLote;
+    TpcnVersaoDF versao = ve400;
+    QString versaoText;
+    QString folder; // of the working files
+    QString uf;
+    TpcnTipoAmbiente ambiente = taHomologacao;
+    std::shared_ptr<TCertificado> cert;
+    TSefazHttpOpcoes opcoes;
+    Resposta resposta;
+    // The answer was learnt by asking for each note by its key.
+    bool consultada = false;
+};
+
 bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
 {
     // The tax authority may take its time to answer; printing, with its own
     // dialogs, comes after.
     auto ocupado = std::make_unique<ui::TWaitCursor>();
     WebServices.Enviar = TEnviarRet();
-    TEnviarRet &ret = WebServices.Enviar;
+    Envio envio = preparaEnvio(lote, sincrono, zip);
+    const QByteArray envi = gravaLote(envio, sincrono);
+    enviaLote(envio, envi, zip);
+
+    // A batch taken for later processing: ask for its result.
+    if (!envio.consultada && envio.resposta.cStat == 103 && !envio.resposta.nRec.isEmpty())
+        consultaRecibo(envio);
+
+    const bool todas = registraProtocolos(envio);
+
+    ocupado.reset();
+    if (imprimir && DANFE)
+        for (int i = 0; i < NotasFiscais.Count(); ++i)
+            if (NotasFiscais.Items(i).Confirmada())
+                DANFE->ImprimirDANFE(&NotasFiscais.Items(i));
+    return todas;
+}
+
+TNFe::Envio TNFe::preparaEnvio(const QString &lote, bool sincrono, bool zip)
+{
     if (NotasFiscais.Count() == 0)
         throw ENFeException(QStringLiteral("Nenhuma NFC-e na lista para enviar."));
-    const QString idLote = lote.trimmed();
-    if (idLote.isEmpty() || idLote.size() > 15 || OnlyDigits(idLote) != idLote)
+    Envio envio;
+    envio.idLote = lote.trimmed();
+    if (envio.idLote.isEmpty() || envio.idLote.size() > 15
+        || OnlyDigits(envio.idLote) != envio.idLote)
         throw ENFeException(
             QStringLiteral("Número do lote inválido: \"%1\" (até 15 dígitos).").arg(lote));
     if (sincrono && NotasFiscais.Count() > 1)
         throw ENFeException(QStringLiteral("O envio síncrono aceita uma só nota por lote."));
-    const TpcnVersaoDF versao = Configuracoes.Geral.VersaoDF;
-    if (zip && versao != ve400)
+    envio.versao = Configuracoes.Geral.VersaoDF;
+    if (zip && envio.versao != ve400)
         throw ENFeException(QStringLiteral("O envio compactado exige o leiaute 4.00."));
-    const QString versaoText = VersaoDFToStr(versao);
+    envio.versaoText = VersaoDFToStr(envio.versao);
 
     for (int i = 0; i < NotasFiscais.Count(); ++i) {
         TNotaFiscal &nota = NotasFiscais.Items(i);
-        if (!nota.Assinada() || nota.NFe.infNFe.Versao != versao)
+        if (!nota.Assinada() || nota.NFe.infNFe.Versao != envio.versao)
             nota.Assinar();
         nota.Validar();
     }
+    return envio;
+}
 
-    const QString folder = Pasta(Configuracoes.Arquivos.PathNFe).isEmpty()
+QByteArray TNFe::gravaLote(Envio &envio, bool sincrono)
+{
+    envio.folder = Pasta(Configuracoes.Arquivos.PathNFe).isEmpty()
         ? sys::ProgramFolder()
         : Pasta(Configuracoes.Arquivos.PathNFe);
     QByteArray envi = "<enviNFe xmlns=\"" + QByteArray(kNFeNamespace) + "\" versao=\""
-        + versaoText.toLatin1() + "\"><idLote>" + idLote.toLatin1() + "</idLote><indSinc>"
-        + (sincrono ? "1" : "0") + "</indSinc>";
+        + envio.versaoText.toLatin1() + "\"><idLote>" + envio.idLote.toLatin1()
+        + "</idLote><indSinc>" + (sincrono ? "1" : "0") + "</indSinc>";
     for (int i = 0; i < NotasFiscais.Count(); ++i) {
         TNotaFiscal &nota = NotasFiscais.Items(i);
         envi += nota.XMLAssinado();
         // Working copy of the note being sent; removed by the caller after the send.
-        writeFile(QDir(folder).filePath(nota.Chave() + QStringLiteral("-nfe.xml")),
+        writeFile(QDir(envio.folder).filePath(nota.Chave() + QStringLiteral("-nfe.xml")),
             kXmlDecl + nota.XMLAssinado());
     }
     envi += "</enviNFe>";
-    writeFile(QDir(folder).filePath(idLote + QStringLiteral("-env-lot.xml")), kXmlDecl + envi);
+    writeFile(QDir(envio.folder).filePath(envio.idLote + QStringLiteral("-env-lot.xml")),
+        kXmlDecl + envi);
+    return envi;
+}
 
-    const QString uf = Configuracoes.WebServices.UF;
-    const TpcnTipoAmbiente ambiente = Configuracoes.WebServices.Ambiente;
-    const TEndpoint endpoint = Endpoint(
-        uf, ambiente, versao, TServico::Autorizacao, Configuracoes.WebServices.HostServico);
-    std::shared_ptr<TCertificado> cert = Certificado();
-    const TSefazHttpOpcoes opcoes = opcoesHttp(Configuracoes.WebServices);
+void TNFe::enviaLote(Envio &envio, const QByteArray &envi, bool zip)
+{
+    TEnviarRet &ret = WebServices.Enviar;
+    envio.uf = Configuracoes.WebServices.UF;
+    envio.ambiente = Configuracoes.WebServices.Ambiente;
+    const TEndpoint endpoint = Endpoint(envio.uf, envio.ambiente, envio.versao,
+        TServico::Autorizacao, Configuracoes.WebServices.HostServico);
+    envio.cert = Certificado();
+    envio.opcoes = opcoesHttp(Configuracoes.WebServices);
 
     const QString action = zip ? endpoint.action + QStringLiteral("Zip") : endpoint.action;
     const QByteArray contentType
         = "application/soap+xml; charset=utf-8; action=\"" + action.toUtf8() + "\"";
     ret.URL = endpoint.url;
-    ret.EnvioWS = soap(endpoint.ns, envi, zip, UFtoCUF(uf));
-    saveMessage(idLote + QStringLiteral("-env-lot-soap.xml"), ret.EnvioWS);
-    Resposta resposta;
-    bool consultada = false;
-    // The notes' situation asked by their keys when the answer that would
-    // have told it was not had: the protocols found go into `resposta`.
-    // When a query is not answered either, whether the authority authorised
-    // the note is unknown, and that is what is thrown.
-    const auto consultarPorChave = [&](const QString &erro) -> bool {
-        QStringList desconhecidas;
-        QString erroConsulta;
-        for (int i = 0; i < NotasFiscais.Count(); ++i) {
-            const QString chave = NotasFiscais.Items(i).Chave();
-            try {
-                if (!Consultar(chave))
-                    continue;
-            } catch (const ENFeException &e) {
-                // No better knowledge: the note may or may not be authorised.
-                desconhecidas << chave;
-                erroConsulta = sys::MessageOf(e);
-                continue;
-            }
-            const TConsultaRet &consulta = WebServices.Consulta;
-            Protocolo p;
-            p.dados = consulta.procNFe;
-            p.xml = consulta.protNFe;
-            resposta.protocolos << p;
-            resposta.cStat = consulta.cStat;
-            resposta.xMotivo = consulta.xMotivo;
-            resposta.dhRecbto = consulta.procNFe.dhRecbto;
-            resposta.verAplic = consulta.procNFe.verAplic;
-        }
-        if (resposta.protocolos.isEmpty() && !desconhecidas.isEmpty())
-            throw ENFeSituacaoDesconhecida(erro + QStringLiteral(" / ") + erroConsulta, desconhecidas);
-        return !resposta.protocolos.isEmpty();
-    };
+    ret.EnvioWS = soap(endpoint.ns, envi, zip, UFtoCUF(envio.uf));
+    saveMessage(envio.idLote + QStringLiteral("-env-lot-soap.xml"), ret.EnvioWS);
     try {
         TSefazHttpResposta http
-            = PostSefaz(endpoint.url, ret.EnvioWS, contentType, cert.get(), opcoes);
+            = PostSefaz(endpoint.url, ret.EnvioWS, contentType, envio.cert.get(), envio.opcoes);
         ret.RetornoWS = http.body;
-        saveMessage(idLote + QStringLiteral("-rec-soap.xml"), http.body);
-        resposta = lerResposta(http, "retEnviNFe");
+        saveMessage(envio.idLote + QStringLiteral("-rec-soap.xml"), http.body);
+        envio.resposta = lerResposta(http, "retEnviNFe");
         // The answer is in hand: its copy on disk is only a working file,
         // and a failure to write it must not hide an authorised note.
         try {
-            writeFile(QDir(folder).filePath(idLote + QStringLiteral("-rec.xml")),
-                kXmlDecl + resposta.xml);
+            writeFile(QDir(envio.folder).filePath(envio.idLote + QStringLiteral("-rec.xml")),
+                kXmlDecl + envio.resposta.xml);
         } catch (const ENFeException &e) {
             ret.FalhasGravacao << sys::MessageOf(e);
         }
@@ -652,68 +665,112 @@ bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
             throw;
         // The outcome is unknown: a note the authority authorised before the
         // answer was lost must not be issued a second time.
-        if (!consultarPorChave(sys::MessageOf(semResposta)))
+        if (!consultaPorChave(envio, sys::MessageOf(semResposta)))
             throw;
-        consultada = true;
+        envio.consultada = true;
     }
+}
 
-    // A batch taken for later processing: ask for its result.
-    if (!consultada && resposta.cStat == 103 && !resposta.nRec.isEmpty()) {
-        ret.Recibo = resposta.nRec;
-        const TEndpoint consulta = Endpoint(
-            uf, ambiente, versao, TServico::RetAutorizacao, Configuracoes.WebServices.HostServico);
-        const QByteArray cons = "<consReciNFe xmlns=\"" + QByteArray(kNFeNamespace) + "\" versao=\""
-            + versaoText.toLatin1() + "\"><tpAmb>" + QByteArray::number(int(ambiente))
-            + "</tpAmb><nRec>" + resposta.nRec.toLatin1() + "</nRec></consReciNFe>";
-        const QByteArray consSoap = soap(consulta.ns, cons, false, UFtoCUF(uf));
-        const QByteArray consType
-            = "application/soap+xml; charset=utf-8; action=\"" + consulta.action.toUtf8() + "\"";
-        int wait = Configuracoes.WebServices.AguardarConsultaRet;
-        if (Configuracoes.WebServices.AjustaAguardaConsultaRet && resposta.tMed > 0)
-            wait = resposta.tMed * 1000;
-        const int tries = qMax(1, Configuracoes.WebServices.Tentativas);
-        // The authority has the batch: from here on its notes may be
-        // authorised, so a result that cannot be learnt is not a failure.
-        QString semResultado;
-        for (int attempt = 0; attempt < tries; ++attempt) {
-            QThread::msleep(ulong(
-                qMax(0, attempt == 0 ? wait : Configuracoes.WebServices.IntervaloTentativas)));
-            try {
-                TSefazHttpResposta answer
-                    = PostSefaz(consulta.url, consSoap, consType, cert.get(), opcoes);
-                ret.RetornoWS = answer.body;
-                saveMessage(idLote + QStringLiteral("-pro-rec-soap.xml"), answer.body);
-                resposta = lerResposta(answer, "retConsReciNFe");
-            } catch (const ENFeException &e) {
-                semResultado = sys::MessageOf(e);
-                break;
-            }
-            try {
-                writeFile(QDir(folder).filePath(idLote + QStringLiteral("-rec.xml")),
-                    kXmlDecl + resposta.xml);
-            } catch (const ENFeException &e) {
-                ret.FalhasGravacao << sys::MessageOf(e);
-            }
-            if (resposta.cStat != 105) // 105: still being processed
-                break;
+// The notes' situation asked by their keys when the answer that would have
+// told it was not had: the protocols found go into the send's answer. When
+// a query is not answered either, whether the authority authorised the note
+// is unknown, and that is what is thrown.
+bool TNFe::consultaPorChave(Envio &envio, const QString &erro)
+{
+    Resposta &resposta = envio.resposta;
+    QStringList desconhecidas;
+    QString erroConsulta;
+    for (int i = 0; i < NotasFiscais.Count(); ++i) {
+        const QString chave = NotasFiscais.Items(i).Chave();
+        try {
+            if (!Consultar(chave))
+                continue;
+        } catch (const ENFeException &e) {
+            // No better knowledge: the note may or may not be authorised.
+            desconhecidas << chave;
+            erroConsulta = sys::MessageOf(e);
+            continue;
         }
-        if (semResultado.isEmpty() && resposta.cStat == 105)
-            semResultado = QStringLiteral("%1 - %2").arg(resposta.cStat).arg(resposta.xMotivo);
-        if (!semResultado.isEmpty()) {
-            resposta = Resposta();
-            if (!consultarPorChave(semResultado)) {
-                QStringList chaves;
-                for (int i = 0; i < NotasFiscais.Count(); ++i)
-                    chaves << NotasFiscais.Items(i).Chave();
-                throw ENFeSituacaoDesconhecida(semResultado, chaves);
-            }
-            consultada = true;
-        }
+        const TConsultaRet &consulta = WebServices.Consulta;
+        Protocolo p;
+        p.dados = consulta.procNFe;
+        p.xml = consulta.protNFe;
+        resposta.protocolos << p;
+        resposta.cStat = consulta.cStat;
+        resposta.xMotivo = consulta.xMotivo;
+        resposta.dhRecbto = consulta.procNFe.dhRecbto;
+        resposta.verAplic = consulta.procNFe.verAplic;
     }
+    if (resposta.protocolos.isEmpty() && !desconhecidas.isEmpty())
+        throw ENFeSituacaoDesconhecida(erro + QStringLiteral(" / ") + erroConsulta, desconhecidas);
+    return !resposta.protocolos.isEmpty();
+}
 
+void TNFe::consultaRecibo(Envio &envio)
+{
+    TEnviarRet &ret = WebServices.Enviar;
+    Resposta &resposta = envio.resposta;
+    ret.Recibo = resposta.nRec;
+    const TEndpoint consulta = Endpoint(envio.uf, envio.ambiente, envio.versao,
+        TServico::RetAutorizacao, Configuracoes.WebServices.HostServico);
+    const QByteArray cons = "<consReciNFe xmlns=\"" + QByteArray(kNFeNamespace) + "\" versao=\""
+        + envio.versaoText.toLatin1() + "\"><tpAmb>" + QByteArray::number(int(envio.ambiente))
+        + "</tpAmb><nRec>" + resposta.nRec.toLatin1() + "</nRec></consReciNFe>";
+    const QByteArray consSoap = soap(consulta.ns, cons, false, UFtoCUF(envio.uf));
+    const QByteArray consType
+        = "application/soap+xml; charset=utf-8; action=\"" + consulta.action.toUtf8() + "\"";
+    int wait = Configuracoes.WebServices.AguardarConsultaRet;
+    if (Configuracoes.WebServices.AjustaAguardaConsultaRet && resposta.tMed > 0)
+        wait = resposta.tMed * 1000;
+    const int tries = qMax(1, Configuracoes.WebServices.Tentativas);
+    // The authority has the batch: from here on its notes may be
+    // authorised, so a result that cannot be learnt is not a failure.
+    QString semResultado;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        QThread::msleep(
+            ulong(qMax(0, attempt == 0 ? wait : Configuracoes.WebServices.IntervaloTentativas)));
+        try {
+            TSefazHttpResposta answer
+                = PostSefaz(consulta.url, consSoap, consType, envio.cert.get(), envio.opcoes);
+            ret.RetornoWS = answer.body;
+            saveMessage(envio.idLote + QStringLiteral("-pro-rec-soap.xml"), answer.body);
+            resposta = lerResposta(answer, "retConsReciNFe");
+        } catch (const ENFeException &e) {
+            semResultado = sys::MessageOf(e);
+            break;
+        }
+        try {
+            writeFile(QDir(envio.folder).filePath(envio.idLote + QStringLiteral("-rec.xml")),
+                kXmlDecl + resposta.xml);
+        } catch (const ENFeException &e) {
+            ret.FalhasGravacao << sys::MessageOf(e);
+        }
+        if (resposta.cStat != 105) // 105: still being processed
+            break;
+    }
+    if (semResultado.isEmpty() && resposta.cStat == 105)
+        semResultado = QStringLiteral("%1 - %2").arg(resposta.cStat).arg(resposta.xMotivo);
+    if (!semResultado.isEmpty()) {
+        resposta = Resposta();
+        if (!consultaPorChave(envio, semResultado)) {
+            QStringList chaves;
+            for (int i = 0; i < NotasFiscais.Count(); ++i)
+                chaves << NotasFiscais.Items(i).Chave();
+            throw ENFeSituacaoDesconhecida(semResultado, chaves);
+        }
+        envio.consultada = true;
+    }
+}
+
+// The send's answer in WebServices.Enviar and each note's protocol in the
+// note; the authorised notes filed. True when every note was authorised.
+bool TNFe::registraProtocolos(const Envio &envio)
+{
+    TEnviarRet &ret = WebServices.Enviar;
+    const Resposta &resposta = envio.resposta;
     // A result learnt by the query has no batch status of its own.
-    ret.cStatLote = consultada ? 0 : resposta.cStat;
-    ret.xMotivoLote = consultada ? QString() : resposta.xMotivo;
+    ret.cStatLote = envio.consultada ? 0 : resposta.cStat;
+    ret.xMotivoLote = envio.consultada ? QString() : resposta.xMotivo;
     ret.verAplic = resposta.verAplic;
     ret.dhRecbto = resposta.dhRecbto;
     ret.cStat = resposta.cStat;
@@ -740,7 +797,7 @@ bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
             todas = false;
             continue;
         }
-        nota.m_xmlAutorizado = MontarNFeProc(nota.XMLAssinado(), found->xml, versaoText);
+        nota.m_xmlAutorizado = MontarNFeProc(nota.XMLAssinado(), found->xml, envio.versaoText);
         // Authorised is authorised: a note that cannot be filed here stays
         // in memory (XMLAutorizado) for the caller to file elsewhere.
         const QString arquivo
@@ -752,12 +809,6 @@ bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
             ret.FalhasGravacao << sys::MessageOf(e);
         }
     }
-
-    ocupado.reset();
-    if (imprimir && DANFE)
-        for (int i = 0; i < NotasFiscais.Count(); ++i)
-            if (NotasFiscais.Items(i).Confirmada())
-                DANFE->ImprimirDANFE(&NotasFiscais.Items(i));
     return todas;
 }
 

@@ -280,6 +280,19 @@ private:
     void saveMessage(const QString &name, const QByteArray &data);
     QByteArray soap(const QString &ns, const QByteArray &body, bool zip, int cUF) const;
 
+    // One send of a batch, and the steps of Enviar in their order.
+    struct Envio;
+    // Checks the batch and signs and validates its notes.
+    Envio preparaEnvio(const QString &lote, bool sincrono, bool zip);
+    // The batch's message, its notes and itself written as working files.
+    QByteArray gravaLote(Envio &envio, bool sincrono);
+    // Posts the batch; a lost answer is made up for by asking for each note.
+    void enviaLote(Envio &envio, const QByteArray &envi, bool zip);
+    bool consultaPorChave(Envio &envio, const QString &erro);
+    // The result of a batch taken for later processing, asked for by its receipt.
+    void consultaRecibo(Envio &envio);
+    bool registraProtocolos(const Envio &envio);
+
     std::shared_ptr<TCertificado> m_certificado;
     QString m_certificadoChave;
 };
