@@ -15,15 +15,15 @@
 
 #include <QApplication>
 #include <QDir>
-#include <cerrno>
-#include <sys/stat.h>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
+#include <cerrno>
 #include <optional>
 #include <span>
+#include <sys/stat.h>
 
 TDm *Dm = nullptr;
 
@@ -876,7 +876,7 @@ void TDm::AbreTabelas()
     if (!QDir(pasta).exists() && !QDir().mkpath(pasta)) {
         // The system's reason, asked once more of mkdir itself.
         const int erro = ::mkdir(QFile::encodeName(pasta).constData(), 0777) == 0 ? 0 : errno;
-        const QString razao = sys::WriteErrorReason(erro);
+        const QString razao = sys::WriteErrorText(erro, sys::ErrorWording::KnownOnly);
         const QString motivo = razao.isEmpty() ? QString() : QStringLiteral(": ") + razao;
         if (erro != 0)
             throw sys::EInOutError(
@@ -1016,7 +1016,8 @@ void TDm::CopiaSeg()
 
 void TDm::RestCopiaSeg()
 {
-    copiaSeguranca(*this, ui::FileDialogKind::Open, QStringLiteral("Abrir Cópia de Segurança"),
+    copiaSeguranca(
+        *this, ui::FileDialogKind::Open, QStringLiteral("Abrir Cópia de Segurança"),
         QStringLiteral("Restauração da Cópia de Segurança não foi realizada."),
         QStringLiteral("Restaurando Cópia de Segurança..."),
         QStringLiteral("Ocorreu um Erro na Restauração da Cópia de Segurança. Erro : "),

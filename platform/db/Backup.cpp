@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <openssl/evp.h>
@@ -121,7 +121,7 @@ QByteArray HmacSha256(const QByteArray &key, const QByteArray &data)
 struct Keys
 {
     QByteArray backup; // AES-256-GCM key of the blocks
-    QByteArray check;  // 16 bytes kept in the heading
+    QByteArray check; // 16 bytes kept in the heading
 };
 
 Keys BackupKeys(const QString &password, const QByteArray &salt)
@@ -234,12 +234,6 @@ void StartWriting(QFileDevice &file, qint64 &sent)
 #endif
 }
 
-// The system's reason, in the words the start-up checks use.
-QString ErrnoText(int error)
-{
-    return sys::WriteErrorText(error);
-}
-
 // Why the backup file could not be made or written: the disk's state when
 // its folder takes no write, else what the file layer said.
 QString BackupWriteError(const QString &fileName, const QString &otherwise)
@@ -270,8 +264,7 @@ void Settle(const TDatabase &database, const QString &table)
 // the results over in the order the jobs were given, on the calling
 // thread: memory stays bounded however large the tables are, and no more
 // threads compete for the processors than asked for.
-template <typename Result>
-class Pipeline
+template <typename Result> class Pipeline
 {
 public:
     explicit Pipeline(std::function<void(Result &)> consume)
@@ -459,8 +452,9 @@ public:
     }
     [[noreturn]] void damaged(const QString &why) const
     {
-        Fail(QStringLiteral("O arquivo \"%1\" não é uma cópia de segurança válida do Tramela ou está "
-                            "danificado (%2).")
+        Fail(QStringLiteral(
+                 "O arquivo \"%1\" não é uma cópia de segurança válida do Tramela ou está "
+                 "danificado (%2).")
                  .arg(QDir::toNativeSeparators(m_name), why)
             + NoChange());
     }
@@ -543,7 +537,8 @@ int OpenTarget(const TDatabase &database, const QString &name, const QStringList
     t.fd = ::open(
         QFile::encodeName(t.temp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (t.fd < 0)
-        Fail(QStringLiteral("Não foi possível gravar a tabela %1: %2.").arg(name, ErrnoText(errno))
+        Fail(QStringLiteral("Não foi possível gravar a tabela %1: %2.")
+                 .arg(name, sys::WriteErrorText(errno))
             + NoChange());
     restored.insert(name.toLower(), t);
     return t.fd;
@@ -559,7 +554,7 @@ void WriteAt(int fd, const char *data, qint64 bytes, quint64 at, const QString &
             continue;
         if (w <= 0)
             Fail(QStringLiteral("Não foi possível gravar a tabela %1: %2.")
-                     .arg(name, ErrnoText(errno))
+                     .arg(name, sys::WriteErrorText(errno))
                 + NoChange());
         written += w;
     }
@@ -819,7 +814,8 @@ Sources OpenSources(
         const QString path = database.TableFileName(t);
         s->fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (s->fd < 0)
-            Fail(QStringLiteral("Não foi possível ler a tabela %1: %2.").arg(t, ErrnoText(errno)));
+            Fail(QStringLiteral("Não foi possível ler a tabela %1: %2.")
+                     .arg(t, sys::WriteErrorText(errno)));
         const off_t size = ::lseek(s->fd, 0, SEEK_END);
         if (size < 0 || size % PageSize != 0)
             FailDamagedTable(t, QStringLiteral("tamanho do arquivo"));
@@ -829,7 +825,8 @@ Sources OpenSources(
         e.salt = QByteArray(detail::CipherSaltSize, '\0');
         if (size > 0
             && ::pread(s->fd, e.salt.data(), detail::CipherSaltSize, 0) != detail::CipherSaltSize)
-            Fail(QStringLiteral("Não foi possível ler a tabela %1: %2.").arg(t, ErrnoText(errno)));
+            Fail(QStringLiteral("Não foi possível ler a tabela %1: %2.")
+                     .arg(t, sys::WriteErrorText(errno)));
         entries << e;
         sources.push_back(std::move(s));
     }
@@ -872,8 +869,8 @@ public:
     void Commit()
     {
         if (!m_out.flush() || !SyncFd(m_out.handle()) || !m_out.commit()) {
-            const QString why
-                = m_out.error() == QFileDevice::NoError ? ErrnoText(errno) : m_out.errorString();
+            const QString why = m_out.error() == QFileDevice::NoError ? sys::WriteErrorText(errno)
+                                                                      : m_out.errorString();
             Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
                      .arg(QDir::toNativeSeparators(m_fileName), BackupWriteError(m_fileName, why)));
         }
@@ -882,7 +879,7 @@ public:
         // A folder that cannot be synced at all (EINVAL) is as good as it gets.
         if (!sys::SyncPath(QFileInfo(m_fileName).absolutePath()) && errno != EINVAL)
             Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
-                     .arg(QDir::toNativeSeparators(m_fileName), ErrnoText(errno)));
+                     .arg(QDir::toNativeSeparators(m_fileName), sys::WriteErrorText(errno)));
     }
 
 private:
@@ -1089,7 +1086,7 @@ void SyncRestored(const QString &table, Target &target)
     target.fd = -1;
     if (!synced)
         Fail(QStringLiteral("Não foi possível gravar a tabela %1 no disco: %2.")
-                 .arg(table, ErrnoText(error))
+                 .arg(table, sys::WriteErrorText(error))
             + NoChange());
 }
 
@@ -1339,21 +1336,23 @@ void RecoverInterruptedRestore(const QString &directory)
             // The old table stepped aside: it takes its name back, over the
             // new one if that was already placed.
             forgetJournal();
-            if (::rename(QFile::encodeName(old).constData(), QFile::encodeName(path).constData()) != 0)
-                fail(ErrnoText(errno));
+            if (::rename(QFile::encodeName(old).constData(), QFile::encodeName(path).constData())
+                != 0)
+                fail(sys::WriteErrorText(errno));
         } else if (parts[1] == "0" && QFileInfo::exists(path)) {
             // A table that had no file before the restore has none again.
             forgetJournal();
             if (!QFile::remove(path))
-                fail(ErrnoText(errno));
+                fail(sys::WriteErrorText(errno));
         }
         const QString temp = path + QStringLiteral(".restaurando");
-        for (const QString &f : {temp, temp + QStringLiteral("-wal"), temp + QStringLiteral("-shm")})
+        for (const QString &f :
+            {temp, temp + QStringLiteral("-wal"), temp + QStringLiteral("-shm")})
             QFile::remove(f);
     }
     sys::SyncPath(directory);
     if (!QFile::remove(mark))
-        fail(ErrnoText(errno));
+        fail(sys::WriteErrorText(errno));
     sys::SyncPath(directory);
     RemoveRestoreLeftovers(directory);
 }

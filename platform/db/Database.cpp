@@ -7,10 +7,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
-#include <QFileInfo>
 
 namespace db {
 
@@ -67,7 +67,7 @@ QString WriteProblem(const QString &folder)
         = QFile::encodeName(folder + QStringLiteral("/.tramela-verifica-%1").arg(::getpid()));
     // The words every message about the disk uses, and the folder.
     const auto text = [&](int error) {
-        const QString reason = sys::WriteErrorReason(error);
+        const QString reason = sys::WriteErrorText(error, sys::ErrorWording::KnownOnly);
         return reason.isEmpty()
             ? QString()
             : QStringLiteral("%1 (pasta \"%2\")").arg(reason, QDir::toNativeSeparators(folder));
@@ -133,11 +133,10 @@ sqlite3 *TDatabase::OpenFile(const QString &tableName, bool create) const
     const auto fail = [&](const QString &otherwise) {
         const QString problem = WriteProblem(QFileInfo(path).absolutePath());
         if (!problem.isEmpty())
-            throw EDatabaseError(QStringLiteral("A tabela %1 não pôde ser %2: %3.")
-                                     .arg(tableName,
-                                         create ? QStringLiteral("criada")
-                                                : QStringLiteral("aberta"),
-                                         problem));
+            throw EDatabaseError(
+                QStringLiteral("A tabela %1 não pôde ser %2: %3.")
+                    .arg(tableName, create ? QStringLiteral("criada") : QStringLiteral("aberta"),
+                        problem));
         throw EDatabaseError(otherwise);
     };
     sqlite3 *h = nullptr;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
+#include <cerrno>
 #include <openssl/evp.h>
 
 namespace db::detail {
@@ -37,7 +38,7 @@ void ThrowSql(sqlite3 *db, int rc, const QString &context)
                            "a senha (%2). Use \"Reorganizar Banco de Dados\".")
                 .arg(context, LastError(db)));
     if (primary == SQLITE_FULL)
-        throw EDatabaseError(QStringLiteral("%1: disco cheio.").arg(context));
+        throw EDatabaseError(QStringLiteral("%1: %2.").arg(context, sys::WriteErrorText(ENOSPC)));
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         throw EDatabaseError(
             QStringLiteral("%1: a tabela está em uso por outra cópia do programa. Aguarde "
@@ -45,7 +46,8 @@ void ThrowSql(sqlite3 *db, int rc, const QString &context)
                 .arg(context));
     if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY) {
         // The system's own reason says what the operator can do about it.
-        const QString reason = sys::WriteErrorReason(db ? sqlite3_system_errno(db) : 0);
+        const QString reason
+            = sys::WriteErrorText(db ? sqlite3_system_errno(db) : 0, sys::ErrorWording::KnownOnly);
         if (!reason.isEmpty())
             throw EDatabaseError(QStringLiteral("%1: %2.").arg(context, reason));
         throw EDatabaseError(

@@ -25,7 +25,7 @@ namespace {
 
 [[noreturn]] void Fail(const QString &path, int error)
 {
-    Fail(path, MotivoErroGravacao(error));
+    Fail(path, WriteErrorText(error));
 }
 
 // A private file just opened: it must be a plain file of this user, and
@@ -34,13 +34,13 @@ QString WhyNotPrivate(int fd)
 {
     struct stat st = {};
     if (::fstat(fd, &st) != 0)
-        return MotivoErroGravacao(errno);
+        return WriteErrorText(errno);
     if (!S_ISREG(st.st_mode))
         return QStringLiteral("o caminho não é um arquivo comum");
     if (st.st_uid != ::geteuid())
         return QStringLiteral("o arquivo pertence a outro usuário");
     if ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)
-        return MotivoErroGravacao(errno);
+        return WriteErrorText(errno);
     return QString();
 }
 
@@ -86,7 +86,7 @@ void MakePrivateFolders(const QString &folder)
         MakePrivateFolders(parent);
     if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
         throw EInOutError(QStringLiteral("Não foi possível criar a pasta \"%1\": %2.")
-                              .arg(QDir::toNativeSeparators(folder), MotivoErroGravacao(errno)));
+                              .arg(QDir::toNativeSeparators(folder), WriteErrorText(errno)));
 }
 
 QString PrivateTempPath()
@@ -123,28 +123,6 @@ void AppendFileDurably(const QString &path, const QByteArray &data)
         Fail(path, errno);
 }
 
-QString MotivoErroGravacao(int error)
-{
-    if (const QString reason = WriteErrorReason(error); !reason.isEmpty())
-        return reason;
-    switch (error) {
-    case ENOTDIR:
-        return QStringLiteral("um arquivo ocupa o lugar da pasta");
-    case ENOENT:
-        return QStringLiteral("a pasta não existe");
-    case EISDIR:
-        return QStringLiteral("uma pasta ocupa o lugar do arquivo");
-    case ELOOP:
-        return QStringLiteral("o caminho é um link simbólico");
-    case EEXIST:
-        return QStringLiteral("o arquivo já existe");
-    case EIO:
-        return QStringLiteral("erro de leitura ou gravação no disco");
-    default:
-        return QString::fromLocal8Bit(strerror(error));
-    }
-}
-
 QString PrivateTempFolder()
 {
     const QString folder = PrivateTempPath();
@@ -158,7 +136,7 @@ QString PrivateTempFolder()
     if (::lstat(name.constData(), &st) != 0) {
         if (errno != ENOENT || (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
             || ::lstat(name.constData(), &st) != 0)
-            refuse(MotivoErroGravacao(errno));
+            refuse(WriteErrorText(errno));
     }
     if (S_ISLNK(st.st_mode))
         refuse(QStringLiteral("ela é um link simbólico"));
@@ -167,7 +145,7 @@ QString PrivateTempFolder()
     if (st.st_uid != ::geteuid())
         refuse(QStringLiteral("ela pertence a outro usuário"));
     if ((st.st_mode & 0077) != 0 && ::chmod(name.constData(), 0700) != 0)
-        refuse(MotivoErroGravacao(errno));
+        refuse(WriteErrorText(errno));
     return folder;
 }
 
@@ -181,8 +159,8 @@ QStringList PlacesToKeep(const QString &place, const QString &dataName, const QS
     return places;
 }
 
-QString WriteToFirstPlace(const QStringList &places, const std::function<void(const QString &)> &write,
-    QStringList *errors)
+QString WriteToFirstPlace(const QStringList &places,
+    const std::function<void(const QString &)> &write, QStringList *errors)
 {
     const QString privateTemp = PrivateTempPath();
     for (qsizetype i = 0; i < places.size(); ++i) {
@@ -234,9 +212,9 @@ QString CreateFileDurably(const QString &path, const QByteArray &data)
             Fail(name, reason);
         };
         if (const int error = WriteAll(fd, data))
-            failWith(MotivoErroGravacao(error));
+            failWith(WriteErrorText(error));
         if (::fsync(fd) != 0)
-            failWith(MotivoErroGravacao(errno));
+            failWith(WriteErrorText(errno));
         if (::close(fd) != 0) {
             const int error = errno;
             ::unlink(encoded.constData());
@@ -269,9 +247,9 @@ void WriteFileDurably(
         if (const QString why = WhyNotPrivate(fd); !why.isEmpty())
             failWith(why);
     if (const int error = WriteAll(fd, data, progress))
-        failWith(MotivoErroGravacao(error));
+        failWith(WriteErrorText(error));
     if (::fsync(fd) != 0)
-        failWith(MotivoErroGravacao(errno));
+        failWith(WriteErrorText(errno));
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(freshName.constData());

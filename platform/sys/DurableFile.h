@@ -31,12 +31,8 @@ QString CreateFileDurably(const QString &path, const QByteArray &data);
 
 // Adds the bytes at the end of a file (made when missing) and waits for
 // the disk to hold them. A failed write leaves the file as it was before;
-// throws EInOutError with the reason (MotivoErroGravacao).
+// throws EInOutError with the reason (sys::WriteErrorText).
 void AppendFileDurably(const QString &path, const QByteArray &data);
-
-// The reason a write failed, as the operator reads it: "disco cheio",
-// "sem permissão de gravação", or the system's own text for the rest.
-QString MotivoErroGravacao(int error);
 
 // The program's own folder inside the temporary folder, made for the user
 // alone (0700) when missing. Throws EInOutError when it cannot be made or
@@ -54,8 +50,8 @@ QStringList PlacesToKeep(const QString &place, const QString &dataName, const QS
 // alone, and the private temporary folder is checked before use). Returns
 // the place written, or empty when none took it; the failures of the
 // places tried go to `errors`.
-QString WriteToFirstPlace(const QStringList &places, const std::function<void(const QString &)> &write,
-    QStringList *errors);
+QString WriteToFirstPlace(const QStringList &places,
+    const std::function<void(const QString &)> &write, QStringList *errors);
 
 // Waits for the disk to hold a file or a folder's entries.
 bool SyncPath(const QString &path);

@@ -2,22 +2,43 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace sys {
 
-QString WriteErrorReason(int error)
-{
-    if (error == ENOSPC || error == EDQUOT)
-        return QStringLiteral("disco cheio");
-    if (error == EACCES || error == EPERM || error == EROFS)
-        return QStringLiteral("sem permissão de gravação");
-    return QString();
-}
+namespace {
 
-QString WriteErrorText(int error)
+struct Cause
 {
-    const QString reason = WriteErrorReason(error);
-    return reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(error)) : reason;
+    int error;
+    const char *text;
+    bool operatorCanAct; // a full disk or a permission: said even where the caller knows more
+};
+
+const Cause kCauses[] = {
+    {ENOSPC, "disco cheio", true},
+    {EDQUOT, "disco cheio", true},
+    {EACCES, "sem permissão de gravação", true},
+    {EPERM, "sem permissão de gravação", true},
+    {EROFS, "sem permissão de gravação", true},
+    {ENOTDIR, "um arquivo ocupa o lugar da pasta", false},
+    {ENOENT, "a pasta não existe", false},
+    {EISDIR, "uma pasta ocupa o lugar do arquivo", false},
+    {ELOOP, "o caminho é um link simbólico", false},
+    {EEXIST, "o arquivo já existe", false},
+    {EIO, "erro de leitura ou gravação no disco", false},
+};
+
+} // namespace
+
+QString WriteErrorText(int error, ErrorWording wording)
+{
+    for (const Cause &c : kCauses)
+        if (c.error == error && (c.operatorCanAct || wording == ErrorWording::Any))
+            return QString::fromUtf8(c.text);
+    if (wording == ErrorWording::KnownOnly || error == 0)
+        return QString();
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace sys

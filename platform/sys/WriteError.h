@@ -1,15 +1,19 @@
 #pragma once
-// One wording for a disk that refuses a write, shared by the start-up
-// checks, the tables, backup and restore.
+// One wording, from one table, of why the system refused to read or write
+// a file: shared by the start-up checks, the tables, the durable files,
+// backup and restore.
 #include <QString>
 
 namespace sys {
 
-// "disco cheio" (ENOSPC, EDQUOT) or "sem permissão de gravação" (EACCES,
-// EPERM, EROFS); empty for any other error number.
-QString WriteErrorReason(int error);
+enum class ErrorWording {
+    Any, // the table's words, else the system's own description
+    KnownOnly, // only a cause the operator can act on (a full disk, no permission), else empty
+};
 
-// The same, or the system's own description for any other error.
-QString WriteErrorText(int error);
+// "disco cheio" (ENOSPC, EDQUOT), "sem permissão de gravação" (EACCES,
+// EPERM, EROFS), "a pasta não existe", ... or, for an error the table does
+// not word, the system's own text (or nothing, with KnownOnly).
+QString WriteErrorText(int error, ErrorWording wording = ErrorWording::Any);
 
 } // namespace sys
