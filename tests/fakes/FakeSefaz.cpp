@@ -154,6 +154,19 @@ struct Authorised
     int status = 100;
 };
 
+const char *kSoapType = "application/soap+xml; charset=utf-8";
+
+// What a request's payload asks for, as far as the answer needs it.
+struct Asked
+{
+    QString versao = QStringLiteral("4.00");
+    QString tpAmb = QStringLiteral("2");
+    QString nRec; // receipt query
+    QString key; // key query
+    QList<Note> notes; // authorisation batch
+    QString wsdlNs;
+};
+
 } // namespace
 
 struct FakeSefaz::State
@@ -232,6 +245,30 @@ struct FakeSefaz::State
 
     void handle(const httplib::Request &req, httplib::Response &res)
     {
+        FakeSefazRequest r = describe(req);
+        Asked asked;
+        readEnvelope(r, asked);
+
+        std::lock_guard<std::mutex> lock(mutex);
+        requests << r;
+        if (onRequest)
+            onRequest(r);
+        const bool valid = r.problems.isEmpty();
+        res.status = 200;
+        if (answerScriptedFailure(req, res, r, asked))
+            return;
+        if (r.operation == QLatin1String("consultaProtocolo"))
+            answerKeyQuery(res, asked, valid);
+        else if (r.operation == QLatin1String("retAutorizacao"))
+            answerReceiptQuery(res, asked, valid);
+        else
+            answerBatch(req, res, asked, valid);
+    }
+
+    // What the transport tells: path, content type and SOAP action, the
+    // client certificate, and which service was called.
+    static FakeSefazRequest describe(const httplib::Request &req)
+    {
         FakeSefazRequest r;
         r.path = QString::fromStdString(req.path);
         r.contentType = QString::fromStdString(req.get_header_value("Content-Type"));
@@ -258,109 +295,157 @@ struct FakeSefaz::State
             r.operation = QStringLiteral("autorizacao");
         if (!r.contentType.startsWith(QLatin1String("application/soap+xml")))
             r.problems << QStringLiteral("content type is not SOAP 1.2: ") + r.contentType;
+        return r;
+    }
 
-        QString versao = QStringLiteral("4.00");
-        QString tpAmb = QStringLiteral("2");
-        QString nRecAsked;
-        QString keyAsked;
-        QList<Note> notes;
-        QString wsdlNs;
+    void readEnvelope(FakeSefazRequest &r, Asked &asked) const
+    {
         xmlDocPtr doc = xmlReadMemory(r.body.constData(), r.body.size(), nullptr, "UTF-8",
             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr;
-        xmlDocPtr zipDoc = nullptr;
         if (!root || xmlStrcmp(root->name, BAD_CAST "Envelope")
-            || nsOf(root) != QLatin1String(kSoap12)) {
+            || nsOf(root) != QLatin1String(kSoap12))
             r.problems << QStringLiteral("not a SOAP 1.2 envelope");
-        } else {
-            xmlNodePtr body = elements(root, "Body").value(0);
-            xmlNodePtr msg = firstElement(body);
-            const bool zipped = msg && !xmlStrcmp(msg->name, BAD_CAST "nfeDadosMsgZip");
-            if (!msg || (xmlStrcmp(msg->name, BAD_CAST "nfeDadosMsg") && !zipped))
-                r.problems << QStringLiteral("no nfeDadosMsg in the body");
-            wsdlNs = nsOf(msg);
-            QString expectedMethod = r.operation == QLatin1String("autorizacao")
-                ? QStringLiteral("/nfeAutorizacaoLote")
-                : QStringLiteral("/nfeRetAutorizacaoLote");
-            if (r.operation == QLatin1String("consultaProtocolo"))
-                expectedMethod = wsdlNs.endsWith(QLatin1String("4"))
-                    ? QStringLiteral("/nfeConsultaNF")
-                    : QStringLiteral("/nfeConsultaNF2");
-            if (zipped) {
-                expectedMethod += QStringLiteral("Zip");
-                xmlChar *content = xmlNodeGetContent(msg);
-                const QByteArray unzipped = gunzip(
-                    QByteArray::fromBase64(QByteArray(reinterpret_cast<const char *>(content))));
-                xmlFree(content);
-                zipDoc = xmlReadMemory(unzipped.constData(), unzipped.size(), nullptr, "UTF-8",
-                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-                if (!zipDoc)
-                    r.problems << QStringLiteral("compressed message does not inflate to XML");
-            }
-            if (!wsdlNs.startsWith(QLatin1String("http://www.portalfiscal.inf.br/nfe/wsdl/")))
-                r.problems << QStringLiteral("wrong message namespace: ") + wsdlNs;
-            if (r.action != wsdlNs + expectedMethod)
-                r.problems << QStringLiteral("wrong SOAP action: ") + r.action;
-            xmlNodePtr payload
-                = zipped ? (zipDoc ? xmlDocGetRootElement(zipDoc) : nullptr) : firstElement(msg);
-            if (!payload) {
-                r.problems << QStringLiteral("empty nfeDadosMsg");
-            } else {
-                xmlChar *v = xmlGetProp(payload, BAD_CAST "versao");
-                versao = v ? str(v) : QString();
-                xmlFree(v);
-                const QByteArray xml = nfe::ElementoIsoladoXML(payload);
-                const QString element = str(payload->name);
-                const QString schema
-                    = QDir(schemaFolder)
-                          .filePath(QStringLiteral("%1_v%2.xsd").arg(element, versao));
-                for (const QString &e : validate(xml, schema))
-                    r.problems << QStringLiteral("schema: ") + e;
-                if (element == QLatin1String("enviNFe")) {
-                    r.idLote = text(payload, "idLote");
-                    for (xmlNodePtr nfeNode : elements(payload, "NFe")) {
-                        xmlNodePtr inf = elements(nfeNode, "infNFe").value(0);
-                        xmlChar *id = inf ? xmlGetProp(inf, BAD_CAST "Id") : nullptr;
-                        const QString idText = id ? str(id) : QString();
-                        xmlFree(id);
-                        Note note;
-                        note.key = idText.mid(3);
-                        note.tpAmb = text(elements(inf, "ide").value(0), "tpAmb");
-                        tpAmb = note.tpAmb;
-                        r.chaves << note.key;
-                        if (!keyDigitOk(note.key))
-                            r.problems << QStringLiteral("bad key check digit: ") + note.key;
-                        const QByteArray nfeXml = nfe::ElementoIsoladoXML(nfeNode);
-                        QString error;
-                        if (!nfe::VerificarAssinaturaXML(nfeXml, idText, &error))
-                            r.problems << QStringLiteral("signature: ") + error;
-                        note.digest = nfe::DigestValueXML(nfeXml);
-                        notes << note;
-                    }
-                } else if (element == QLatin1String("consReciNFe")) {
-                    nRecAsked = text(payload, "nRec");
-                    tpAmb = text(payload, "tpAmb");
-                } else if (element == QLatin1String("consSitNFe")) {
-                    keyAsked = text(payload, "chNFe");
-                    tpAmb = text(payload, "tpAmb");
-                    r.chaves << keyAsked;
-                } else {
-                    r.problems << QStringLiteral("unexpected payload ") + element;
-                }
-            }
-        }
-        if (zipDoc)
-            xmlFreeDoc(zipDoc);
+        else
+            readMessage(firstElement(elements(root, "Body").value(0)), r, asked);
         if (doc)
             xmlFreeDoc(doc);
+    }
 
-        std::lock_guard<std::mutex> lock(mutex);
-        requests << r;
-        if (onRequest)
-            onRequest(r);
-        const bool valid = r.problems.isEmpty();
-        res.status = 200;
-        const char *soapType = "application/soap+xml; charset=utf-8";
+    static QString expectedMethod(const QString &operation, const QString &wsdlNs)
+    {
+        if (operation == QLatin1String("consultaProtocolo"))
+            return wsdlNs.endsWith(QLatin1String("4")) ? QStringLiteral("/nfeConsultaNF")
+                                                       : QStringLiteral("/nfeConsultaNF2");
+        return operation == QLatin1String("autorizacao") ? QStringLiteral("/nfeAutorizacaoLote")
+                                                         : QStringLiteral("/nfeRetAutorizacaoLote");
+    }
+
+    // The payload of a compressed message: base64 of gzip of the XML.
+    static xmlDocPtr inflateMessage(xmlNodePtr msg)
+    {
+        xmlChar *content = xmlNodeGetContent(msg);
+        const QByteArray unzipped
+            = gunzip(QByteArray::fromBase64(QByteArray(reinterpret_cast<const char *>(content))));
+        xmlFree(content);
+        return xmlReadMemory(unzipped.constData(), unzipped.size(), nullptr, "UTF-8",
+            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    }
+
+    // The nfeDadosMsg (or nfeDadosMsgZip) element: its namespace must match
+    // the SOAP action, and it carries the payload.
+    void readMessage(xmlNodePtr msg, FakeSefazRequest &r, Asked &asked) const
+    {
+        const bool zipped = msg && !xmlStrcmp(msg->name, BAD_CAST "nfeDadosMsgZip");
+        if (!msg || (xmlStrcmp(msg->name, BAD_CAST "nfeDadosMsg") && !zipped))
+            r.problems << QStringLiteral("no nfeDadosMsg in the body");
+        asked.wsdlNs = nsOf(msg);
+        QString method = expectedMethod(r.operation, asked.wsdlNs);
+        xmlDocPtr zipDoc = nullptr;
+        if (zipped) {
+            method += QStringLiteral("Zip");
+            zipDoc = inflateMessage(msg);
+            if (!zipDoc)
+                r.problems << QStringLiteral("compressed message does not inflate to XML");
+        }
+        if (!asked.wsdlNs.startsWith(QLatin1String("http://www.portalfiscal.inf.br/nfe/wsdl/")))
+            r.problems << QStringLiteral("wrong message namespace: ") + asked.wsdlNs;
+        if (r.action != asked.wsdlNs + method)
+            r.problems << QStringLiteral("wrong SOAP action: ") + r.action;
+        xmlNodePtr payload
+            = zipped ? (zipDoc ? xmlDocGetRootElement(zipDoc) : nullptr) : firstElement(msg);
+        if (!payload)
+            r.problems << QStringLiteral("empty nfeDadosMsg");
+        else
+            readPayload(payload, r, asked);
+        if (zipDoc)
+            xmlFreeDoc(zipDoc);
+    }
+
+    // The payload is checked against its schema, then read by its kind.
+    void readPayload(xmlNodePtr payload, FakeSefazRequest &r, Asked &asked) const
+    {
+        xmlChar *v = xmlGetProp(payload, BAD_CAST "versao");
+        asked.versao = v ? str(v) : QString();
+        xmlFree(v);
+        const QByteArray xml = nfe::ElementoIsoladoXML(payload);
+        const QString element = str(payload->name);
+        const QString schema
+            = QDir(schemaFolder).filePath(QStringLiteral("%1_v%2.xsd").arg(element, asked.versao));
+        for (const QString &e : validate(xml, schema))
+            r.problems << QStringLiteral("schema: ") + e;
+        if (element == QLatin1String("enviNFe")) {
+            readBatch(payload, r, asked);
+        } else if (element == QLatin1String("consReciNFe")) {
+            asked.nRec = text(payload, "nRec");
+            asked.tpAmb = text(payload, "tpAmb");
+        } else if (element == QLatin1String("consSitNFe")) {
+            asked.key = text(payload, "chNFe");
+            asked.tpAmb = text(payload, "tpAmb");
+            r.chaves << asked.key;
+        } else {
+            r.problems << QStringLiteral("unexpected payload ") + element;
+        }
+    }
+
+    // The notes of an authorisation batch, each with its key check digit
+    // and its signature verified.
+    static void readBatch(xmlNodePtr payload, FakeSefazRequest &r, Asked &asked)
+    {
+        r.idLote = text(payload, "idLote");
+        for (xmlNodePtr nfeNode : elements(payload, "NFe")) {
+            xmlNodePtr inf = elements(nfeNode, "infNFe").value(0);
+            xmlChar *id = inf ? xmlGetProp(inf, BAD_CAST "Id") : nullptr;
+            const QString idText = id ? str(id) : QString();
+            xmlFree(id);
+            Note note;
+            note.key = idText.mid(3);
+            note.tpAmb = text(elements(inf, "ide").value(0), "tpAmb");
+            asked.tpAmb = note.tpAmb;
+            r.chaves << note.key;
+            if (!keyDigitOk(note.key))
+                r.problems << QStringLiteral("bad key check digit: ") + note.key;
+            const QByteArray nfeXml = nfe::ElementoIsoladoXML(nfeNode);
+            QString error;
+            if (!nfe::VerificarAssinaturaXML(nfeXml, idText, &error))
+                r.problems << QStringLiteral("signature: ") + error;
+            note.digest = nfe::DigestValueXML(nfeXml);
+            asked.notes << note;
+        }
+    }
+
+    void reply(httplib::Response &res, const QString &wsdlNs, const QByteArray &ret) const
+    {
+        res.set_content(envelope(wsdlNs, ret).toStdString(), kSoapType);
+    }
+
+    // The request was read; the connection goes down before any answer is
+    // written.
+    static void dropConnection(const httplib::Request &req, httplib::Response &res)
+    {
+        if (req.ssl)
+            ::shutdown(SSL_get_fd(req.ssl), SHUT_RDWR);
+        res.status = 500;
+    }
+
+    // Receipt queries are lost after an asynchronous batch.
+    bool receiptQueriesLost() const
+    {
+        return answer == Answer::AsyncThenDrop || answer == Answer::AsyncThenDropAll
+            || answer == Answer::AsyncDeniedThenDropAll;
+    }
+
+    // Key queries are lost too.
+    bool keyQueriesLost() const
+    {
+        return answer == Answer::AsyncThenDropAll || answer == Answer::AsyncDeniedThenDropAll;
+    }
+
+    // The failures a test asked for, whatever the request: a SOAP fault, a
+    // page that is not SOAP, a dropped connection. True when one answered.
+    bool answerScriptedFailure(const httplib::Request &req, httplib::Response &res,
+        const FakeSefazRequest &r, const Asked &asked)
+    {
         if (answer == Answer::Fault) {
             res.status = 500;
             res.set_content(
@@ -371,105 +456,122 @@ struct FakeSefaz::State
                       "</soap:Code><soap:Reason><soap:Text xml:lang=\"pt\">Servidor da SEFAZ em "
                       "manutencao</soap:Text></soap:Reason></soap:Fault></soap:Body></"
                       "soap:Envelope>",
-                soapType);
-            return;
+                kSoapType);
+            return true;
         }
         if (answer == Answer::Garbage) {
             res.set_content("<html><body>Erro interno", "text/html");
-            return;
+            return true;
         }
-        QByteArray ret;
         if (answer == Answer::AuthorizeThenDropAll) {
             if (r.operation == QLatin1String("autorizacao"))
-                protocols(notes, versao, true);
-            if (req.ssl)
-                ::shutdown(SSL_get_fd(req.ssl), SHUT_RDWR);
-            res.status = 500;
+                protocols(asked.notes, asked.versao, true);
+            dropConnection(req, res);
+            return true;
+        }
+        if ((receiptQueriesLost() && r.operation == QLatin1String("retAutorizacao"))
+            || (keyQueriesLost() && r.operation == QLatin1String("consultaProtocolo"))) {
+            dropConnection(req, res);
+            return true;
+        }
+        return false;
+    }
+
+    // The situation of one note, asked by its access key.
+    void answerKeyQuery(httplib::Response &res, const Asked &asked, bool valid) const
+    {
+        const auto found = authorised.constFind(asked.key);
+        QByteArray ret;
+        if (!valid)
+            ret = retHead("retConsSitNFe", asked.versao, asked.tpAmb, 225,
+                      QStringLiteral("Rejeição: Falha no Schema XML"))
+                + "<chNFe>" + asked.key.toUtf8() + "</chNFe></retConsSitNFe>";
+        else if (found == authorised.constEnd())
+            ret = retHead("retConsSitNFe", asked.versao, asked.tpAmb, 217,
+                      QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ"))
+                + "<chNFe>" + asked.key.toUtf8() + "</chNFe></retConsSitNFe>";
+        else
+            ret = retHead("retConsSitNFe", asked.versao, asked.tpAmb, found->status,
+                      motivoDecisao(found->status))
+                + "<chNFe>" + asked.key.toUtf8() + "</chNFe>" + found->protNFe + "</retConsSitNFe>";
+        reply(res, asked.wsdlNs, ret);
+    }
+
+    QByteArray inProcessing(const Asked &asked) const
+    {
+        return retHead("retConsReciNFe", asked.versao, asked.tpAmb, 105,
+                   QStringLiteral("Lote em processamento"))
+            + "</retConsReciNFe>";
+    }
+
+    // The result of an asynchronous batch, asked by its receipt: still in
+    // processing on the first query, decided on the next.
+    void answerReceiptQuery(httplib::Response &res, const Asked &asked, bool valid)
+    {
+        if (answer == Answer::AsyncNeverDone) {
+            reply(res, asked.wsdlNs, inProcessing(asked));
             return;
         }
-        const bool asyncLost = answer == Answer::AsyncThenDrop || answer == Answer::AsyncThenDropAll
-            || answer == Answer::AsyncDeniedThenDropAll;
-        const bool queriesLost
-            = answer == Answer::AsyncThenDropAll || answer == Answer::AsyncDeniedThenDropAll;
-        if ((asyncLost && r.operation == QLatin1String("retAutorizacao"))
-            || (queriesLost && r.operation == QLatin1String("consultaProtocolo"))) {
-            if (req.ssl)
-                ::shutdown(SSL_get_fd(req.ssl), SHUT_RDWR);
-            res.status = 500;
-            return;
-        }
-        if (answer == Answer::AsyncNeverDone && r.operation == QLatin1String("retAutorizacao")) {
-            ret = retHead("retConsReciNFe", versao, tpAmb, 105,
-                      QStringLiteral("Lote em processamento"))
+        const QList<Note> waiting = pending.value(asked.nRec);
+        const int poll = ++polls[asked.nRec];
+        QByteArray ret;
+        if (!valid || waiting.isEmpty())
+            ret = retHead("retConsReciNFe", asked.versao, asked.tpAmb, 225,
+                      QStringLiteral("Rejeição: Falha no Schema XML"))
                 + "</retConsReciNFe>";
-            res.set_content(envelope(wsdlNs, ret).toStdString(), soapType);
-            return;
-        }
-        if (r.operation == QLatin1String("consultaProtocolo")) {
-            const auto found = authorised.constFind(keyAsked);
-            if (!valid)
-                ret = retHead("retConsSitNFe", versao, tpAmb, 225,
-                          QStringLiteral("Rejeição: Falha no Schema XML"))
-                    + "<chNFe>" + keyAsked.toUtf8() + "</chNFe></retConsSitNFe>";
-            else if (found == authorised.constEnd())
-                ret = retHead("retConsSitNFe", versao, tpAmb, 217,
-                          QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ"))
-                    + "<chNFe>" + keyAsked.toUtf8() + "</chNFe></retConsSitNFe>";
-            else
-                ret = retHead("retConsSitNFe", versao, tpAmb, found->status,
-                          motivoDecisao(found->status))
-                    + "<chNFe>" + keyAsked.toUtf8() + "</chNFe>" + found->protNFe
-                    + "</retConsSitNFe>";
-        } else if (r.operation == QLatin1String("retAutorizacao")) {
-            const QList<Note> waiting = pending.value(nRecAsked);
-            const int poll = ++polls[nRecAsked];
-            if (!valid || waiting.isEmpty()) {
-                ret = retHead("retConsReciNFe", versao, tpAmb, 225,
-                          QStringLiteral("Rejeição: Falha no Schema XML"))
-                    + "</retConsReciNFe>";
-            } else if (poll == 1) {
-                ret = retHead("retConsReciNFe", versao, tpAmb, 105,
-                          QStringLiteral("Lote em processamento"))
-                    + "</retConsReciNFe>";
-            } else {
-                ret = retHead(
-                          "retConsReciNFe", versao, tpAmb, 104, QStringLiteral("Lote processado"))
-                    + protocols(waiting, versao, true) + "</retConsReciNFe>";
-            }
-        } else if (!valid) {
-            ret = retHead("retEnviNFe", versao, tpAmb, 225,
+        else if (poll == 1)
+            ret = inProcessing(asked);
+        else
+            ret = retHead("retConsReciNFe", asked.versao, asked.tpAmb, 104,
+                      QStringLiteral("Lote processado"))
+                + protocols(waiting, asked.versao, true) + "</retConsReciNFe>";
+        reply(res, asked.wsdlNs, ret);
+    }
+
+    // An asynchronous batch is only received: it gets a receipt to query.
+    QByteArray receiveForLater(const Asked &asked)
+    {
+        if (receiptQueriesLost())
+            protocols(asked.notes, asked.versao, true,
+                answer == Answer::AsyncDeniedThenDropAll ? 302 : 100);
+        const QString nRec
+            = QStringLiteral("431000000%1").arg(requests.size(), 6, 10, QLatin1Char('0'));
+        pending.insert(nRec, asked.notes);
+        return retHead("retEnviNFe", asked.versao, asked.tpAmb, 103,
+                   QStringLiteral("Lote recebido com sucesso"))
+            + "<infRec><nRec>" + nRec.toUtf8() + "</nRec><tMed>1</tMed></infRec></retEnviNFe>";
+    }
+
+    // A batch of notes to authorise: refused whole, received for later,
+    // dropped, or decided at once.
+    void answerBatch(
+        const httplib::Request &req, httplib::Response &res, const Asked &asked, bool valid)
+    {
+        QByteArray ret;
+        if (!valid) {
+            ret = retHead("retEnviNFe", asked.versao, asked.tpAmb, 225,
                       QStringLiteral("Rejeição: Falha no Schema XML do lote de NFe"))
                 + "</retEnviNFe>";
         } else if (answer == Answer::RefuseBatch) {
-            ret = retHead("retEnviNFe", versao, tpAmb, rejectStatus, rejectReason)
+            ret = retHead("retEnviNFe", asked.versao, asked.tpAmb, rejectStatus, rejectReason)
                 + "</retEnviNFe>";
-        } else if (answer == Answer::Async || asyncLost || answer == Answer::AsyncNeverDone) {
-            if (asyncLost)
-                protocols(
-                    notes, versao, true, answer == Answer::AsyncDeniedThenDropAll ? 302 : 100);
-            const QString nRec
-                = QStringLiteral("431000000%1").arg(requests.size(), 6, 10, QLatin1Char('0'));
-            pending.insert(nRec, notes);
-            ret = retHead(
-                      "retEnviNFe", versao, tpAmb, 103, QStringLiteral("Lote recebido com sucesso"))
-                + "<infRec><nRec>" + nRec.toUtf8() + "</nRec><tMed>1</tMed></infRec></retEnviNFe>";
+        } else if (answer == Answer::Async || receiptQueriesLost()
+            || answer == Answer::AsyncNeverDone) {
+            ret = receiveForLater(asked);
         } else if (answer == Answer::Drop || answer == Answer::AuthorizeThenDrop) {
             if (answer == Answer::AuthorizeThenDrop)
-                protocols(notes, versao, true);
-            // The request was read; the connection goes down before any
-            // answer is written.
-            if (req.ssl)
-                ::shutdown(SSL_get_fd(req.ssl), SHUT_RDWR);
-            res.status = 500;
+                protocols(asked.notes, asked.versao, true);
+            dropConnection(req, res);
             return;
         } else {
-            ret = retHead("retEnviNFe", versao, tpAmb, 104, QStringLiteral("Lote processado"))
-                + protocols(notes, versao,
+            ret = retHead("retEnviNFe", asked.versao, asked.tpAmb, 104,
+                      QStringLiteral("Lote processado"))
+                + protocols(asked.notes, asked.versao,
                     answer == Answer::Authorize || answer == Answer::AuthorizeLate,
                     answer == Answer::AuthorizeLate ? 150 : 100)
                 + "</retEnviNFe>";
         }
-        res.set_content(envelope(wsdlNs, ret).toStdString(), soapType);
+        reply(res, asked.wsdlNs, ret);
     }
 };
 
