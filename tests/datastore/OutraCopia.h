@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 #include <grp.h>
 #include <pwd.h>
@@ -72,6 +74,32 @@ inline bool Alcanca(const QString &pasta)
     }
 }
 
+// The copy child's program. A build folder another user cannot reach (a
+// clean clone in a 0700 temporary folder) makes a copy run as that user
+// fail at exec: it then runs from a copy of the program in a folder of its
+// own that every user can reach.
+inline QString ProgramaFilho(const Identidade &quem)
+{
+    const QString original
+        = QStringLiteral(TRAMELA_BINARY_DIR "/tests/datastore/datastore_copy_child");
+    if (!quem.outroUsuario || Alcanca(QFileInfo(original).absolutePath()))
+        return original;
+    static QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/tramela-filho-XXXXXX"));
+    const QString copia = pasta.filePath(QStringLiteral("datastore_copy_child"));
+    if (pasta.isValid() && !QFileInfo::exists(copia)) {
+        QFile::setPermissions(pasta.path(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                | QFileDevice::ExeOther);
+        QFile::copy(original, copia);
+        QFile::setPermissions(copia,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                | QFileDevice::ExeOther);
+    }
+    return copia;
+}
+
 class OutraCopia
 {
 public:
@@ -82,8 +110,7 @@ public:
         m_processo.setProcessEnvironment(env);
         m_processo.setProcessChannelMode(QProcess::SeparateChannels);
         m_processo.setChildProcessModifier(TornaSe(quem));
-        m_processo.start(QStringLiteral(TRAMELA_BINARY_DIR "/tests/datastore/datastore_copy_child"),
-            QStringList {programa} + argumentos);
+        m_processo.start(ProgramaFilho(quem), QStringList {programa} + argumentos);
         m_processo.waitForStarted(30000);
     }
     ~OutraCopia()
