@@ -43,7 +43,11 @@ public:
         : m_nome(QFile::encodeName(arquivo + QStringLiteral(".trava")))
     {
         m_fd = ::open(m_nome.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        // A lock this copy cannot even open (another user's) may be held:
+        // the record is left alone rather than taken for free.
+        if (m_fd < 0)
+            m_ocupada = true;
+        else if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(m_fd);
             m_fd = -1;
             m_ocupada = true;
@@ -294,8 +298,18 @@ QList<RegistroVenda> RegistrosVenda()
             continue;
         QFile arquivo(f.absoluteFilePath());
         RegistroVenda r;
-        if (arquivo.open(QIODevice::ReadOnly))
-            r = DeJson(QJsonDocument::fromJson(arquivo.readAll()).object());
+        QJsonParseError erro {};
+        if (!arquivo.open(QIODevice::ReadOnly)) {
+            r.erroLeitura = arquivo.errorString();
+        } else {
+            const QJsonDocument documento = QJsonDocument::fromJson(arquivo.readAll(), &erro);
+            if (erro.error != QJsonParseError::NoError || !documento.isObject())
+                r.erroLeitura = erro.error != QJsonParseError::NoError
+                    ? erro.errorString()
+                    : QStringLiteral("o conteúdo não é um registro de venda");
+            else
+                r = DeJson(documento.object());
+        }
         r.arquivo = f.absoluteFilePath();
         r.trava = trava;
         registros << r;
@@ -390,7 +404,13 @@ QString GuardaTextoVendaNaoGravada(
 void MostraVendasPendentes()
 {
     for (const RegistroVenda &r : RegistrosVenda()) {
-        if (r.confirmacaoEnviada) {
+        if (!r.erroLeitura.isEmpty()) {
+            // It may hold a confirmed sale: kept for the operator to read.
+            ui::ShowMessage(QStringLiteral("O registro de uma venda em confirmação, \"%1\", não "
+                                           "pôde ser lido (%2). Ele foi mantido: pode ser de uma "
+                                           "venda confirmada no Farmácia Popular e não gravada.")
+                                .arg(QDir::toNativeSeparators(r.arquivo), r.erroLeitura));
+        } else if (r.confirmacaoEnviada) {
             if (VendaNasTabelas(r))
                 RemoveRegistroVenda(r);
             else

@@ -67,6 +67,8 @@ struct RegistroVenda
     NotaEmAberto nota;
     // Where the record is kept (empty before it is first written).
     QString arquivo;
+    // Why the record found on disk could not be read (empty when it was).
+    QString erroLeitura;
     // Held while this copy of the program works on the sale.
     std::shared_ptr<TravaRegistro> trava;
 };

@@ -358,6 +358,42 @@ TEST_F(SaleRecord, StartTellsOfEachRecordLeftBehind)
     }
 }
 
+// A record that cannot be read may still hold a confirmed sale: it is told
+// of and kept, never taken for an empty one and removed.
+TEST_F(SaleRecord, ARecordThatCannotBeReadIsToldOfAndKept)
+{
+    QDir().mkpath(PastaVendasEmConfirmacao());
+    const QString arquivo = QDir(PastaVendasEmConfirmacao()).filePath(QStringLiteral("x.json"));
+    const struct
+    {
+        const char *nome;
+        QByteArray conteudo;
+        QString motivo;
+    } casos[] = {
+        {"cut short", QByteArray("{\"nuAutorizacao\": \"2014"), QStringLiteral("string não terminada")},
+        {"not an object", QByteArray("[1, 2]"),
+            QStringLiteral("o conteúdo não é um registro de venda")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.conteudo);
+        f.close();
+        DialogScript script;
+        script.Ok();
+        MostraVendasPendentes();
+        EXPECT_EQ(script.Texts(),
+            QStringList {QStringLiteral("O registro de uma venda em confirmação, \"%1\", não pôde "
+                                        "ser lido (%2). Ele foi mantido: pode ser de uma venda "
+                                        "confirmada no Farmácia Popular e não gravada.")
+                             .arg(QDir::toNativeSeparators(arquivo), c.motivo)});
+        EXPECT_TRUE(QFileInfo::exists(arquivo));
+        EXPECT_TRUE(NaoGravadas().isEmpty());
+    }
+    QFile::remove(arquivo);
+}
+
 // Another copy of the program, running on the same folder, is confirming a
 // sale: its record is that copy's, and a copy starting meanwhile neither
 // tells of it nor takes it away. Once that copy has stopped, the next start
