@@ -40,17 +40,14 @@ void TTwainSource::SetLoaded(bool on)
         m_device.Close();
         return;
     }
-    QString reason;
     try {
         // A device may take seconds to answer (a network scanner, a USB one
-        // waking up).
+        // waking up). The cursor is back before the handler shows why.
         ui::TWaitCursor busy;
         m_device.Open(m_info.Name);
     } catch (const sys::Exception &e) {
-        reason = e.Message();
+        m_owner->failed(e.Message());
     }
-    if (!reason.isEmpty())
-        m_owner->failed(reason);
 }
 
 void TTwainSource::SetEnabled(bool on)

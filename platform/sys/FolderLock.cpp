@@ -28,7 +28,8 @@ TFolderLock::Result TFolderLock::LockExclusive(const QString &file)
 
 namespace {
 
-// Why the lock file could not be used, in the operator's words.
+// Why the lock file could not be used, in the operator's words: what only
+// a lock file can meet here, the rest as any other file.
 QString causa(int error)
 {
     switch (error) {
@@ -39,14 +40,10 @@ QString causa(int error)
         return QStringLiteral("é um link simbólico, e não o arquivo do programa");
     case EROFS:
         return QStringLiteral("o disco é somente leitura");
-    case ENOENT:
-        return QStringLiteral("a pasta não existe");
     case ENOLCK:
     case EINVAL:
     case EOPNOTSUPP:
         return QStringLiteral("o sistema de arquivos desta pasta não permite travar arquivos");
-    case EIO:
-        return QStringLiteral("erro de leitura ou gravação no disco");
     default:
         return WriteErrorText(error);
     }

@@ -196,8 +196,11 @@ QColor ReadableDisabledText(const QColor &disabled, const QColor &enabled, const
         if (ContrastRatio(c, background) >= kReadable)
             return c;
     }
-    // Not even the theme's enabled text reads there.
-    return ContrastingText(background);
+    // Not even the theme's enabled text reads there: whichever of black and
+    // white reads better, by the same measure.
+    return ContrastRatio(Qt::black, background) >= ContrastRatio(Qt::white, background)
+        ? QColor(Qt::black)
+        : QColor(Qt::white);
 }
 
 void KeepDisabledTextReadable(QWidget *widget)

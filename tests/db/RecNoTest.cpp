@@ -44,6 +44,24 @@ void idle()
         QCoreApplication::processEvents();
 }
 
+// The position of the first row asked, then, after the marks were made
+// while idle, of the sampled rows and 30 random ones, against the walk
+// `ids` of the view shown.
+void checkPositions(
+    db::TTable *t, const std::vector<qint64> &ids, std::vector<size_t> amostra, QRandomGenerator &rng)
+{
+    const size_t primeira = ids.size() * 2 / 3;
+    t->GotoBookmark(db::TBookmark {ids[primeira]});
+    ASSERT_EQ(t->RecNo(), int(primeira) + 1);
+    idle();
+    for (int n = 0; n < 30; ++n)
+        amostra.push_back(rng.bounded(int(ids.size())));
+    for (size_t i : amostra) {
+        t->GotoBookmark(db::TBookmark {ids[i]});
+        ASSERT_EQ(t->RecNo(), int(i) + 1) << "row " << i;
+    }
+}
+
 void fill(db::TTable *t, QRandomGenerator &rng, int rows)
 {
     const QStringList nomes = {"ana", "ANA", "Ána", "bia", "BIA", "carla", "Çarla", "zé", "ZÉ",
@@ -99,19 +117,11 @@ TEST(RecNo, KeptPositionsFollowOrderFilterAndRowChanges)
             show(v);
             const std::vector<qint64> ids = walk(t);
             ASSERT_GT(ids.size(), 20000u);
-            // The first position asked, then the marks made while idle.
-            const size_t primeira = ids.size() * 2 / 3;
-            t->GotoBookmark(db::TBookmark {ids[primeira]});
-            ASSERT_EQ(t->RecNo(), int(primeira) + 1);
-            idle();
-            std::vector<size_t> amostra = {0, 1, 511, 512, 513, 1024, 16383, 16384, 16385,
-                ids.size() / 2, ids.size() - 1};
-            for (int n = 0; n < 30; ++n)
-                amostra.push_back(rng.bounded(int(ids.size())));
-            for (size_t i : amostra) {
-                t->GotoBookmark(db::TBookmark {ids[i]});
-                ASSERT_EQ(t->RecNo(), int(i) + 1) << "row " << i;
-            }
+            checkPositions(t, ids,
+                {0, 1, 511, 512, 513, 1024, 16383, 16384, 16385, ids.size() / 2, ids.size() - 1},
+                rng);
+            if (::testing::Test::HasFatalFailure())
+                return;
             EXPECT_EQ(t->RecordCount(), int(ids.size()));
         }
     };
@@ -277,17 +287,8 @@ TEST(RecNo, ViewsThatDifferOnlyInTheFiltersValueKeepPositionsOfTheirOwn)
         t->SetFiltered(true);
         const std::vector<qint64> ids = walk(t);
         ASSERT_EQ(ids.size(), 23000u);
-        // The first position asked, then the marks made while idle.
-        const size_t primeira = ids.size() * 2 / 3;
-        t->GotoBookmark(db::TBookmark {ids[primeira]});
-        ASSERT_EQ(t->RecNo(), int(primeira) + 1);
-        idle();
-        std::vector<size_t> amostra = {0, 511, 512, 513, 9000, 16385, ids.size() - 1};
-        for (int n = 0; n < 30; ++n)
-            amostra.push_back(rng.bounded(int(ids.size())));
-        for (size_t i : amostra) {
-            t->GotoBookmark(db::TBookmark {ids[i]});
-            ASSERT_EQ(t->RecNo(), int(i) + 1) << "row " << i;
-        }
+        checkPositions(t, ids, {0, 511, 512, 513, 9000, 16385, ids.size() - 1}, rng);
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
 }

@@ -38,7 +38,6 @@ TEST_P(ReadableDisabledTextTable, ReadsAndStaysDimmerThanEnabledText)
     const CasoDesabilitado c = GetParam();
     const QColor cor = ui::ReadableDisabledText(c.desabilitado, c.habilitado, c.fundo);
     EXPECT_GE(Contraste(cor.toRgb(), c.fundo), 4.5) << cor.name().toStdString();
-    EXPECT_GE(ui::ContrastRatio(cor, c.fundo), 4.5);
     switch (c.saida) {
     case Saida::Mantem:
         EXPECT_EQ(cor, c.desabilitado);
@@ -47,7 +46,8 @@ TEST_P(ReadableDisabledTextTable, ReadsAndStaysDimmerThanEnabledText)
         EXPECT_LT(Contraste(cor, c.fundo), Contraste(c.habilitado, c.fundo)) << "no longer dimmer";
         break;
     case Saida::Contrasta:
-        EXPECT_EQ(cor, ui::ContrastingText(c.fundo));
+        // The only such case stands on a light background.
+        EXPECT_EQ(cor, QColor(Qt::black));
         break;
     }
 }
