@@ -67,8 +67,8 @@ void TFrmEstornoAut::montaTela()
     auto *raiz = new QVBoxLayout(this);
 
     Label1 = Nomeado(new QLabel(QStringLiteral(
-                       "Selecione a Autorização na grade abaixo, informe o CPF e a Senha do "
-                       "Vendedor e clique em \"Estornar Autorização\".")),
+                         "Selecione a Autorização na grade abaixo, informe o CPF e a Senha do "
+                         "Vendedor e clique em \"Estornar Autorização\".")),
         "Label1");
     Label1->setWordWrap(true);
     QFont negrito = Label1->font();
@@ -121,10 +121,10 @@ void TFrmEstornoAut::montaTela()
         b->setIcon(b->style()->standardIcon(figura));
         return b;
     };
-    BitBtn4 = botao(
-        QStringLiteral("&Estornar Autorização"), "BitBtn4", QStyle::SP_DialogApplyButton);
-    BitBtn5 = botao(
-        QStringLiteral("&Pesquisa Avançada"), "BitBtn5", QStyle::SP_FileDialogContentsView);
+    BitBtn4
+        = botao(QStringLiteral("&Estornar Autorização"), "BitBtn4", QStyle::SP_DialogApplyButton);
+    BitBtn5
+        = botao(QStringLiteral("&Pesquisa Avançada"), "BitBtn5", QStyle::SP_FileDialogContentsView);
     BitBtn6 = botao(QStringLiteral("&Filtrar"), "BitBtn6", QStyle::SP_FileDialogDetailedView);
     BitBtn1 = botao(QStringLiteral("Fecha&r"), "BitBtn1", QStyle::SP_DialogCloseButton);
     SetCancelButton(BitBtn1);
@@ -227,7 +227,7 @@ void TFrmEstornoAut::BitBtn4Click()
 
 void TFrmEstornoAut::EstornarAut()
 {
-    if (!ServicoAutorizacaoConfigurado())
+    if (!ServicoAutorizacaoConfigurado(ClienteServicoAutorizacao()))
         return;
     db::TTable *aut = Dm->TbAutorizacoes;
     try {
@@ -277,9 +277,8 @@ void TFrmEstornoAut::EstornarAut()
         const QString nomeVendedor = Dm->TbAutorizacoesNome_Vendedor->AsString();
         const QString ean
             = itemResposta ? itemResposta->coCodigoBarra : Dm->TbAutorizacoesEAN->AsString();
-        const QVariant quantidade = itemResposta
-            ? QVariant(itemResposta->qtEstornada)
-            : Dm->TbAutorizacoesQtd_Autorizada->Value();
+        const QVariant quantidade = itemResposta ? QVariant(itemResposta->qtEstornada)
+                                                 : Dm->TbAutorizacoesQtd_Autorizada->Value();
 
         aut->Insert();
         Dm->TbAutorizacoesNro_Autorizacao->SetAsString(resposta->nuEstorno);

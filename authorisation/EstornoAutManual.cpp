@@ -141,9 +141,9 @@ void TFrmEstornoManual::montaTela()
     EdSenhaVendedor = Nomeado(new ui::TEdit, QStringLiteral("EdSenhaVendedor"));
     EdSenhaVendedor->SetPasswordChar(QLatin1Char('#'));
     auto *linhaVendedor = new QHBoxLayout;
-    for (auto [rotulo, edit] : {std::pair<QString, QWidget *> {QStringLiteral("CPF Vendedor"),
-                                    EdCPFVendedor},
-             {QStringLiteral("Senha Vendedor"), EdSenhaVendedor}}) {
+    for (auto [rotulo, edit] :
+        {std::pair<QString, QWidget *> {QStringLiteral("CPF Vendedor"), EdCPFVendedor},
+            {QStringLiteral("Senha Vendedor"), EdSenhaVendedor}}) {
         auto *l = new QLabel(rotulo);
         l->setBuddy(edit);
         linhaVendedor->addWidget(l);
@@ -152,7 +152,8 @@ void TFrmEstornoManual::montaTela()
     linhaVendedor->addStretch();
     raiz->addLayout(linhaVendedor);
 
-    BitBtn4 = Nomeado(new QPushButton(QStringLiteral("&Estornar Autorização")), QStringLiteral("BitBtn4"));
+    BitBtn4 = Nomeado(
+        new QPushButton(QStringLiteral("&Estornar Autorização")), QStringLiteral("BitBtn4"));
     BitBtn4->setAutoDefault(false);
     BitBtn4->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     BitBtn1 = Nomeado(new QPushButton(QStringLiteral("Fecha&r")), QStringLiteral("BitBtn1"));
@@ -197,12 +198,12 @@ void TFrmEstornoManual::BitBtn1Click()
 
 void TFrmEstornoManual::BitBtn4Click()
 {
-    if (ui::MessageDlg(QStringLiteral("Confirma o Estorno?"), ui::Icon::Question,
-            ui::btYes | ui::btNo)
+    if (ui::MessageDlg(
+            QStringLiteral("Confirma o Estorno?"), ui::Icon::Question, ui::btYes | ui::btNo)
         == ui::mrNo)
         return;
     // Not a failure to reach the service: nothing would be sent.
-    if (!ServicoAutorizacaoConfigurado())
+    if (!ServicoAutorizacaoConfigurado(ClienteServicoAutorizacao()))
         return;
 
     try {

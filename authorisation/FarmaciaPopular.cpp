@@ -55,7 +55,6 @@ TFrmFarmaciaPopular *FrmFarmaciaPopular = nullptr;
 
 namespace {
 
-
 const QString kMascaraCPF = QStringLiteral("999\\.999\\.999\\-99;0;_");
 
 const QString kPerguntaConfiguracao = QStringLiteral(
@@ -165,7 +164,8 @@ void TFrmFarmaciaPopular::montaTela()
     auto *raiz = new QVBoxLayout(this);
 
     // ---- group 1 ----
-    GroupBox1 = Nomeado(new QGroupBox(QStringLiteral("1) Informações Pré-Autorização")), "GroupBox1");
+    GroupBox1
+        = Nomeado(new QGroupBox(QStringLiteral("1) Informações Pré-Autorização")), "GroupBox1");
     auto *g1 = new QVBoxLayout(GroupBox1);
 
     EdPreCPFPaciente = Nomeado(new ui::TMaskEdit, "EdPreCPFPaciente");
@@ -216,9 +216,10 @@ void TFrmFarmaciaPopular::montaTela()
     DbGridMedicamentos->setFocusPolicy(Qt::ClickFocus);
     // Widths for the data, titles on up to three lines: every column, the item's
     // status above all, fits a 1024-pixel screen.
-    const std::pair<const char *, int> colunas[] = {{"EAN", 13}, {"Nome_Medicamento", 20},
-        {"Valor_Apresentacao", 10}, {"Qtd_Solicitada", 6}, {"Qtd_Diaria_Presc", 7}, {"Qtd_Autorizada", 8},
-        {"Valor_MS", 9}, {"Valor_Paciente", 9}, {"Status_Transm_Medic", 14}, {"NCM", 8}};
+    const std::pair<const char *, int> colunas[]
+        = {{"EAN", 13}, {"Nome_Medicamento", 20}, {"Valor_Apresentacao", 10}, {"Qtd_Solicitada", 6},
+            {"Qtd_Diaria_Presc", 7}, {"Qtd_Autorizada", 8}, {"Valor_MS", 9}, {"Valor_Paciente", 9},
+            {"Status_Transm_Medic", 14}, {"NCM", 8}};
     for (const auto &[coluna, largura] : colunas)
         DbGridMedicamentos->AddColumn(QLatin1String(coluna), QString(), largura);
     DbGridMedicamentos->SetTitleLines(3);
@@ -238,18 +239,20 @@ void TFrmFarmaciaPopular::montaTela()
     somenteLeitura(EdPreNomeVendedor);
     EdSenhaVendedor = Nomeado(new ui::TEdit, "EdSenhaVendedor");
     EdSenhaVendedor->SetPasswordChar(QLatin1Char('#'));
-    BtnProcessaPreAut
-        = Nomeado(new QPushButton(QStringLiteral("&Processar Pré-Autorização")), "BtnProcessaPreAut");
+    BtnProcessaPreAut = Nomeado(
+        new QPushButton(QStringLiteral("&Processar Pré-Autorização")), "BtnProcessaPreAut");
     BtnProcessaPreAut->setToolTip(QStringLiteral("Processar a Pré-Autorização"));
     BtnProcessaPreAut->setAutoDefault(false);
 
     auto *linha1 = new QHBoxLayout;
-    linha1->addWidget(CampoRotulado(QStringLiteral("CPF Paciente"), EdPreCPFPaciente, BtnLocPacientes), 2);
+    linha1->addWidget(
+        CampoRotulado(QStringLiteral("CPF Paciente"), EdPreCPFPaciente, BtnLocPacientes), 2);
     linha1->addWidget(CampoRotulado(QStringLiteral("Nome Paciente"), EdPreNomePaciente), 5);
     g1->addLayout(linha1);
 
     auto *linha2 = new QHBoxLayout;
-    linha2->addWidget(CampoRotulado(QStringLiteral("CRM / RMS Médico"), EdPreCRMMedico, SpeedButton1), 2);
+    linha2->addWidget(
+        CampoRotulado(QStringLiteral("CRM / RMS Médico"), EdPreCRMMedico, SpeedButton1), 2);
     linha2->addWidget(CampoRotulado(QStringLiteral("UF Médico"), EdPreUFMedico), 0);
     linha2->addWidget(CampoRotulado(QStringLiteral("Nome Médico"), EdPreNomeMedico), 4);
     linha2->addWidget(CampoRotulado(QStringLiteral("Data Prescrição"), EdPreDtPrescricao), 1);
@@ -257,16 +260,19 @@ void TFrmFarmaciaPopular::montaTela()
     g1->addLayout(linha2);
 
     auto *linha3 = new QHBoxLayout;
-    linha3->addWidget(
-        CampoRotulado(QStringLiteral("Cód. de Barras EAN"), EdPreCodEANMedicamento, BtnLocMedicamentos), 2);
+    linha3->addWidget(CampoRotulado(QStringLiteral("Cód. de Barras EAN"), EdPreCodEANMedicamento,
+                          BtnLocMedicamentos),
+        2);
     linha3->addWidget(CampoRotulado(QStringLiteral("Nome Medicamento"), EdPreMedicamento), 5);
     g1->addLayout(linha3);
 
     auto *linha4 = new QHBoxLayout;
-    linha4->addWidget(CampoRotulado(QStringLiteral("Preço de Venda da Apresentação"), EdPrePrecoVenda), 2);
+    linha4->addWidget(
+        CampoRotulado(QStringLiteral("Preço de Venda da Apresentação"), EdPrePrecoVenda), 2);
     linha4->addWidget(CampoRotulado(QStringLiteral("Cód. NCM"), EdNCM), 1);
     linha4->addWidget(CampoRotulado(QStringLiteral("Qtd. Solic. (cps)"), EdPreQtdSol), 1);
-    linha4->addWidget(CampoRotulado(QStringLiteral("Qtd. Diária Preescrita (cps)"), EdPreQtdPrescrita), 1);
+    linha4->addWidget(
+        CampoRotulado(QStringLiteral("Qtd. Diária Preescrita (cps)"), EdPreQtdPrescrita), 1);
     auto *registra = new QVBoxLayout;
     registra->addStretch();
     registra->addWidget(BtnRegistraItem);
@@ -281,7 +287,8 @@ void TFrmFarmaciaPopular::montaTela()
     g1->addLayout(linhaNav);
 
     auto *linha5 = new QHBoxLayout;
-    linha5->addWidget(CampoRotulado(QStringLiteral("CPF Vendedor"), EdCPFVendedor, BtnLocVendedor), 2);
+    linha5->addWidget(
+        CampoRotulado(QStringLiteral("CPF Vendedor"), EdCPFVendedor, BtnLocVendedor), 2);
     linha5->addWidget(CampoRotulado(QStringLiteral("Nome Vendedor"), EdPreNomeVendedor), 4);
     linha5->addWidget(CampoRotulado(QStringLiteral("Senha Vendedor"), EdSenhaVendedor), 1);
     auto *processa = new QVBoxLayout;
@@ -328,7 +335,8 @@ void TFrmFarmaciaPopular::montaTela()
     auto *valores = new QHBoxLayout;
     valores->addWidget(
         CampoRotulado(QStringLiteral("Cód. da Solicitação DataSus"), EdAutCodSolicitacao), 2);
-    valores->addWidget(CampoRotulado(QStringLiteral("Vlr. Parcela Minist. Saúde"), EdAutVlrMinistSaude), 1);
+    valores->addWidget(
+        CampoRotulado(QStringLiteral("Vlr. Parcela Minist. Saúde"), EdAutVlrMinistSaude), 1);
     valores->addWidget(CampoRotulado(QStringLiteral("Vlr. Parcela Paciente"), EdAutVlrPaciente), 1);
     g2->addLayout(valores);
     auto *botoes = new QHBoxLayout;
@@ -719,11 +727,8 @@ void TFrmFarmaciaPopular::ProcessaPreAutorizacao()
 {
     // Without a service address nothing can be sent: the operator is told
     // which setting is missing, not to check the internet.
-    if (HR1->Endpoint().isEmpty()) {
-        ui::ShowMessage(MensagemServicoNaoConfigurado(
-            Dm->TbConfigAmbiente->AsString(), Dm->TbConfigVersao_WS->AsString()));
+    if (!ServicoAutorizacaoConfigurado(HR1))
         return;
-    }
     try {
         FrmAguarde->Mostra(kComunicandoServico);
 
@@ -1277,7 +1282,8 @@ void TFrmFarmaciaPopular::OfereceEscaneamento(const QString &nuAutorizacao)
     // number, under which the patient's document would never be found.
     db::TTable *imagens = Dm->TbImagens;
     imagens->SetFiltered(false);
-    if (imagens->Locate(QStringLiteral("Nro_Autorizacao_Img;Sequencia_Img;"), QVariantList {xCPF, 1}))
+    if (imagens->Locate(
+            QStringLiteral("Nro_Autorizacao_Img;Sequencia_Img;"), QVariantList {xCPF, 1}))
         return;
     if (ui::MessageBox(QStringLiteral("Escanear os Documentos?"), confirmacao, ui::Icon::Question,
             ui::btYes | ui::btNo)

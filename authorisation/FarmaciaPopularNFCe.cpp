@@ -24,8 +24,6 @@
 
 namespace {
 
-const QString kQuebra = QStringLiteral("\r\n");
-
 // A settings text read as a whole number, as the note needs it; anything
 // else stops the note with the field named.
 int numero(const QString &texto, const QString &campo)
@@ -202,9 +200,6 @@ void TotaisDaNota(nfe::TNFeDados &n, double total)
 
 void TFrmFarmaciaPopular::GeraNFCe()
 {
-    // Nothing of an earlier note is carried into this one.
-    Dm->ACBrNFe1->NotasFiscais.Clear();
-
     // The number is spent before anything else can fail: a note that
     // fails later never gives its number to another.
     Dm->TbConfig->Edit();
@@ -384,8 +379,8 @@ void TFrmFarmaciaPopular::EmiteNFCe()
         if (Dm->TbConfig->State() == db::dsEdit || Dm->TbConfig->State() == db::dsInsert)
             Dm->TbConfig->Cancel();
         ui::ShowMessage(QStringLiteral("Ocorreu um Erro na Geração e Impressão da NFC-e:") + kQuebra
-            + kNaoConfirmada + kQuebra + kDescricaoErro
-            + sys::MessageOf(e) + kQuebra + status + QStringLiteral(" - ") + motivo);
+            + kNaoConfirmada + kQuebra + kDescricaoErro + sys::MessageOf(e) + kQuebra + status
+            + QStringLiteral(" - ") + motivo);
         devolveBotoes();
         sys::Abort();
     }
@@ -399,10 +394,9 @@ void TFrmFarmaciaPopular::ConcluiNFCeAutorizada(bool imprime, const QByteArray &
     try {
         arquivado = ArquivaNFCe(xmlAutorizado);
     } catch (const std::exception &e) {
-        ui::ShowMessage(
-            MensagemFeitoMas(QStringLiteral("A NFC-e nº %1 foi autorizada").arg(NumNFe),
-                QStringLiteral("ocorreu um Erro ao arquivar o seu XML:"), sys::MessageOf(e), {},
-                Seguimento::ConfirmaNormalmente));
+        ui::ShowMessage(MensagemFeitoMas(QStringLiteral("A NFC-e nº %1 foi autorizada").arg(NumNFe),
+            QStringLiteral("ocorreu um Erro ao arquivar o seu XML:"), sys::MessageOf(e), {},
+            Seguimento::ConfirmaNormalmente));
     }
 
     // The PDF goes to this month's folder.
@@ -437,10 +431,9 @@ void TFrmFarmaciaPopular::ConcluiNFCeAutorizada(bool imprime, const QByteArray &
             ? QStringLiteral("O XML da NFC-e está guardado na pasta Xml.")
             : QStringLiteral("O XML da NFC-e está guardado em: %1")
                   .arg(QDir::toNativeSeparators(arquivado));
-        ui::ShowMessage(
-            MensagemFeitoMas(QStringLiteral("A NFC-e nº %1 foi autorizada").arg(NumNFe),
-                QStringLiteral("ocorreu um Erro na Impressão do DANFC-e:"), falhas.join(kQuebra),
-                {onde}, Seguimento::ConfirmaNormalmente));
+        ui::ShowMessage(MensagemFeitoMas(QStringLiteral("A NFC-e nº %1 foi autorizada").arg(NumNFe),
+            QStringLiteral("ocorreu um Erro na Impressão do DANFC-e:"), falhas.join(kQuebra),
+            {onde}, Seguimento::ConfirmaNormalmente));
     }
 }
 
@@ -573,7 +566,8 @@ QString TFrmFarmaciaPopular::ArquivaNFCe(const QByteArray &xmlAutorizado)
     }
     if (xmlAutorizado.isEmpty())
         throw sys::EInOutError(
-            QStringLiteral("O XML autorizado da NFC-e (chave %1) não foi encontrado.").arg(ChaveNFCe));
+            QStringLiteral("O XML autorizado da NFC-e (chave %1) não foi encontrado.")
+                .arg(ChaveNFCe));
     QStringList erros;
     const QString lugar = sys::WriteToFirstPlace(
         sys::PlacesToKeep(destino, QStringLiteral("NFCe/") + nome, QStringLiteral("NFCe/") + nome),
@@ -586,8 +580,9 @@ QString TFrmFarmaciaPopular::ArquivaNFCe(const QByteArray &xmlAutorizado)
         &erros);
     if (lugar.isEmpty())
         throw sys::EInOutError(erros.join(kQuebra) + kQuebra
-            + QStringLiteral("O XML da NFC-e não pôde ser guardado em nenhuma pasta; chave de acesso "
-                             "%1, protocolo %2.")
+            + QStringLiteral(
+                "O XML da NFC-e não pôde ser guardado em nenhuma pasta; chave de acesso "
+                "%1, protocolo %2.")
                   .arg(ChaveNFCe, ProtocoloNFCe));
     if (lugar != destino) {
         // Kept, but not where it belongs: the operator is told where.

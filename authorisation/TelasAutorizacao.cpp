@@ -20,11 +20,10 @@
 QString MensagemFeitoMas(const QString &feito, const QString &falha, const QString &descricao,
     const QStringList &linhas, Seguimento seguimento)
 {
-    const QString quebra = QStringLiteral("\r\n");
-    QString texto = feito + QStringLiteral(", mas ") + falha + quebra + kDescricaoErro + descricao
-        + quebra;
+    QString texto
+        = feito + QStringLiteral(", mas ") + falha + kQuebra + kDescricaoErro + descricao + kQuebra;
     for (const QString &linha : linhas)
-        texto += linha + quebra;
+        texto += linha + kQuebra;
     return texto
         + (seguimento == Seguimento::NaoRefacaVenda
                 ? QStringLiteral("Não refaça a venda.")
@@ -101,9 +100,9 @@ soap::THTTPRIO *ClienteServicoAutorizacao()
     return FrmFarmaciaPopular->HR1;
 }
 
-bool ServicoAutorizacaoConfigurado()
+bool ServicoAutorizacaoConfigurado(soap::THTTPRIO *cliente)
 {
-    if (!ClienteServicoAutorizacao()->Endpoint().isEmpty())
+    if (!cliente->Endpoint().isEmpty())
         return true;
     ui::ShowMessage(MensagemServicoNaoConfigurado(
         Dm->TbConfigAmbiente->AsString(), Dm->TbConfigVersao_WS->AsString()));

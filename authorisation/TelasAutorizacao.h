@@ -33,6 +33,8 @@ inline const QString kComunicandoServico
 // Pieces of the confirmation's messages.
 inline const QString kNaoConfirmada = QStringLiteral("AUTORIZAÇÃO NÃO SERÁ CONFIRMADA.");
 inline const QString kDescricaoErro = QStringLiteral("Descrição do Erro: ");
+// The line break of the operator's messages and of the sale's records.
+inline const QString kQuebra = QStringLiteral("\r\n");
 
 // What the operator is to do after something done at the programme or the
 // tax authority is followed by a failure.
@@ -86,10 +88,10 @@ void PreencheUsuario(
 // share; an error when that window does not exist.
 soap::THTTPRIO *ClienteServicoAutorizacao();
 
-// Whether that client has the service's address; when it has none, the
+// Whether `cliente` has the service's address; when it has none, the
 // operator is told which key of tramela.ini is missing, in the counter
 // window's words, and nothing should be sent.
-bool ServicoAutorizacaoConfigurado();
+bool ServicoAutorizacaoConfigurado(soap::THTTPRIO *cliente);
 
 // A reversal the service refused: its code, its message and the first
 // item's reason when the answer has an item.

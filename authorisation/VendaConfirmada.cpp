@@ -76,8 +76,6 @@ private:
 
 namespace {
 
-const QString kQuebra = QStringLiteral("\r\n");
-
 // Only what a file name may hold of a number the programme gave.
 QString ParaNome(const QString &texto)
 {
@@ -611,10 +609,12 @@ bool TFrmFarmaciaPopular::GravaVendaConfirmada(const ConfirmacaoRecebimentoDTO &
             liberaImpressora();
     }
     const QString ondeRegistro = !registro.isEmpty()
-        ? QStringLiteral("O registro da venda (autorização, itens e comprovante) foi guardado em: %1")
+        ? QStringLiteral(
+            "O registro da venda (autorização, itens e comprovante) foi guardado em: %1")
               .arg(QDir::toNativeSeparators(registro))
-        : QStringLiteral("O registro da venda não pôde ser guardado em nenhum arquivo (%1): anote o "
-                         "número da autorização e os itens da venda.")
+        : QStringLiteral(
+            "O registro da venda não pôde ser guardado em nenhum arquivo (%1): anote o "
+            "número da autorização e os itens da venda.")
               .arg(falhasRegistro);
     const QString comprovante = falhaImpressao.isEmpty()
         ? QStringLiteral("O comprovante foi impresso.")
@@ -679,7 +679,6 @@ QString TFrmFarmaciaPopular::GuardaVendaNaoGravada(const QString &nuAutorizacao,
 {
     RegistroVenda registro = RegistroDaVenda(documento, nfce);
     registro.nuAutorizacao = nuAutorizacao;
-    registro.confirmacaoEnviada = true;
     return GuardaTextoVendaNaoGravada(nuAutorizacao,
         QStringLiteral("Venda da autorização %1 confirmada no Farmácia Popular e não gravada no "
                        "banco de dados: %2")
