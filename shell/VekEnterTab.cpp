@@ -63,7 +63,14 @@ void TVekEnterTab::DoEnterAsTab(QObject *Sender, QChar &Key)
     try {
         auto *owner = qobject_cast<ui::TForm *>(Sender);
         if (owner && Key == QChar(13)) {
+            // Enter is the operator's Tab: the control it reaches, or the
+            // button it presses, shows the focus frame a Tab would show.
+            // Qt's styles draw that frame only in a window marked as moved
+            // through by the keyboard, which Qt does for Tab alone.
+            owner->window()->setAttribute(Qt::WA_KeyboardFocusChange);
             QWidget *active = owner->ActiveControl();
+            if (active)
+                active->update();
             auto *button = qobject_cast<QAbstractButton *>(active);
             if (button && FAllowDefault) {
                 if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button)) {

@@ -59,6 +59,7 @@ TDateEdit::TDateEdit(QWidget *parent)
     m_calendar->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     m_calendar->setGridVisible(true);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calendar->setDateRange(MinDate(), MaxDate());
     layout->addWidget(m_calendar);
     connect(m_calendar, &QCalendarWidget::activated, this, [this](const QDate &date) {
         m_popup->hide();
@@ -113,7 +114,11 @@ QDate TDateEdit::Parse(const QString &input, int epoch)
 
 QDate TDateEdit::Date() const
 {
-    return Parse(text(), m_epoch);
+    // A year outside them is a slip of the keyboard (a year typed into the
+    // wrong place, one digit too many or too few), never a date the
+    // program deals with.
+    const QDate d = Parse(text(), m_epoch);
+    return d >= MinDate() && d <= MaxDate() ? d : QDate();
 }
 
 void TDateEdit::SetDate(const QDate &date)
@@ -165,6 +170,9 @@ void TDateEdit::normalise(bool complain)
 void TDateEdit::focusInEvent(QFocusEvent *event)
 {
     m_filledToEnd = false;
+    // The click's press follows its focus change.
+    m_clickEntering = event->reason() == Qt::MouseFocusReason;
+    m_holdSelection = false;
     QLineEdit::focusInEvent(event);
 }
 
@@ -172,11 +180,44 @@ void TDateEdit::mousePressEvent(QMouseEvent *event)
 {
     // A click starts a new run, even one that leaves the caret where it was.
     m_filledToEnd = false;
+    const bool entering = m_clickEntering;
+    m_clickEntering = false;
+    if (entering && event->button() == Qt::LeftButton
+        && !(event->modifiers() & Qt::ShiftModifier)) {
+        // Coming from another field, the operator means a new date: the
+        // whole date is selected, as by Tab, so the digits typed replace it
+        // instead of overwriting a part of it from wherever the click fell.
+        selectAll();
+        m_holdSelection = true;
+        event->accept();
+        return;
+    }
     QLineEdit::mousePressEvent(event);
+}
+
+void TDateEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_holdSelection) {
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseMoveEvent(event);
+}
+
+void TDateEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_holdSelection) {
+        m_holdSelection = false;
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
 }
 
 void TDateEdit::focusOutEvent(QFocusEvent *event)
 {
+    m_clickEntering = false;
+    m_holdSelection = false;
     QLineEdit::focusOutEvent(event);
     if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
         normalise(true);
@@ -192,6 +233,26 @@ void TDateEdit::keyPressEvent(QKeyEvent *event)
     if (overwrite(event))
         return;
     QLineEdit::keyPressEvent(event);
+    showTypedDate(event);
+}
+
+void TDateEdit::showTypedDate(QKeyEvent *event)
+{
+    // A date typed in full (four-digit year) is shown in the standard form
+    // at once: a later click into it then finds the date's own places, and
+    // digits typed there overwrite them. Nothing more goes in after it.
+    static const QRegularExpression whole(QStringLiteral("^(?:\\d{1,2}/\\d{1,2}/\\d{4}|\\d{8})$"));
+    const QString typed = event->text();
+    if (typed.size() != 1 || !typed.at(0).isDigit() || cursorPosition() != text().size()
+        || !whole.match(text()).hasMatch())
+        return;
+    const QDate d = Date();
+    if (!d.isValid())
+        return;
+    m_overwriting = true;
+    setText(d.toString(kFormat));
+    m_overwriting = false;
+    m_filledToEnd = true;
 }
 
 bool TDateEdit::overwrite(QKeyEvent *event)

@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QProxyStyle>
 
@@ -258,6 +259,19 @@ void TMaskEdit::focusInEvent(QFocusEvent *event)
     if (IsMasked() && QLineEdit::text().size() != m_mask.Length())
         QLineEdit::setText(m_mask.EditTextFromText(QLineEdit::text()));
     TEdit::focusInEvent(event);
+}
+
+void TMaskEdit::mousePressEvent(QMouseEvent *event)
+{
+    TEdit::mousePressEvent(event);
+    if (!IsMasked() || event->button() != Qt::LeftButton || (event->modifiers() & Qt::ShiftModifier)
+        || hasSelectedText())
+        return;
+    // Typing goes on from the caret: a caret left in the blanks, or past
+    // the end of the picture, would drop digits or scatter them after a gap.
+    const int free = m_mask.EmptyEnd(QLineEdit::text());
+    if (free >= 0 && cursorPosition() > free)
+        setCursorPosition(free);
 }
 
 void TMaskEdit::dropEvent(QDropEvent *event)

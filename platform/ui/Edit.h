@@ -49,8 +49,9 @@ private:
 // Masked edit. With a mask (see MaskFormat), typing overwrites the input
 // positions and skips the literals; Text() is the plain text the mask
 // defines (for example the 11 digits of "999\.999\.999\-99;0;_") and
-// EditText() what is shown ("123.456.789-0_"). Without a mask it is a plain
-// edit.
+// EditText() what is shown ("123.456.789-0_"). A click on or after the
+// unfilled end of the field puts the caret at its first free position, so
+// what is typed lands there. Without a mask it is a plain edit.
 class TMaskEdit : public TEdit
 {
     Q_OBJECT
@@ -74,6 +75,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 

@@ -300,6 +300,20 @@ QString MaskFormat::TextFromEditText(const QString &editText) const
     return out;
 }
 
+int MaskFormat::EmptyEnd(const QString &editText) const
+{
+    int start = -1;
+    for (int i = Length() - 1; i >= 0; --i) {
+        if (IsLiteral(i))
+            continue;
+        const QChar c = i < editText.size() ? editText.at(i) : m_blank;
+        if (c != m_blank && c != QLatin1Char(' '))
+            break;
+        start = i;
+    }
+    return start;
+}
+
 bool MaskFormat::IsComplete(const QString &editText, int *firstMissing) const
 {
     for (int i = 0; i < Length(); ++i) {

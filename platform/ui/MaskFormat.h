@@ -77,6 +77,11 @@ public:
     int NextInput(int index) const;
     // Last input position before `index` (-1 when none).
     int PreviousInput(int index) const;
+    // The first input position of the empty end of `editText`: from it on
+    // every input position is unfilled (a blank or a space). -1 when the
+    // last input position is filled. Typing from there fills the free
+    // positions in order without overwriting anything.
+    int EmptyEnd(const QString &editText) const;
     // True when every required position holds a character (not a blank or a
     // space); `firstMissing` receives the first position that does not.
     bool IsComplete(const QString &editText, int *firstMissing = nullptr) const;

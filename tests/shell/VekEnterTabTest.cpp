@@ -7,6 +7,7 @@
 #include "platform/ui/Guard.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/Pixels.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -152,6 +153,69 @@ TEST(VekEnterTabTest, TheFormsOwnHandlerSeesEveryKeyAndEnterIsThenCleared)
     EXPECT_EQ(seen, "ab<CR>");
     EXPECT_EQ(form.Ed1->Text(), "ab") << "letters reach the edit";
     EXPECT_EQ(form.focusWidget(), form.Ed2);
+}
+
+// The picture of `control` as its window shows it now.
+QImage Picture(EntryForm &form, QWidget *control)
+{
+    ProcessEvents();
+    const QImage window = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return window.copy(testing_support::PlaceIn(&form, control, control->rect()));
+}
+
+// Pixels that differ between two pictures of one size.
+int Differing(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height() + 1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += !testing_support::SameColour(a.pixel(x, y), b.pixel(x, y), 0);
+    return n;
+}
+
+TEST(VekEnterTabTest, AControlReachedByEnterShowsTheFocusFrameOfTab)
+{
+    // Each in a window of its own: a window once moved through by Tab shows
+    // the focus frame from then on.
+    const struct
+    {
+        const char *what;
+        // The control the key is typed in and the one it reaches.
+        std::pair<QWidget *, QWidget *> (*pick)(EntryForm &);
+    } cases[] = {
+        {"push button",
+            [](EntryForm &f) { return std::pair<QWidget *, QWidget *>(f.Memo, f.Btn); }},
+        {"check box", [](EntryForm &f) { return std::pair<QWidget *, QWidget *>(f.Ed2, f.Chk); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto reach = [&](Qt::Key key, QImage *before) {
+            EntryForm form;
+            (new TVekEnterTab(&form))->SetEnterAsTab(true);
+            // A dialog's default button is drawn outlined anyway: this one
+            // is outlined only for the focus.
+            form.Btn->setAutoDefault(false);
+            form.Btn->setDefault(false);
+            const auto [from, to] = c.pick(form);
+            from->setFocus(Qt::OtherFocusReason);
+            if (before)
+                *before = Picture(form, to);
+            QTest::keyClick(from, key);
+            ProcessEvents();
+            EXPECT_EQ(form.focusWidget(), to);
+            EXPECT_EQ(form.clicks, 0);
+            return Picture(form, to);
+        };
+        QImage unfocused;
+        const QImage byEnter = reach(Qt::Key_Return, &unfocused);
+        const QImage byTab = reach(Qt::Key_Tab, nullptr);
+        ASSERT_FALSE(byTab.isNull());
+
+        EXPECT_GT(Differing(byTab, unfocused), 0) << "Tab shows where the focus is";
+        EXPECT_EQ(Differing(byEnter, byTab), 0) << "Enter shows it as Tab does";
+    }
 }
 
 TEST(VekEnterTabTest, SwitchingOffGivesTheFormItsSettingsBack)

@@ -1,9 +1,12 @@
 // Typing over a filled date edit: the digits replace the date's digits one
 // by one and the separators are stepped over, with no selection first; they
-// stop at the date's last digit and never go round to the day.
+// stop at the date's last digit and never go round to the day. A click from
+// another field selects the whole date instead, so a new date replaces it.
 #include "platform/ui/DateEdit.h"
+#include "tests/support/DialogScript.h"
 #include "tests/support/Fixtures.h"
 
+#include <QCalendarWidget>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -95,9 +98,9 @@ public:
 
 TEST(DateEditTypingTest, DigitsTypedAfterAClickOverwriteFromTheCaretAndStopAtTheLastDigit)
 {
-    // 26/08/2016, clicked into, then the digits of 01/12/2025 typed: they
-    // fill the digits from the caret on and those that find no digit left
-    // are dropped.
+    // 26/08/2016, the focus already in it, clicked into, then the digits of
+    // 01/12/2025 typed: they fill the digits from the caret on and those
+    // that find no digit left are dropped.
     const struct
     {
         const char *where;
@@ -127,7 +130,7 @@ TEST(DateEditTypingTest, DigitsTypedAfterAClickOverwriteFromTheCaretAndStopAtThe
     ProcessEvents();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.where);
-        other->setFocus(Qt::TabFocusReason);
+        e->setFocus(Qt::TabFocusReason);
         e->SetDate(QDate(2016, 8, 26));
         const QPoint at = e->CaretPoint(c.caret);
         e->setCursorPosition(c.caret == 0 ? 10 : 0);
@@ -148,6 +151,110 @@ TEST(DateEditTypingTest, DigitsTypedAfterAClickOverwriteFromTheCaretAndStopAtThe
     ASSERT_EQ(e->cursorPosition(), 6);
     QTest::keyClicks(e, "2024");
     EXPECT_EQ(e->text().toStdString(), "26/00/2024");
+}
+
+TEST(DateEditTypingTest, AClickFromAnotherFieldSelectsTheDateAndAClickInsideItPlacesTheCaret)
+{
+    // 26/08/2016, clicked into from another field, then a new date typed:
+    // it replaces the old one wherever the click fell. A second click, the
+    // focus now in the date, places the caret and two digits overwrite the
+    // two from it.
+    const struct
+    {
+        const char *where;
+        int caret;
+        int secondCaret;
+        const char *secondTyped;
+        const char *secondShown;
+    } cases[] = {
+        {"the day", 1, 0, "15", "15/12/2025"},
+        {"the month", 4, 3, "07", "01/07/2025"},
+        {"the year", 8, 6, "19", "01/12/1925"},
+        {"after the last digit", 10, 8, "30", "01/12/2030"},
+    };
+    QWidget host;
+    auto *e = new DateEditProbe(&host);
+    auto *other = new QLineEdit(&host);
+    auto *layout = new QVBoxLayout(&host);
+    layout->addWidget(e);
+    layout->addWidget(other);
+    host.resize(300, 80);
+    host.show();
+    host.activateWindow();
+    ProcessEvents();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        other->setFocus(Qt::TabFocusReason);
+        e->SetDate(QDate(2016, 8, 26));
+        ProcessEvents();
+        QTest::mouseClick(e, Qt::LeftButton, Qt::NoModifier, e->CaretPoint(c.caret));
+        ProcessEvents();
+        ASSERT_TRUE(e->hasFocus());
+        EXPECT_EQ(e->selectedText(), QStringLiteral("26/08/2016"));
+        QTest::keyClicks(e, "01122025");
+        EXPECT_EQ(e->text().toStdString(), "01/12/2025");
+        EXPECT_EQ(e->Date(), QDate(2025, 12, 1));
+        QTest::keyClicks(e, "9");
+        EXPECT_EQ(e->text().toStdString(), "01/12/2025") << "nothing goes in after the year";
+
+        QTest::mouseClick(e, Qt::LeftButton, Qt::NoModifier, e->CaretPoint(c.secondCaret));
+        ProcessEvents();
+        ASSERT_FALSE(e->hasSelectedText());
+        ASSERT_EQ(e->cursorPosition(), c.secondCaret);
+        QTest::keyClicks(e, c.secondTyped);
+        EXPECT_EQ(e->text().toStdString(), c.secondShown);
+    }
+}
+
+TEST(DateEditTypingTest, YearsBefore1900OrAfter2099AreRefusedAsNotADate)
+{
+    const struct
+    {
+        const char *typed;
+        const char *refused; // the text the message quotes; null: taken
+        QDate date;
+    } cases[] = {
+        {"01/01/1899", "01/01/1899", {}},
+        {"31121899", "31121899", {}},
+        {"01/01/2100", "01/01/2100", {}},
+        {"01/11/5112", "01/11/5112", {}},
+        {"01/01/1900", nullptr, QDate(1900, 1, 1)},
+        {"31122099", nullptr, QDate(2099, 12, 31)},
+    };
+    QWidget host;
+    auto *e = new ui::TDateEdit(&host);
+    auto *other = new QLineEdit(&host);
+    auto *layout = new QVBoxLayout(&host);
+    layout->addWidget(e);
+    layout->addWidget(other);
+    host.show();
+    host.activateWindow();
+    ProcessEvents();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        testing_support::DialogScript script;
+        if (c.refused)
+            script.Ok();
+        e->SetDate(QDate(2016, 8, 26));
+        other->setFocus(Qt::TabFocusReason);
+        e->setFocus(Qt::TabFocusReason);
+        ProcessEvents();
+        ASSERT_EQ(e->selectedText(), QStringLiteral("26/08/2016"));
+        QTest::keyClicks(e, c.typed);
+        EXPECT_EQ(e->Date(), c.date);
+        other->setFocus(Qt::TabFocusReason);
+        ProcessEvents();
+        if (c.refused) {
+            EXPECT_EQ(script.Texts(),
+                QStringList(QStringLiteral("\"%1\" não é uma data válida.").arg(c.refused)));
+            EXPECT_TRUE(e->hasFocus()) << "the operator is sent back to correct it";
+        } else {
+            EXPECT_TRUE(script.Texts().isEmpty());
+            EXPECT_EQ(e->Text(), c.date.toString(QStringLiteral("dd/MM/yyyy")));
+        }
+    }
+    EXPECT_EQ(e->Calendar()->minimumDate(), QDate(1900, 1, 1));
+    EXPECT_EQ(e->Calendar()->maximumDate(), QDate(2099, 12, 31));
 }
 
 TEST(DateEditTypingTest, EmptyOrPartlyTypedDatesAndSelectionsTakeTypingAsBefore)

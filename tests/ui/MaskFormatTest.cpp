@@ -55,6 +55,31 @@ TEST(MaskFormatTest, CharacterClassesAndCase)
     EXPECT_EQ(m.At(7).literal, QLatin1Char('0'));
 }
 
+TEST(MaskFormatTest, TheEmptyEndStartsAfterTheLastFilledPosition)
+{
+    const struct
+    {
+        const char *mask;
+        const char *shown;
+        int emptyEnd;
+    } cases[] = {
+        {"999\\.999\\.999\\-99;0;_", "___.___.___-__", 0},
+        {"999\\.999\\.999\\-99;0;_", "123.4__.___-__", 5},
+        {"999\\.999\\.999\\-99;0;_", "123.456.___-__", 8},
+        {"999\\.999\\.999\\-99;0;_", "123.___.789-__", 12},
+        {"999\\.999\\.999\\-99;0;_", "123.___.789-09", -1},
+        {"!\\(99\\)9999-9999;1;_", "(__)____-____", 1},
+        {"!\\(99\\)9999-9999;1;_", "(  )    -    ", 1},
+        {"!\\(99\\)9999-9999;1;_", "(51)9988-____", 9},
+        {"!99999;0;_", "___12", -1},
+        {"999;0;_", "", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MaskFormat(QString::fromLatin1(c.mask)).EmptyEnd(QString::fromLatin1(c.shown)),
+            c.emptyEnd)
+            << c.mask << " " << c.shown;
+}
+
 struct Case
 {
     const char *mask;

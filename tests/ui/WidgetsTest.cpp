@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using testing_support::ProcessEvents;
@@ -138,6 +140,106 @@ TEST(MaskEditTest, MobileMaskKeepsItsLiteralsAndTheUpperCase)
     // Changing the mask keeps the plain text under the new picture.
     e->SetEditMask(QStringLiteral("!\\(99\\)00000-0000;1;_"));
     EXPECT_EQ(e->EditText(), "(51)99887-766_");
+}
+
+// The caret where a real click leaves it, by the edit's own caret geometry.
+class MaskEditProbe : public ui::TMaskEdit
+{
+public:
+    using ui::TMaskEdit::TMaskEdit;
+    QPoint CaretPoint(int position)
+    {
+        const int before = cursorPosition();
+        setCursorPosition(position);
+        const QPoint at = cursorRect().center();
+        setCursorPosition(before);
+        return at;
+    }
+};
+
+TEST(MaskEditTest, AClickOnTheEmptyPartPutsTheCaretWhereTypingGoesOn)
+{
+    // Every mask of the program's fields. From another field, a click at the
+    // end, in the middle of the unfilled part or on the filled part, then
+    // the missing digits typed: the field holds every digit in order.
+    const char *const masks[] = {
+        "999\\.999\\.999\\-99;0;_", // CPF
+        "99\\.999\\.999\\/9999\\-99;0;_", // CNPJ
+        "99\\.999\\-999;0;_", // CEP
+        "!\\(99\\)9999-9999;1;_", // mobile, eight digits
+        "!\\(99\\)99999-9999;1;_", // mobile, nine digits
+        "!\\(99\\)0000-0000;1;_", // text message number, eight digits
+        "!\\(99\\)00000-0000;1;_", // text message number, nine digits
+        "9999999999;0;_", // CRM
+        "9999999999999;0;_", // EAN
+        "99999999;0;_", // NCM, user
+        "9999999;0;_", // CEST
+        "999;0;_", // quantities
+        "99;0;_", // payment form
+        "999\\.999\\.999\\.999\\.999;1;_", // authorisation number
+        "000\\.000\\.000\\.000\\.000;0;_", // prescription image key
+        "000\\.000\\.000\\-00;0;_", // document image key
+    };
+    auto *e = new MaskEditProbe;
+    Host host(e);
+    host.resize(400, 80);
+    ProcessEvents();
+    const QString digits = QStringLiteral("73815049268473815049");
+    for (const char *mask : masks) {
+        SCOPED_TRACE(mask);
+        e->SetEditMask(QString::fromLatin1(mask));
+        const ui::MaskFormat &m = e->Mask();
+        int inputs = 0;
+        for (int i = 0; i < m.Length(); ++i)
+            inputs += !m.IsLiteral(i);
+        const QString all = digits.left(inputs);
+        const QString full = m.EditTextFromInputs(all, false);
+        const auto clickFromElsewhere
+            = [&](const QString &filled, const std::function<QPoint()> &at) {
+                  e->SetEditText(m.EditTextFromInputs(filled, false));
+                  host.leave();
+                  QTest::mouseClick(e, Qt::LeftButton, Qt::NoModifier, at());
+                  ProcessEvents();
+                  EXPECT_TRUE(e->hasFocus());
+              };
+        const struct
+        {
+            const char *where;
+            int filled; // digits already in the field
+            std::function<QPoint()> at;
+        } clicks[] = {
+            {"at the end of the empty field", 0,
+                [&] { return QPoint(e->width() - 4, e->height() / 2); }},
+            {"in the middle of the empty field", 0, [&] { return e->CaretPoint(m.Length() / 2); }},
+            {"at the end of a half-filled field", inputs / 2,
+                [&] { return QPoint(e->width() - 4, e->height() / 2); }},
+            {"in the middle of the empty part of a half-filled field", inputs / 2,
+                [&] {
+                    const int free
+                        = m.EditTextFromInputs(all.left(inputs / 2), false).indexOf(m.Blank());
+                    return e->CaretPoint((free + 1 + m.Length()) / 2);
+                }},
+        };
+        for (const auto &c : clicks) {
+            SCOPED_TRACE(c.where);
+            clickFromElsewhere(all.left(c.filled), c.at);
+            QTest::keyClicks(e, all.mid(c.filled));
+            EXPECT_EQ(e->EditText().toStdString(), full.toStdString());
+        }
+
+        // A click on the filled part places the caret there, as in any
+        // edit: what is typed overwrites from it.
+        if (inputs >= 4) {
+            const int first = m.NextInput(0);
+            clickFromElsewhere(all.left(inputs / 2), [&] { return e->CaretPoint(first + 1); });
+            EXPECT_EQ(e->cursorPosition(), first + 1);
+            QTest::keyClicks(e, "0");
+            QString expected = all.left(inputs / 2);
+            expected[1] = QLatin1Char('0');
+            EXPECT_EQ(
+                e->EditText().toStdString(), m.EditTextFromInputs(expected, false).toStdString());
+        }
+    }
 }
 
 TEST(MaskEditTest, WithoutAMaskItIsAPlainEditWithItsCase)
