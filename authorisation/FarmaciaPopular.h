@@ -220,11 +220,15 @@ private:
     void ConcluiNFCeAutorizada(bool imprime, const QByteArray &xmlAutorizado);
     // A note of this same sale sent before whose outcome was never learnt,
     // asked about first: true when the authority authorised it and the sale
-    // goes on with it; false when another note is to be made; when it is
+    // goes on with it; false when the authority's answers show it can no
+    // longer be authorised and another note is to be made; when it is
     // still unknown, says so and aborts silently.
     bool RetomaNotaEmAberto();
     // The note about to be sent, remembered durably with the sale.
     void GuardaNotaEmEnvio();
+    // The receipt of the note's batch, taken for later processing, written
+    // durably into the note's record; the failure, or empty.
+    QString GuardaReciboDaNota(const QString &recibo);
     // The component set up for this pharmacy's notes (certificate,
     // environment, state, layout, folders).
     void ConfiguraNFCe();

@@ -3,6 +3,7 @@
 // authority, filed by month and printed on the receipt printer.
 #include "authorisation/FarmaciaPopular.h"
 #include "authorisation/TelasAutorizacao.h"
+#include "authorisation/VendaConfirmada.h"
 
 #include "datastore/Dados.h"
 #include "datastore/Funcoes.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -196,6 +198,83 @@ void TotaisDaNota(nfe::TNFeDados &n, double total)
     n.compra = nfe::TCompra();
 }
 
+// What the authority's answers tell of a note whose outcome was unknown.
+struct SituacaoDaNota
+{
+    enum Tipo {
+        Desconhecida, // it may still be authorised
+        Autorizada,
+        NuncaAutorizada, // denied, rejected, or never received: it can no longer be authorised
+    };
+    Tipo tipo = Desconhecida;
+    QString motivo; // why it is still unknown
+    // The protocol of an authorised note.
+    nfe::TProcNFe procNFe;
+    QByteArray protNFe;
+};
+
+// A protocol that decides against the note (denied or rejected).
+bool Recusada(const nfe::TProcNFe &protocolo, const QString &chave)
+{
+    return protocolo.chNFe == chave && protocolo.cStat != 0 && protocolo.cStat != 100
+        && protocolo.cStat != 150;
+}
+
+// Asks the authority about `nota`: by its key first; when the key is not
+// known there, by the receipt of its batch, for a batch taken for later
+// processing may still hold it (and may yet authorise it).
+SituacaoDaNota SituacaoDaNotaEmAberto(nfe::TNFe &acbr, const NotaEmAberto &nota)
+{
+    SituacaoDaNota s;
+    try {
+        const nfe::TConsultaRet &consulta = acbr.WebServices.Consulta;
+        if (acbr.Consultar(nota.chave)) {
+            s.tipo = SituacaoDaNota::Autorizada;
+            s.procNFe = consulta.procNFe;
+            s.protNFe = consulta.protNFe;
+            return s;
+        }
+        if (Recusada(consulta.procNFe, nota.chave)) {
+            s.tipo = SituacaoDaNota::NuncaAutorizada;
+            return s;
+        }
+        s.motivo = QStringLiteral("%1 - %2").arg(consulta.cStat).arg(consulta.xMotivo);
+        if (consulta.cStat != 217)
+            return s;
+        // Unknown by its key, and no batch of it taken for later: a note
+        // the authority decided on at once is known by its key, so this one
+        // never reached it (or never left).
+        if (nota.recibo.isEmpty()) {
+            s.tipo = SituacaoDaNota::NuncaAutorizada;
+            return s;
+        }
+        const nfe::TConsultaReciboRet &lote = acbr.WebServices.ConsultaRecibo;
+        if (acbr.ConsultarRecibo(nota.recibo, nota.chave)) {
+            s.tipo = SituacaoDaNota::Autorizada;
+            s.procNFe = lote.procNFe;
+            s.protNFe = lote.protNFe;
+            return s;
+        }
+        // 106: the authority has no such batch (any more): nothing of it
+        // can still be authorised. A processed batch (104) decides by the
+        // note's own protocol.
+        if (lote.cStat == 106 || Recusada(lote.procNFe, nota.chave)) {
+            s.tipo = SituacaoDaNota::NuncaAutorizada;
+            return s;
+        }
+        // Still in processing (105), or an answer that tells nothing of the
+        // note.
+        s.motivo += kQuebra
+            + QStringLiteral("Recibo %1: %2 - %3")
+                  .arg(nota.recibo)
+                  .arg(lote.cStat)
+                  .arg(lote.xMotivo);
+    } catch (const std::exception &e) {
+        s.motivo = sys::MessageOf(e);
+    }
+    return s;
+}
+
 } // namespace
 
 void TFrmFarmaciaPopular::GeraNFCe()
@@ -323,6 +402,12 @@ void TFrmFarmaciaPopular::EmiteNFCe()
         // send, the sale's next confirmation asks for it first.
         GuardaNotaEmEnvio();
 
+        // A batch taken for later processing leaves its receipt with the
+        // note's record before its result is waited for, so that a program
+        // stopped meanwhile still knows how to ask for it.
+        acbr->AoReceberRecibo = [this](const QString &recibo) { GuardaReciboDaNota(recibo); };
+        const auto semRecibo = qScopeGuard([acbr] { acbr->AoReceberRecibo = nullptr; });
+
         // The synchronous send; the status read next decides.
         acbr->Enviar(NumNFe, false, true, false);
 
@@ -355,17 +440,21 @@ void TFrmFarmaciaPopular::EmiteNFCe()
         // The note was sent but its result could not be learnt, not even
         // by asking for its situation: the note may be authorised, so
         // nothing here may say that the sale will not be confirmed. Its
-        // record stays for the next confirmation.
+        // record stays for the next confirmation, with its batch's receipt
+        // when the authority gave one.
+        QString motivo = sys::MessageOf(e);
+        const QString recibo = acbr->WebServices.Enviar.Recibo;
+        if (!recibo.isEmpty()) {
+            const QString falha = GuardaReciboDaNota(recibo);
+            if (!falha.isEmpty())
+                motivo += kQuebra
+                    + QStringLiteral("O recibo do lote não pôde ser gravado no registro da venda: ")
+                    + falha;
+        }
+        NotaEmAberto nota = m_registro.nota;
+        nota.recibo = recibo;
         ui::ShowMessage(
-            QStringLiteral("A NFC-e nº %1 foi enviada à SEFAZ, mas o resultado do envio "
-                           "não pôde ser obtido: não se sabe se a nota foi "
-                           "autorizada.")
-                .arg(NumNFe)
-            + kQuebra + QStringLiteral("Chave de acesso: ") + e.Chaves().join(QStringLiteral(", "))
-            + kQuebra
-            + QStringLiteral("Ao confirmar a venda novamente, a situação da NFC-e será consultada "
-                             "por essa chave antes que outra nota seja emitida.")
-            + kQuebra + kDescricaoErro + sys::MessageOf(e));
+            MensagemNotaDesconhecida(NotaDesconhecida::AoEnviar, nota, QString(), motivo));
         devolveBotoes();
         sys::Abort();
     } catch (const sys::EAbort &) {
@@ -461,6 +550,21 @@ void TFrmFarmaciaPopular::GuardaNotaEmEnvio()
     m_registro = registro;
 }
 
+QString TFrmFarmaciaPopular::GuardaReciboDaNota(const QString &recibo)
+{
+    if (!m_registro.temNota || m_registro.nota.recibo == recibo)
+        return QString();
+    RegistroVenda registro = m_registro;
+    registro.nota.recibo = recibo;
+    try {
+        GravaRegistroVenda(registro);
+    } catch (const std::exception &e) {
+        return sys::MessageOf(e);
+    }
+    m_registro = registro;
+    return QString();
+}
+
 bool TFrmFarmaciaPopular::RetomaNotaEmAberto()
 {
     const RegistroVenda registro = RegistroComNotaDaVenda(EdPreCPFPaciente->Text(), ItensDaVenda());
@@ -469,37 +573,24 @@ bool TFrmFarmaciaPopular::RetomaNotaEmAberto()
     m_registro = registro;
     const NotaEmAberto &aberta = registro.nota;
     nfe::TNFe *acbr = Dm->ACBrNFe1;
-    QString falha;
-    bool autorizada = false;
+    SituacaoDaNota situacao;
     try {
         ConfiguraNFCe();
-        autorizada = acbr->Consultar(aberta.chave);
+        situacao = SituacaoDaNotaEmAberto(*acbr, aberta);
     } catch (const std::exception &e) {
-        falha = sys::MessageOf(e);
+        situacao.motivo = sys::MessageOf(e);
     }
-    const nfe::TConsultaRet &consulta = acbr->WebServices.Consulta;
-    const bool recusada = falha.isEmpty() && !autorizada
-        && (consulta.cStat == 217
-            || (consulta.procNFe.chNFe == aberta.chave && consulta.procNFe.cStat != 0));
     // Its fate known, the earlier send's working files (left when its
     // answer was lost) go.
-    if (recusada || autorizada)
+    if (situacao.tipo != SituacaoDaNota::Desconhecida)
         ApagaArquivosDoEnvio(aberta.chave, aberta.numero);
-    if (recusada)
-        // Refused, or never received: a new number, as for any sale. The
-        // new note takes this record's place.
+    if (situacao.tipo == SituacaoDaNota::NuncaAutorizada)
+        // A new number, as for any sale. The new note takes this record's
+        // place.
         return false;
-    if (!autorizada) {
-        ui::ShowMessage(QStringLiteral("A situação da NFC-e nº %1 enviada antes para esta venda "
-                                       "continua desconhecida: não se sabe se a nota foi "
-                                       "autorizada.")
-                            .arg(aberta.numero)
-            + kQuebra + QStringLiteral("Chave de acesso: ") + aberta.chave + kQuebra
-            + QStringLiteral("Nenhuma nova NFC-e foi emitida. Tente confirmar a venda novamente "
-                             "após alguns instantes.")
-            + kQuebra + kDescricaoErro
-            + (falha.isEmpty() ? QStringLiteral("%1 - %2").arg(consulta.cStat).arg(consulta.xMotivo)
-                               : falha));
+    if (situacao.tipo == SituacaoDaNota::Desconhecida) {
+        ui::ShowMessage(MensagemNotaDesconhecida(
+            NotaDesconhecida::AoConsultar, aberta, QString(), situacao.motivo));
         devolveBotoes();
         sys::Abort();
     }
@@ -508,9 +599,9 @@ bool TFrmFarmaciaPopular::RetomaNotaEmAberto()
     // holds it; it is built again from the sale only to be printed.
     NumNFe = aberta.numero;
     ChaveNFCe = aberta.chave;
-    ProtocoloNFCe = consulta.Protocolo;
+    ProtocoloNFCe = situacao.procNFe.nProt;
     const QByteArray xmlAutorizado
-        = nfe::MontarNFeProc(aberta.xmlAssinado, consulta.protNFe, aberta.versao);
+        = nfe::MontarNFeProc(aberta.xmlAssinado, situacao.protNFe, aberta.versao);
     bool montada = false;
     try {
         PreencheNFCe();
@@ -519,7 +610,7 @@ bool TFrmFarmaciaPopular::RetomaNotaEmAberto()
         refeita.NFe.Ide.cNF = aberta.codigoNumerico;
         refeita.Assinar();
         if (refeita.Chave() == aberta.chave) {
-            refeita.Autorizar(consulta.procNFe, xmlAutorizado);
+            refeita.Autorizar(situacao.procNFe, xmlAutorizado);
             montada = true;
         }
     } catch (const std::exception &) {

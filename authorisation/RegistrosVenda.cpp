@@ -91,7 +91,8 @@ QJsonObject ParaJson(const RegistroVenda &r)
                 {QStringLiteral("emissao"), r.nota.emissao.toString(Qt::ISODateWithMs)},
                 {QStringLiteral("codigoNumerico"), r.nota.codigoNumerico},
                 {QStringLiteral("versao"), r.nota.versao},
-                {QStringLiteral("xmlAssinado"), QString::fromUtf8(r.nota.xmlAssinado)}});
+                {QStringLiteral("xmlAssinado"), QString::fromUtf8(r.nota.xmlAssinado)},
+                {QStringLiteral("recibo"), r.nota.recibo}});
     return o;
 }
 
@@ -132,6 +133,7 @@ RegistroVenda DeJson(const QJsonObject &o)
         r.nota.codigoNumerico = nota.value(QStringLiteral("codigoNumerico")).toInt();
         r.nota.versao = nota.value(QStringLiteral("versao")).toString();
         r.nota.xmlAssinado = nota.value(QStringLiteral("xmlAssinado")).toString().toUtf8();
+        r.nota.recibo = nota.value(QStringLiteral("recibo")).toString(); // absent in older records
     }
     return r;
 }
@@ -231,12 +233,17 @@ QList<RegistroVenda> RegistrosVenda()
     return registros;
 }
 
+bool NotaEmAbertoDeHoje(const RegistroVenda &registro)
+{
+    return registro.temNota && !registro.confirmacaoEnviada
+        && registro.nota.emissao.date() == QDate::currentDate();
+}
+
 RegistroVenda RegistroComNotaDaVenda(const QString &cpf, const QList<ItemRegistrado> &itens)
 {
     const QStringList conteudo = ConteudoDaNota(itens);
     for (const RegistroVenda &r : RegistrosVenda())
-        if (r.temNota && !r.confirmacaoEnviada && r.cpfPaciente == cpf
-            && ConteudoDaNota(r.itens) == conteudo)
+        if (NotaEmAbertoDeHoje(r) && r.cpfPaciente == cpf && ConteudoDaNota(r.itens) == conteudo)
             return r;
     return RegistroVenda();
 }

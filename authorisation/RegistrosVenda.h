@@ -41,6 +41,10 @@ struct NotaEmAberto
     int codigoNumerico = 0;
     QString versao; // of the layout, "4.00" or "3.10"
     QByteArray xmlAssinado; // the note as it was sent
+    // The receipt of the batch the authority took for later processing
+    // (empty: none was given): while that batch may still be processed, a
+    // note unknown by its key may yet be authorised.
+    QString recibo;
 };
 
 struct RegistroVenda
@@ -92,6 +96,11 @@ bool RemoveRegistroVenda(const RegistroVenda &registro);
 // gives a record holding only its `arquivo`.
 QList<RegistroVenda> RegistrosVenda();
 
+// Whether the record keeps a note of unknown outcome issued today: only
+// such a note is asked about again before its sale takes another number;
+// one of an earlier day is no longer matched to any sale.
+bool NotaEmAbertoDeHoje(const RegistroVenda &registro);
+
 // The note of the sale of `cpf` with these items, when a record keeps one
-// whose outcome is unknown: its record, or one without `arquivo`.
+// of today whose outcome is unknown: its record, or one without `arquivo`.
 RegistroVenda RegistroComNotaDaVenda(const QString &cpf, const QList<ItemRegistrado> &itens);

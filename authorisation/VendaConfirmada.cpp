@@ -45,6 +45,29 @@ bool VendaNasTabelas(const RegistroVenda &r)
                .isValid();
 }
 
+// The sale as the operator and the support read it; `situacao` heads it.
+QString TextoDaVenda(const RegistroVenda &r, const QDateTime &quando, const QString &situacao,
+    const QString &motivo, const QString &cupomVinculado, bool confirmada);
+
+// A record left by a program that stopped, kept with the sales that could
+// not be stored (`texto`, and `resumo` in the log) and removed once that
+// file is written: where it went, as the operator is told.
+QString GuardaComoNaoGravada(const RegistroVenda &r, const QString &resumo, const QString &texto)
+{
+    QString falhas;
+    const QString guardado = GuardaTextoVendaNaoGravada(r.nuAutorizacao, resumo, texto, &falhas);
+    if (!guardado.isEmpty() && RemoveRegistroVenda(r))
+        return QStringLiteral("O registro da venda (autorização, paciente, itens e vendedor) foi "
+                              "guardado em: %1")
+            .arg(QDir::toNativeSeparators(guardado));
+    if (!guardado.isEmpty())
+        return QStringLiteral("O registro da venda foi guardado em: %1\r\nO arquivo %2 não pôde "
+                              "ser apagado e será mostrado novamente.")
+            .arg(QDir::toNativeSeparators(guardado), QDir::toNativeSeparators(r.arquivo));
+    return QStringLiteral("O registro da venda continua em: %1 (%2)")
+        .arg(QDir::toNativeSeparators(r.arquivo), falhas);
+}
+
 // A sale the programme may have confirmed, left by a program that stopped:
 // kept with the sales that could not be stored, and shown.
 void MostraVendaInterrompida(const RegistroVenda &r)
@@ -53,25 +76,11 @@ void MostraVendaInterrompida(const RegistroVenda &r)
                                           "confirmação no Farmácia Popular e não gravada no "
                                           "banco de dados.")
                                .arg(r.nuAutorizacao);
-    QString falhas;
-    const QString guardado = GuardaTextoVendaNaoGravada(r.nuAutorizacao, resumo,
+    const QString onde = GuardaComoNaoGravada(r, resumo,
         TextoVendaNaoGravada(r, QDateTime::currentDateTime(),
             QStringLiteral("o programa foi interrompido durante a confirmação da venda; ela pode "
                            "ter sido confirmada no Farmácia Popular"),
-            QString(), false),
-        &falhas);
-    QString onde;
-    if (!guardado.isEmpty() && RemoveRegistroVenda(r))
-        onde = QStringLiteral("O registro da venda (autorização, paciente, itens e vendedor) foi "
-                              "guardado em: %1")
-                   .arg(QDir::toNativeSeparators(guardado));
-    else if (!guardado.isEmpty())
-        onde = QStringLiteral("O registro da venda foi guardado em: %1\r\nO arquivo %2 não pôde "
-                              "ser apagado e será mostrado novamente.")
-                   .arg(QDir::toNativeSeparators(guardado), QDir::toNativeSeparators(r.arquivo));
-    else
-        onde = QStringLiteral("O registro da venda continua em: %1 (%2)")
-                   .arg(QDir::toNativeSeparators(r.arquivo), falhas);
+            QString(), false));
     ui::ShowMessage(
         QStringLiteral("A venda da autorização %1 (%2 nº %3, paciente %4) estava sendo "
                        "confirmada quando o programa foi interrompido: ela pode ter "
@@ -81,6 +90,32 @@ void MostraVendaInterrompida(const RegistroVenda &r)
                 r.documento, r.nomePaciente)
         + kQuebra + onde + kQuebra
         + QStringLiteral("Consulte a autorização no Farmácia Popular antes de refazer a venda."));
+}
+
+// A note of unknown outcome left from an earlier day: no sale goes on with
+// it any more (the next one takes a new number), so it is kept with the
+// sales that could not be stored, and shown.
+void MostraNotaDeOutroDia(const RegistroVenda &r)
+{
+    RegistroVenda venda = r;
+    venda.documento = r.nota.numero;
+    venda.chave = r.nota.chave;
+    venda.protocolo.clear();
+    const QString emissao = sys::DateToStr(r.nota.emissao.date());
+    const QString resumo = QStringLiteral("NFC-e nº %1 de %2, de resultado desconhecido, da "
+                                          "venda da autorização %3, não confirmada no Farmácia "
+                                          "Popular.")
+                               .arg(r.nota.numero, emissao, r.nuAutorizacao);
+    const QString onde = GuardaComoNaoGravada(r, resumo,
+        TextoDaVenda(venda, QDateTime::currentDateTime(),
+            QStringLiteral("NFC-e DE RESULTADO DESCONHECIDO; VENDA NÃO CONFIRMADA NO FARMÁCIA "
+                           "POPULAR"),
+            QStringLiteral("a NFC-e nº %1, de %2, pode ter sido enviada à SEFAZ e autorizada; o "
+                           "resultado do envio não é conhecido")
+                .arg(r.nota.numero, emissao),
+            QString(), false));
+    ui::ShowMessage(MensagemNotaDesconhecida(NotaDesconhecida::DeOutroDia, r.nota, r.nomePaciente)
+        + kQuebra + onde);
 }
 
 // Whether a failed call may have reached the programme, which may then
@@ -100,13 +135,20 @@ bool PodeTerChegado(const std::exception &e)
 QString TextoVendaNaoGravada(const RegistroVenda &r, const QDateTime &quando, const QString &motivo,
     const QString &cupomVinculado, bool confirmada)
 {
-    QString t = sys::DateTimeToStr(quando)
-        + (!confirmada
-                ? QStringLiteral(" -> VENDA TALVEZ CONFIRMADA NO FARMÁCIA POPULAR E NÃO GRAVADA NO "
-                                 "BANCO DE DADOS")
-                : QStringLiteral(" -> VENDA CONFIRMADA NO FARMÁCIA POPULAR E NÃO GRAVADA NO BANCO "
-                                 "DE DADOS"))
-        + kQuebra;
+    return TextoDaVenda(r, quando,
+        !confirmada ? QStringLiteral("VENDA TALVEZ CONFIRMADA NO FARMÁCIA POPULAR E NÃO GRAVADA NO "
+                                     "BANCO DE DADOS")
+                    : QStringLiteral("VENDA CONFIRMADA NO FARMÁCIA POPULAR E NÃO GRAVADA NO BANCO "
+                                     "DE DADOS"),
+        motivo, cupomVinculado, confirmada);
+}
+
+namespace {
+
+QString TextoDaVenda(const RegistroVenda &r, const QDateTime &quando, const QString &situacao,
+    const QString &motivo, const QString &cupomVinculado, bool confirmada)
+{
+    QString t = sys::DateTimeToStr(quando) + QStringLiteral(" -> ") + situacao + kQuebra;
     t += QStringLiteral("Motivo: ") + motivo + kQuebra;
     t += QStringLiteral("Autorização: ") + r.nuAutorizacao + kQuebra;
     t += (r.nfce ? QStringLiteral("NFC-e: ") : QStringLiteral("Cupom Fiscal: ")) + r.documento
@@ -138,6 +180,8 @@ QString TextoVendaNaoGravada(const RegistroVenda &r, const QDateTime &quando, co
         + QStringLiteral(" --") + kQuebra;
     return t;
 }
+
+} // namespace
 
 QString GuardaTextoVendaNaoGravada(
     const QString &nuAutorizacao, const QString &resumo, const QString &texto, QString *falhas)
@@ -171,6 +215,56 @@ QString GuardaTextoVendaNaoGravada(
     return escrito;
 }
 
+QString MensagemNotaDesconhecida(NotaDesconhecida quando, const NotaEmAberto &nota,
+    const QString &paciente, const QString &detalhe)
+{
+    // A record is written before its note is sent: unless the note's send
+    // was seen to end, or the authority gave its batch a receipt, the note
+    // may never have left.
+    const bool enviada = quando == NotaDesconhecida::AoEnviar || !nota.recibo.isEmpty();
+    QString resultado;
+    QString seguimento;
+    switch (quando) {
+    case NotaDesconhecida::AoEnviar:
+        resultado = QStringLiteral("não pôde ser obtido");
+        seguimento = QStringLiteral("Ao confirmar a venda novamente hoje, a situação da NFC-e "
+                                    "será consultada antes que outra nota seja emitida.");
+        break;
+    case NotaDesconhecida::AoConsultar:
+        resultado = QStringLiteral("continua desconhecido");
+        seguimento = QStringLiteral("Nenhuma nova NFC-e foi emitida. Tente confirmar a venda "
+                                    "novamente após alguns instantes.");
+        break;
+    case NotaDesconhecida::AoIniciar:
+        resultado = QStringLiteral("não é conhecido");
+        seguimento = QStringLiteral("Ao confirmar novamente essa venda hoje (mesmo paciente e "
+                                    "mesmos itens), a situação da NFC-e será consultada antes "
+                                    "que outra nota seja emitida.");
+        break;
+    case NotaDesconhecida::DeOutroDia:
+        resultado = QStringLiteral("não é conhecido");
+        seguimento = QStringLiteral("A nota é de %1 e não será mais consultada ao confirmar uma "
+                                    "venda: consulte a sua situação na SEFAZ pela chave de "
+                                    "acesso antes de refazer a venda.")
+                         .arg(sys::DateToStr(nota.emissao.date()));
+        break;
+    }
+    QString t = QStringLiteral("A NFC-e nº %1").arg(nota.numero);
+    if (!paciente.isEmpty())
+        t += QStringLiteral(" da venda ao paciente ") + paciente;
+    t += (enviada ? QStringLiteral(" foi enviada à SEFAZ")
+                  : QStringLiteral(" pode ter sido enviada à SEFAZ"))
+        + QStringLiteral(", mas o resultado do envio ") + resultado
+        + QStringLiteral(": não se sabe se a nota foi autorizada.") + kQuebra
+        + QStringLiteral("Chave de acesso: ") + nota.chave;
+    if (!nota.recibo.isEmpty())
+        t += kQuebra + QStringLiteral("Recibo do lote: ") + nota.recibo;
+    t += kQuebra + seguimento;
+    if (!detalhe.isEmpty())
+        t += kQuebra + kDescricaoErro + detalhe;
+    return t;
+}
+
 void MostraVendasPendentes()
 {
     for (const RegistroVenda &r : RegistrosVenda()) {
@@ -185,17 +279,12 @@ void MostraVendasPendentes()
                 RemoveRegistroVenda(r);
             else
                 MostraVendaInterrompida(r);
-        } else if (r.temNota) {
+        } else if (NotaEmAbertoDeHoje(r)) {
             // Kept: the sale's next confirmation asks for the note first.
             ui::ShowMessage(
-                QStringLiteral("A NFC-e nº %1 (chave de acesso %2) da venda ao paciente "
-                               "%3 foi enviada à SEFAZ, mas o resultado do envio não é "
-                               "conhecido.")
-                    .arg(r.nota.numero, r.nota.chave, r.nomePaciente)
-                + kQuebra
-                + QStringLiteral("Ao confirmar novamente essa venda (mesmo paciente e mesmos "
-                                 "itens), o programa consultará a situação da nota antes de "
-                                 "emitir outra."));
+                MensagemNotaDesconhecida(NotaDesconhecida::AoIniciar, r.nota, r.nomePaciente));
+        } else if (r.temNota) {
+            MostraNotaDeOutroDia(r);
         } else {
             // Neither sent to the programme nor holding a note: nothing to keep.
             RemoveRegistroVenda(r);

@@ -233,6 +233,14 @@ bool autorizada(int cStat)
     return cStat == 100 || cStat == 150;
 }
 
+// The query of the result of the batch of receipt `nRec`.
+QByteArray consReciNFe(const QString &versao, TpcnTipoAmbiente ambiente, const QString &nRec)
+{
+    return "<consReciNFe xmlns=\"" + QByteArray(kNFeNamespace) + "\" versao=\"" + versao.toLatin1()
+        + "\"><tpAmb>" + QByteArray::number(int(ambiente)) + "</tpAmb><nRec>" + nRec.toLatin1()
+        + "</nRec></consReciNFe>";
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -569,9 +577,14 @@ bool TNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zip)
     const QByteArray envi = gravaLote(envio, sincrono);
     enviaLote(envio, envi, zip);
 
-    // A batch taken for later processing: ask for its result.
-    if (!envio.consultada && envio.resposta.cStat == 103 && !envio.resposta.nRec.isEmpty())
+    // A batch taken for later processing: its receipt is handed over
+    // before anything else, then its result is asked for.
+    if (!envio.consultada && envio.resposta.cStat == 103 && !envio.resposta.nRec.isEmpty()) {
+        WebServices.Enviar.Recibo = envio.resposta.nRec;
+        if (AoReceberRecibo)
+            AoReceberRecibo(envio.resposta.nRec);
         consultaRecibo(envio);
+    }
 
     const bool todas = registraProtocolos(envio);
 
@@ -710,12 +723,9 @@ void TNFe::consultaRecibo(Envio &envio)
 {
     TEnviarRet &ret = WebServices.Enviar;
     Resposta &resposta = envio.resposta;
-    ret.Recibo = resposta.nRec;
     const TEndpoint consulta = Endpoint(envio.uf, envio.ambiente, envio.versao,
         TServico::RetAutorizacao, Configuracoes.WebServices.HostServico);
-    const QByteArray cons = "<consReciNFe xmlns=\"" + QByteArray(kNFeNamespace) + "\" versao=\""
-        + envio.versaoText.toLatin1() + "\"><tpAmb>" + QByteArray::number(int(envio.ambiente))
-        + "</tpAmb><nRec>" + resposta.nRec.toLatin1() + "</nRec></consReciNFe>";
+    const QByteArray cons = consReciNFe(envio.versaoText, envio.ambiente, resposta.nRec);
     const QByteArray consSoap = soap(consulta.ns, cons, false, UFtoCUF(envio.uf));
     const QByteArray consType
         = "application/soap+xml; charset=utf-8; action=\"" + consulta.action.toUtf8() + "\"";
@@ -847,6 +857,47 @@ bool TNFe::Consultar(const QString &chave)
     ret.xMotivo = resposta.xMotivo;
     for (const Protocolo &p : resposta.protocolos)
         if (p.dados.chNFe == key) {
+            ret.procNFe = p.dados;
+            ret.protNFe = p.xml;
+            ret.Protocolo = p.dados.nProt;
+        }
+    return autorizada(ret.procNFe.cStat) && !ret.Protocolo.isEmpty();
+}
+
+bool TNFe::ConsultarRecibo(const QString &recibo, const QString &chave)
+{
+    ui::TWaitCursor ocupado;
+    WebServices.ConsultaRecibo = TConsultaReciboRet();
+    TConsultaReciboRet &ret = WebServices.ConsultaRecibo;
+    const QString nRec = recibo.trimmed();
+    if (nRec.isEmpty() || nRec.size() > 15 || OnlyDigits(nRec) != nRec)
+        throw ENFeException(
+            QStringLiteral("Número de recibo inválido para a consulta: \"%1\".").arg(recibo));
+    ret.nRec = nRec;
+    ret.chNFe = chave.trimmed();
+    const TpcnVersaoDF versao = Configuracoes.Geral.VersaoDF;
+    const QString uf = Configuracoes.WebServices.UF;
+    const TpcnTipoAmbiente ambiente = Configuracoes.WebServices.Ambiente;
+    const TEndpoint endpoint = Endpoint(
+        uf, ambiente, versao, TServico::RetAutorizacao, Configuracoes.WebServices.HostServico);
+    std::shared_ptr<TCertificado> cert = Certificado();
+    const TSefazHttpOpcoes opcoes = opcoesHttp(Configuracoes.WebServices);
+
+    const QByteArray cons = consReciNFe(VersaoDFToStr(versao), ambiente, nRec);
+    const QByteArray contentType
+        = "application/soap+xml; charset=utf-8; action=\"" + endpoint.action.toUtf8() + "\"";
+    ret.URL = endpoint.url;
+    ret.EnvioWS = soap(endpoint.ns, cons, false, UFtoCUF(uf));
+    saveMessage(nRec + QStringLiteral("-ped-rec-soap.xml"), ret.EnvioWS);
+    const TSefazHttpResposta http
+        = PostSefaz(endpoint.url, ret.EnvioWS, contentType, cert.get(), opcoes);
+    ret.RetornoWS = http.body;
+    saveMessage(nRec + QStringLiteral("-pro-rec-soap.xml"), http.body);
+    const Resposta resposta = lerResposta(http, "retConsReciNFe");
+    ret.cStat = resposta.cStat;
+    ret.xMotivo = resposta.xMotivo;
+    for (const Protocolo &p : resposta.protocolos)
+        if (p.dados.chNFe == ret.chNFe) {
             ret.procNFe = p.dados;
             ret.protNFe = p.xml;
             ret.Protocolo = p.dados.nProt;

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -213,10 +214,27 @@ struct TConsultaRet
     QString URL;
 };
 
+// Result of the last receipt query (the result of a batch taken for later
+// processing, asked for one of its notes).
+struct TConsultaReciboRet
+{
+    QString nRec; // the receipt asked for
+    QString chNFe; // the note looked for in the result
+    int cStat = 0; // 104 processed, 105 still processing, 106 receipt not found, ...
+    QString xMotivo;
+    QString Protocolo; // nProt of the note's protocol, when it has one
+    TProcNFe procNFe; // the note's protocol in the result (cStat 0: none)
+    QByteArray protNFe; // the protNFe element, standalone
+    QByteArray EnvioWS;
+    QByteArray RetornoWS;
+    QString URL;
+};
+
 struct TWebServices
 {
     TEnviarRet Enviar;
     TConsultaRet Consulta;
+    TConsultaReciboRet ConsultaRecibo;
 };
 
 // The certificate picker of the component.
@@ -262,11 +280,25 @@ public:
     // is taken as the send's answer. Otherwise the send's error is thrown.
     bool Enviar(const QString &lote, bool imprimir = true, bool sincrono = false, bool zip = false);
 
+    // Called by Enviar with the receipt (nRec) of a batch the authority
+    // took for later processing, as soon as it is known and before its
+    // result is asked for: until that result is learnt the receipt is the
+    // one way to ask for it. Must not throw.
+    std::function<void(const QString &recibo)> AoReceberRecibo;
+
     // Asks the authority of WebServices.UF, in WebServices.Ambiente, for the
     // situation of the note with access key `chave` (its protocol-query
     // service); the answer is in WebServices.Consulta. Returns true when the
     // note is authorised. Throws ENFeException when there is no valid answer.
     bool Consultar(const QString &chave);
+
+    // Asks the authority of WebServices.UF, in WebServices.Ambiente, once
+    // for the result of the batch of receipt `recibo` (its receipt-query
+    // service), and looks in it for the protocol of the note with access
+    // key `chave`; the answer is in WebServices.ConsultaRecibo. Returns true
+    // when that note is authorised. Throws ENFeException when there is no
+    // valid answer.
+    bool ConsultarRecibo(const QString &recibo, const QString &chave);
 
     // The configured certificate (loaded once per serial number and password).
     std::shared_ptr<TCertificado> Certificado();

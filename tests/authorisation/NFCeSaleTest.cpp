@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -279,6 +281,46 @@ protected:
         return janela->BtnRegistraItem->isEnabled() && janela->BtnProcessaPreAut->isEnabled()
             && janela->BtnAutConfirma->isEnabled() && janela->BtnCancela->isEnabled()
             && !janela->BtnLimpaDadosMedic->isEnabled();
+    }
+
+    // The receipt the authority gave the batch, as its first receipt query
+    // asked for it (empty: none was asked for).
+    QString ReciboDado() const
+    {
+        for (const FakeSefazRequest &r : sefaz->Requests())
+            if (r.operation == QLatin1String("retAutorizacao"))
+                return tag(r.body, QStringLiteral("nRec"));
+        return QString();
+    }
+
+    // The text of the sale's records in confirmation, one a file.
+    QStringList TextosDosRegistros()
+    {
+        QStringList out;
+        for (const QString &r : RegistrosEmConfirmacao())
+            out << QString::fromUtf8(ReadFileBytes(pasta.File("VendasEmConfirmacao/" + r)));
+        return out;
+    }
+
+    // The message, up to its reason, of note 42 of key `chave` whose send
+    // ended without a result; `recibo`: the receipt of its batch.
+    static QString DesconhecidaAoEnviar(const QString &chave, const QString &recibo)
+    {
+        return "A NFC-e nº 42 foi enviada à SEFAZ, mas o resultado do envio não pôde ser obtido: "
+               "não se sabe se a nota foi autorizada.\r\nChave de acesso: "
+            + chave + (recibo.isEmpty() ? QString() : "\r\nRecibo do lote: " + recibo)
+            + "\r\nAo confirmar a venda novamente hoje, a situação da NFC-e será consultada antes "
+              "que outra nota seja emitida.\r\nDescrição do Erro: ";
+    }
+
+    // The message, up to its reason, of note 42 asked for again in vain.
+    static QString AindaDesconhecida(const QString &chave, const QString &recibo)
+    {
+        return "A NFC-e nº 42 foi enviada à SEFAZ, mas o resultado do envio continua "
+               "desconhecido: não se sabe se a nota foi autorizada.\r\nChave de acesso: "
+            + chave + (recibo.isEmpty() ? QString() : "\r\nRecibo do lote: " + recibo)
+            + "\r\nNenhuma nova NFC-e foi emitida. Tente confirmar a venda novamente após alguns "
+              "instantes.\r\nDescrição do Erro: ";
     }
 
     std::unique_ptr<FakePrinters> impressoras;
@@ -714,12 +756,7 @@ TEST_F(NFCeSale, QueryWithoutAnswerSaysTheOutcomeIsUnknownAndGivesTheKey)
     ASSERT_EQ(chave.size(), 44);
     ASSERT_EQ(script.Texts().size(), 2);
     const QString mensagem = script.Texts()[1];
-    EXPECT_TRUE(mensagem.startsWith(
-        "A NFC-e nº 42 foi enviada à SEFAZ, mas o resultado do envio não pôde ser obtido: não se "
-        "sabe se a nota foi autorizada.\r\nChave de acesso: "
-        + chave
-        + "\r\nAo confirmar a venda novamente, a situação da NFC-e será consultada por essa "
-          "chave antes que outra nota seja emitida.\r\nDescrição do Erro: "))
+    EXPECT_TRUE(mensagem.startsWith(DesconhecidaAoEnviar(chave, QString())))
         << mensagem.toStdString();
     // The note is remembered with the sale, for the user alone.
     const QStringList registros = RegistrosEmConfirmacao();
@@ -1114,13 +1151,15 @@ TEST_F(NFCeSale, ReceiptPrinterFailureAfter00RKeepsTheSaleAndTouchesNoFiscalPrin
     EXPECT_TRUE(janela->BtnLimpaDadosMedic->isEnabled());
 }
 
-// A batch the authority took for later (103) whose result was never learnt:
-// the note is remembered with the sale, and the sale's next confirmation
-// (in the same run, or after the program started again) asks the authority
-// about that key before anything else. Authorised: the sale goes on with
-// that note, filed and printed, and no new number is taken. Denied, or
-// unknown to the authority: a new number, as for any note. Still unknown:
-// said again, and nothing is issued.
+// A note whose send ended without a result is remembered with the sale
+// (with its batch's receipt, when the authority took the batch for later),
+// and the sale's next confirmation (in the same run, or after the program
+// started again) asks the authority about that key before anything else.
+// Authorised, by its key or in its batch's result: the sale goes on with
+// that note, filed and printed, and no new number is taken. A new number
+// only where the answers show the note can no longer be authorised: denied
+// or rejected, or unknown by its key and either sent with no receipt or
+// unknown by its receipt too. Still unknown: said again, nothing issued.
 TEST_F(NFCeSale, NoteOfAnUnknownOutcomeIsAskedForBeforeTheSaleTakesAnotherNumber)
 {
     using A = FakeSefaz::Answer;
@@ -1128,16 +1167,40 @@ TEST_F(NFCeSale, NoteOfAnUnknownOutcomeIsAskedForBeforeTheSaleTakesAnotherNumber
     {
         const char *nome;
         A primeiro; // the authority at the first confirmation
+        std::function<void(FakeSefaz &)> entre; // what the authority does in between
         A segundo; // and at the second
         bool reinicia; // the program starts again in between
         QString nota; // the note of the confirmed sale; empty: none
+        QStringList consultas; // what the second confirmation asks first
+        QString motivo; // nothing issued: the reason told (its start; %1: the receipt)
     };
+    const QString sit = QStringLiteral("consultaProtocolo");
+    const QString rec = QStringLiteral("retAutorizacao");
+    const auto nada = [](FakeSefaz &) {};
     const Caso casos[] = {
-        {"autorizada", A::AsyncThenDropAll, A::Authorize, false, "42"},
-        {"autorizada, após reiniciar", A::AsyncThenDropAll, A::Authorize, true, "42"},
-        {"denegada", A::AsyncDeniedThenDropAll, A::Authorize, false, "43"},
-        {"desconhecida pela SEFAZ", A::AsyncNeverDone, A::Authorize, false, "43"},
-        {"ainda desconhecida", A::AsyncThenDropAll, A::AsyncThenDropAll, false, QString()},
+        {"autorizada", A::AsyncThenDropAll, nada, A::Authorize, false, "42", {sit}, {}},
+        {"autorizada, após reiniciar", A::AsyncThenDropAll, nada, A::Authorize, true, "42", {sit},
+            {}},
+        {"denegada", A::AsyncDeniedThenDropAll, nada, A::Authorize, false, "43", {sit}, {}},
+        {"desconhecida pela chave e pelo recibo", A::AsyncNeverDone,
+            [](FakeSefaz &f) { f.ForgetPending(); }, A::Authorize, false, "43", {sit, rec}, {}},
+        {"rejeitada no resultado do lote", A::AsyncNeverDone,
+            [](FakeSefaz &f) { f.ProcessPending(false); }, A::Authorize, false, "43", {sit, rec},
+            {}},
+        {"autorizada no resultado do lote, ainda desconhecida pela chave", A::AsyncNeverDone,
+            [](FakeSefaz &f) {
+                f.ProcessPending(true);
+                f.LagKeyQueries(1);
+            },
+            A::Authorize, false, "42", {sit, rec}, {}},
+        {"enviada sem recibo, desconhecida pela chave", A::DropAll, nada, A::Authorize, false, "43",
+            {sit}, {}},
+        {"lote ainda em processamento", A::AsyncNeverDone, nada, A::AsyncNeverDone, false,
+            QString(), {sit, rec},
+            "217 - Rejeição: NF-e não consta na base de dados da SEFAZ\r\nRecibo %1: 105 - Lote "
+            "em processamento"},
+        {"ainda sem resposta", A::AsyncThenDropAll, nada, A::AsyncThenDropAll, false, QString(),
+            {sit}, "Sem resposta do serviço da SEFAZ ("},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -1154,6 +1217,7 @@ TEST_F(NFCeSale, NoteOfAnUnknownOutcomeIsAskedForBeforeTheSaleTakesAnotherNumber
         janela->hide();
         sefaz->SetAnswer(c.primeiro);
         PreAutoriza();
+        QString recibo;
         {
             DialogScript script;
             script.Yes().Ok();
@@ -1161,15 +1225,16 @@ TEST_F(NFCeSale, NoteOfAnUnknownOutcomeIsAskedForBeforeTheSaleTakesAnotherNumber
             ASSERT_EQ(script.Texts().size(), 2);
             ASSERT_EQ(sefaz->Count(), sefaz->Requests().size());
             const QString chave = sefaz->Requests().first().chaves.value(0);
-            EXPECT_TRUE(script.Texts()[1].startsWith(
-                "A NFC-e nº 42 foi enviada à SEFAZ, mas o resultado do envio não pôde ser obtido: "
-                "não se sabe se a nota foi autorizada.\r\nChave de acesso: "
-                + chave
-                + "\r\nAo confirmar a venda novamente, a situação da NFC-e será consultada por "
-                  "essa chave antes que outra nota seja emitida.\r\nDescrição do Erro: "))
+            recibo = ReciboDado();
+            EXPECT_EQ(recibo.isEmpty(), c.primeiro == A::DropAll);
+            EXPECT_TRUE(script.Texts()[1].startsWith(DesconhecidaAoEnviar(chave, recibo)))
                 << script.Texts()[1].toStdString();
         }
-        ASSERT_EQ(RegistrosEmConfirmacao().size(), 1);
+        // The note is remembered with its batch's receipt, when it has one.
+        const QStringList registros = TextosDosRegistros();
+        ASSERT_EQ(registros.size(), 1);
+        EXPECT_TRUE(registros[0].contains("\"recibo\": \"" + recibo + "\""))
+            << registros[0].toStdString();
         const QString chave42 = sefaz->Requests().first().chaves.value(0);
         const qsizetype antes = sefaz->Count();
         EXPECT_EQ(svc.Requests().size(), 0);
@@ -1187,34 +1252,43 @@ TEST_F(NFCeSale, NoteOfAnUnknownOutcomeIsAskedForBeforeTheSaleTakesAnotherNumber
             inicio.Ok();
             MostraVendasPendentes();
             EXPECT_EQ(inicio.Texts(),
-                QStringList {"A NFC-e nº 42 (chave de acesso " + chave42
-                    + ") da venda ao paciente Maria da Conceição foi enviada à SEFAZ, mas o "
-                      "resultado do envio não é conhecido.\r\nAo confirmar novamente essa venda "
-                      "(mesmo paciente e mesmos itens), o programa consultará a situação da nota "
-                      "antes de emitir outra."});
+                QStringList {"A NFC-e nº 42 da venda ao paciente Maria da Conceição foi enviada à "
+                             "SEFAZ, mas o resultado do envio não é conhecido: não se sabe se a "
+                             "nota foi autorizada.\r\nChave de acesso: "
+                    + chave42 + "\r\nRecibo do lote: " + recibo
+                    + "\r\nAo confirmar novamente essa venda hoje (mesmo paciente e mesmos "
+                      "itens), a situação da NFC-e será consultada antes que outra nota seja "
+                      "emitida."});
             EXPECT_EQ(RegistrosEmConfirmacao().size(), 1);
             PreAutoriza();
         }
 
+        c.entre(*sefaz);
         sefaz->SetAnswer(c.segundo);
         DialogScript script;
         script.Yes().Ok();
         Confirma();
         const QList<FakeSefazRequest> depois = sefaz->Requests().mid(antes);
-        ASSERT_FALSE(depois.isEmpty());
-        // The first thing asked is the earlier note's situation.
-        EXPECT_EQ(depois[0].operation, QStringLiteral("consultaProtocolo"));
-        EXPECT_EQ(depois[0].chaves, QStringList {chave42});
+        ASSERT_GE(depois.size(), c.consultas.size());
+        // The first things asked are the earlier note's situation, by its
+        // key, then by its receipt.
+        for (qsizetype i = 0; i < c.consultas.size(); ++i) {
+            EXPECT_EQ(depois[i].operation, c.consultas[i]) << i;
+            if (c.consultas[i] == sit)
+                EXPECT_EQ(depois[i].chaves, QStringList {chave42});
+            else
+                EXPECT_EQ(tag(depois[i].body, QStringLiteral("nRec")), recibo);
+        }
+        QStringList envios;
+        for (const FakeSefazRequest &r : depois)
+            if (r.operation == QLatin1String("autorizacao"))
+                envios << r.idLote;
         if (c.nota.isEmpty()) {
             ASSERT_EQ(script.Texts().size(), 2);
-            EXPECT_TRUE(script.Texts()[1].startsWith(
-                "A situação da NFC-e nº 42 enviada antes para esta venda continua desconhecida: "
-                "não se sabe se a nota foi autorizada.\r\nChave de acesso: "
-                + chave42
-                + "\r\nNenhuma nova NFC-e foi emitida. Tente confirmar a venda novamente após "
-                  "alguns instantes.\r\nDescrição do Erro: Sem resposta do serviço da SEFAZ ("))
+            EXPECT_TRUE(script.Texts()[1].startsWith(AindaDesconhecida(chave42, recibo)
+                + QString(c.motivo).replace(QStringLiteral("%1"), recibo)))
                 << script.Texts()[1].toStdString();
-            EXPECT_EQ(depois.size(), 1); // nothing sent
+            EXPECT_EQ(depois.size(), c.consultas.size()); // nothing sent
             EXPECT_EQ(NotaNFCe(), 42);
             EXPECT_EQ(svc.Requests().size(), 0);
             EXPECT_EQ(ChavesGravadas(), QStringList());
@@ -1225,10 +1299,6 @@ TEST_F(NFCeSale, NoteOfAnUnknownOutcomeIsAskedForBeforeTheSaleTakesAnotherNumber
         }
         EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
         EXPECT_EQ(NotaNFCe(), c.nota.toInt());
-        QStringList envios;
-        for (const FakeSefazRequest &r : depois)
-            if (r.operation == QLatin1String("autorizacao"))
-                envios << r.idLote;
         const QString chave
             = c.nota == QLatin1String("42") ? chave42 : depois.last().chaves.value(0);
         EXPECT_EQ(envios, c.nota == QLatin1String("42") ? QStringList() : QStringList {c.nota});
@@ -1247,4 +1317,165 @@ TEST_F(NFCeSale, NoteOfAnUnknownOutcomeIsAskedForBeforeTheSaleTakesAnotherNumber
         EXPECT_EQ(Arquivos(), Arquivada(chave));
         EXPECT_EQ(RegistrosEmConfirmacao(), QStringList());
     }
+}
+
+// The batch was taken for later (103 with a receipt) and stays in
+// processing (every receipt query answers 105) while the authority does
+// not know the note by its key (217): 217 proves nothing then. The receipt
+// is in the sale's record before its result is first asked for; the first
+// confirmation says the outcome is unknown, the second issues nothing and
+// says it is still unknown, and once the batch is processed the third goes
+// on with note 42: one note in all.
+TEST_F(NFCeSale, NoteStillInItsBatchIsNeverReplacedByAnotherNumber)
+{
+    Sefaz();
+    Dm->ACBrNFe1->Configuracoes.WebServices.IntervaloTentativas = 0;
+    sefaz->SetAnswer(FakeSefaz::Answer::AsyncNeverDone);
+    // As the authority is first asked for the batch's result, what the
+    // sale's record on disk holds.
+    QStringList registrosAoConsultar;
+    const QString pastaRegistros = pasta.File(QStringLiteral("VendasEmConfirmacao"));
+    sefaz->OnRequest([&](const FakeSefazRequest &r) {
+        if (r.operation != QLatin1String("retAutorizacao") || !registrosAoConsultar.isEmpty())
+            return;
+        for (const QFileInfo &f : QDir(pastaRegistros).entryInfoList({"*.json"}, QDir::Files))
+            registrosAoConsultar << QString::fromUtf8(ReadFileBytes(f.filePath()));
+        if (registrosAoConsultar.isEmpty())
+            registrosAoConsultar << QStringLiteral("nenhum registro");
+    });
+    PreAutoriza();
+    QString chave;
+    QString recibo;
+    {
+        DialogScript script;
+        script.Yes().Ok();
+        Confirma();
+        sefaz->OnRequest({});
+        ASSERT_FALSE(sefaz->Requests().isEmpty());
+        chave = sefaz->Requests().first().chaves.value(0);
+        recibo = ReciboDado();
+        ASSERT_FALSE(recibo.isEmpty());
+        ASSERT_EQ(script.Texts().size(), 2);
+        EXPECT_TRUE(script.Texts()[1].startsWith(DesconhecidaAoEnviar(chave, recibo)))
+            << script.Texts()[1].toStdString();
+        ASSERT_EQ(registrosAoConsultar.size(), 1);
+        EXPECT_TRUE(registrosAoConsultar[0].contains("\"recibo\": \"" + recibo + "\""))
+            << registrosAoConsultar[0].toStdString();
+    }
+    const auto pedidos = [&](const QString &operacao) {
+        int n = 0;
+        for (const FakeSefazRequest &r : sefaz->Requests())
+            n += r.operation == operacao ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(pedidos(QStringLiteral("consultaProtocolo")), 1);
+    {
+        DialogScript script;
+        script.Yes().Ok();
+        Confirma();
+        EXPECT_EQ(script.Texts(),
+            (QStringList {kPergunta,
+                AindaDesconhecida(chave, recibo)
+                    + "217 - Rejeição: NF-e não consta na base de dados da SEFAZ\r\nRecibo "
+                    + recibo + ": 105 - Lote em processamento"}));
+        EXPECT_EQ(pedidos(QStringLiteral("consultaProtocolo")), 2);
+        EXPECT_EQ(pedidos(QStringLiteral("autorizacao")), 1); // nothing issued
+        EXPECT_EQ(NotaNFCe(), 42);
+        EXPECT_EQ(svc.Requests().size(), 0);
+        EXPECT_TRUE(QuatroBotoesDeVolta());
+    }
+    // The authority processes the batch: the note is authorised.
+    sefaz->ProcessPending(true);
+    {
+        DialogScript script;
+        script.Yes().Ok();
+        Confirma();
+        EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
+        EXPECT_EQ(pedidos(QStringLiteral("consultaProtocolo")), 3);
+    }
+    // One note in all: the authority saw number 42 only.
+    QStringList numeros;
+    for (const FakeSefazRequest &r : sefaz->Requests())
+        if (r.operation == QLatin1String("autorizacao"))
+            numeros << r.idLote;
+    EXPECT_EQ(numeros, QStringList {QStringLiteral("42")});
+    EXPECT_EQ(NotaNFCe(), 42);
+    ConfirmadaUmaVez(chave);
+    EXPECT_EQ(tag(NotaDoMes(chave), "nProt"), kProtocolo);
+    EXPECT_EQ(RegistrosEmConfirmacao(), QStringList());
+}
+
+// A note of unknown outcome left from an earlier day is no longer matched
+// to a sale: the same sale confirmed today takes a new number without
+// asking about it. The next start tells of it and keeps it with the sales
+// that could not be stored, its record removed once that file is written.
+TEST_F(NFCeSale, NoteOfAnEarlierDayIsNoLongerAskedForAndIsKeptWithTheUnstoredSales)
+{
+    Sefaz();
+    Dm->ACBrNFe1->Configuracoes.WebServices.IntervaloTentativas = 0;
+    sefaz->SetAnswer(FakeSefaz::Answer::AsyncNeverDone);
+    PreAutoriza();
+    {
+        DialogScript script;
+        script.Yes().Ok();
+        Confirma();
+        ASSERT_EQ(script.Texts().size(), 2);
+    }
+    ASSERT_FALSE(sefaz->Requests().isEmpty());
+    const QString chave42 = sefaz->Requests().first().chaves.value(0);
+    const QString recibo = ReciboDado();
+    const QStringList registros = RegistrosEmConfirmacao();
+    ASSERT_EQ(registros.size(), 1);
+    // The note was issued yesterday.
+    const QString arquivo = pasta.File("VendasEmConfirmacao/" + registros[0]);
+    QJsonObject registro = QJsonDocument::fromJson(ReadFileBytes(arquivo)).object();
+    QJsonObject nota = registro.value(QStringLiteral("nota")).toObject();
+    const QDateTime ontem = QDateTime::currentDateTime().addDays(-1);
+    nota.insert(QStringLiteral("emissao"), ontem.toString(Qt::ISODateWithMs));
+    registro.insert(QStringLiteral("nota"), nota);
+    WriteFile(arquivo, QJsonDocument(registro).toJson());
+
+    const qsizetype antes = sefaz->Count();
+    sefaz->SetAnswer(FakeSefaz::Answer::Authorize);
+    {
+        DialogScript script;
+        script.Yes().Ok();
+        Confirma();
+        EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
+    }
+    const QList<FakeSefazRequest> depois = sefaz->Requests().mid(antes);
+    ASSERT_EQ(depois.size(), 1); // note 43 sent at once, 42 not asked about
+    EXPECT_EQ(depois[0].operation, QStringLiteral("autorizacao"));
+    EXPECT_EQ(depois[0].idLote, QStringLiteral("43"));
+    EXPECT_EQ(RegistrosEmConfirmacao(), registros); // 42's record untouched
+
+    DialogScript inicio;
+    inicio.Ok();
+    MostraVendasPendentes();
+    const QStringList guardadas
+        = QDir(pasta.File(QStringLiteral("VendasNaoGravadas"))).entryList(QDir::Files);
+    ASSERT_EQ(guardadas.size(), 1);
+    const QString guardada = pasta.File("VendasNaoGravadas/" + guardadas[0]);
+    EXPECT_EQ(inicio.Texts(),
+        QStringList {"A NFC-e nº 42 da venda ao paciente Maria da Conceição foi enviada à SEFAZ, "
+                     "mas o resultado do envio não é conhecido: não se sabe se a nota foi "
+                     "autorizada.\r\nChave de acesso: "
+            + chave42 + "\r\nRecibo do lote: " + recibo + "\r\nA nota é de "
+            + ontem.toString(QStringLiteral("dd/MM/yyyy"))
+            + " e não será mais consultada ao confirmar uma venda: consulte a sua situação na "
+              "SEFAZ pela chave de acesso antes de refazer a venda.\r\nO registro da venda "
+              "(autorização, paciente, itens e vendedor) foi guardado em: "
+            + guardada});
+    EXPECT_EQ(RegistrosEmConfirmacao(), QStringList());
+    const QString texto = QString::fromUtf8(ReadFileBytes(guardada));
+    EXPECT_TRUE(texto.contains(" -> NFC-e DE RESULTADO DESCONHECIDO; VENDA NÃO CONFIRMADA NO "
+                               "FARMÁCIA POPULAR\r\n"))
+        << texto.toStdString();
+    EXPECT_TRUE(texto.contains("NFC-e: 42\r\nChave: " + chave42 + " Protocolo: \r\n"))
+        << texto.toStdString();
+    EXPECT_TRUE(texto.contains("Autorização: " + kNu + "\r\n")) << texto.toStdString();
+    // Told once.
+    DialogScript depoisDoInicio;
+    MostraVendasPendentes();
+    EXPECT_EQ(depoisDoInicio.Texts(), QStringList());
 }

@@ -277,9 +277,10 @@ TEST_F(SaleRecord, RecordStaysOnlyWhenTheProgrammeMayHaveConfirmedTheSale)
 
 // What the start does with each kind of record a stopped program left: a
 // sale whose rows were stored goes without a word; a sale the programme
-// may have confirmed is told and kept with the sales not stored; a note
-// whose outcome is unknown is told and stays for the sale's next
-// confirmation.
+// may have confirmed is told and kept with the sales not stored; a note of
+// today whose outcome is unknown is told and stays for the sale's next
+// confirmation, one of an earlier day is told and kept with the sales not
+// stored.
 TEST_F(SaleRecord, StartTellsOfEachRecordLeftBehind)
 {
     // A sale stored before the program stopped.
@@ -319,21 +320,46 @@ TEST_F(SaleRecord, StartTellsOfEachRecordLeftBehind)
                     .replace(kNu, QStringLiteral("201400000099999"));
             },
             false, 1},
-        {"NFC-e sem resultado",
+        // The program may have stopped before the note left: no receipt
+        // tells that it did.
+        {"NFC-e de hoje sem resultado",
             [](RegistroVenda &r) {
                 r.nfce = true;
                 r.temNota = true;
                 r.nota.numero = QStringLiteral("42");
                 r.nota.chave = QString(44, QLatin1Char('4'));
+                r.nota.emissao = QDateTime::currentDateTime();
             },
             [](const QString &) {
-                return "A NFC-e nº 42 (chave de acesso " + QString(44, QLatin1Char('4'))
-                    + ") da venda ao paciente Maria da Conceição foi enviada à SEFAZ, mas o "
-                      "resultado do envio não é conhecido.\r\nAo confirmar novamente essa venda "
-                      "(mesmo paciente e mesmos itens), o programa consultará a situação da nota "
-                      "antes de emitir outra.";
+                return "A NFC-e nº 42 da venda ao paciente Maria da Conceição pode ter sido "
+                       "enviada à SEFAZ, mas o resultado do envio não é conhecido: não se sabe se "
+                       "a nota foi autorizada.\r\nChave de acesso: "
+                    + QString(44, QLatin1Char('4'))
+                    + "\r\nAo confirmar novamente essa venda hoje (mesmo paciente e mesmos "
+                      "itens), a situação da NFC-e será consultada antes que outra nota seja "
+                      "emitida.";
             },
             true, 0},
+        {"NFC-e de outro dia sem resultado",
+            [](RegistroVenda &r) {
+                r.nfce = true;
+                r.temNota = true;
+                r.nota.numero = QStringLiteral("42");
+                r.nota.chave = QString(44, QLatin1Char('4'));
+                r.nota.emissao = QDateTime(QDate(2024, 12, 31), QTime(23, 59));
+            },
+            [](const QString &g) {
+                return "A NFC-e nº 42 da venda ao paciente Maria da Conceição pode ter sido "
+                       "enviada à SEFAZ, mas o resultado do envio não é conhecido: não se sabe se "
+                       "a nota foi autorizada.\r\nChave de acesso: "
+                    + QString(44, QLatin1Char('4'))
+                    + "\r\nA nota é de 31/12/2024 e não será mais consultada ao confirmar uma "
+                      "venda: consulte a sua situação na SEFAZ pela chave de acesso antes de "
+                      "refazer a venda.\r\nO registro da venda (autorização, paciente, itens e "
+                      "vendedor) foi guardado em: "
+                    + g;
+            },
+            false, 1},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);

@@ -154,6 +154,13 @@ struct Authorised
     int status = 100;
 };
 
+// A batch taken for later processing.
+struct Batch
+{
+    QList<Note> notes;
+    QString versao;
+};
+
 const char *kSoapType = "application/soap+xml; charset=utf-8";
 
 // What a request's payload asks for, as far as the answer needs it.
@@ -183,9 +190,11 @@ struct FakeSefaz::State
     QString protocol = QStringLiteral("143250000000042");
     QList<FakeSefazRequest> requests;
     std::function<void(const FakeSefazRequest &)> onRequest;
-    QHash<QString, QList<Note>> pending; // nRec -> notes
+    QHash<QString, Batch> pending; // nRec -> its batch
+    QHash<QString, QByteArray> processed; // nRec -> the protocols of its result
     QHash<QString, int> polls;
     QHash<QString, Authorised> authorised; // key -> its protocol
+    int keyLag = 0; // key queries still to answer 217
 
     QByteArray envelope(const QString &ns, const QByteArray &ret) const
     {
@@ -463,6 +472,10 @@ struct FakeSefaz::State
             res.set_content("<html><body>Erro interno", "text/html");
             return true;
         }
+        if (answer == Answer::DropAll) {
+            dropConnection(req, res);
+            return true;
+        }
         if (answer == Answer::AuthorizeThenDropAll) {
             if (r.operation == QLatin1String("autorizacao"))
                 protocols(asked.notes, asked.versao, true);
@@ -478,9 +491,13 @@ struct FakeSefaz::State
     }
 
     // The situation of one note, asked by its access key.
-    void answerKeyQuery(httplib::Response &res, const Asked &asked, bool valid) const
+    void answerKeyQuery(httplib::Response &res, const Asked &asked, bool valid)
     {
-        const auto found = authorised.constFind(asked.key);
+        auto found = authorised.constFind(asked.key);
+        if (valid && keyLag > 0) {
+            --keyLag;
+            found = authorised.constEnd();
+        }
         QByteArray ret;
         if (!valid)
             ret = retHead("retConsSitNFe", asked.versao, asked.tpAmb, 225,
@@ -504,27 +521,34 @@ struct FakeSefaz::State
             + "</retConsReciNFe>";
     }
 
+    QByteArray processedBatch(const Asked &asked, const QByteArray &protocolos) const
+    {
+        return retHead("retConsReciNFe", asked.versao, asked.tpAmb, 104,
+                   QStringLiteral("Lote processado"))
+            + protocolos + "</retConsReciNFe>";
+    }
+
     // The result of an asynchronous batch, asked by its receipt: still in
-    // processing on the first query, decided on the next.
+    // processing on the first query (on every query until ProcessPending,
+    // for AsyncNeverDone), decided on the next.
     void answerReceiptQuery(httplib::Response &res, const Asked &asked, bool valid)
     {
-        if (answer == Answer::AsyncNeverDone) {
-            reply(res, asked.wsdlNs, inProcessing(asked));
-            return;
-        }
-        const QList<Note> waiting = pending.value(asked.nRec);
-        const int poll = ++polls[asked.nRec];
         QByteArray ret;
-        if (!valid || waiting.isEmpty())
+        if (!valid)
             ret = retHead("retConsReciNFe", asked.versao, asked.tpAmb, 225,
                       QStringLiteral("Rejeição: Falha no Schema XML"))
                 + "</retConsReciNFe>";
-        else if (poll == 1)
+        else if (processed.contains(asked.nRec))
+            ret = processedBatch(asked, processed.value(asked.nRec));
+        else if (!pending.contains(asked.nRec))
+            ret = retHead("retConsReciNFe", asked.versao, asked.tpAmb, 106,
+                      QStringLiteral("Lote não localizado"))
+                + "</retConsReciNFe>";
+        else if (answer == Answer::AsyncNeverDone || ++polls[asked.nRec] == 1)
             ret = inProcessing(asked);
         else
-            ret = retHead("retConsReciNFe", asked.versao, asked.tpAmb, 104,
-                      QStringLiteral("Lote processado"))
-                + protocols(waiting, asked.versao, true) + "</retConsReciNFe>";
+            ret = processedBatch(
+                asked, protocols(pending.value(asked.nRec).notes, asked.versao, true));
         reply(res, asked.wsdlNs, ret);
     }
 
@@ -536,7 +560,7 @@ struct FakeSefaz::State
                 answer == Answer::AsyncDeniedThenDropAll ? 302 : 100);
         const QString nRec
             = QStringLiteral("431000000%1").arg(requests.size(), 6, 10, QLatin1Char('0'));
-        pending.insert(nRec, asked.notes);
+        pending.insert(nRec, Batch {asked.notes, asked.versao});
         return retHead("retEnviNFe", asked.versao, asked.tpAmb, 103,
                    QStringLiteral("Lote recebido com sucesso"))
             + "<infRec><nRec>" + nRec.toUtf8() + "</nRec><tMed>1</tMed></infRec></retEnviNFe>";
@@ -633,6 +657,28 @@ void FakeSefaz::SetProtocol(const QString &nProt)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->protocol = nProt;
+}
+
+void FakeSefaz::ProcessPending(bool authorize)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    for (auto it = m_state->pending.constBegin(); it != m_state->pending.constEnd(); ++it)
+        if (!m_state->processed.contains(it.key()))
+            m_state->processed.insert(
+                it.key(), m_state->protocols(it->notes, it->versao, authorize));
+}
+
+void FakeSefaz::ForgetPending()
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->pending.clear();
+    m_state->processed.clear();
+}
+
+void FakeSefaz::LagKeyQueries(int count)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->keyLag = count;
 }
 
 QList<FakeSefazRequest> FakeSefaz::Requests() const

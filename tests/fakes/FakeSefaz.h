@@ -10,7 +10,8 @@
 // no answer at all (the connection closed after the request was read),
 // with or without authorising first. Its protocol-query service answers
 // for every note it authorised (100 with the protocol) or denied (302 with
-// the denial's protocol) and 217 otherwise.
+// the denial's protocol) and 217 otherwise; its receipt-query service
+// answers 106 for a receipt it does not know.
 //
 //   testing_support::FakeSefaz sefaz(serverCert, serverKey, clientCa, schemas400);
 //   sefaz.SetAnswer(testing_support::FakeSefaz::Answer::Authorize);
@@ -56,9 +57,11 @@ public:
         AsyncThenDrop, // 103 with a receipt, the notes authorised; the receipt
                        // query gets no answer, the query by key does
         AsyncThenDropAll, // as AsyncThenDrop, and the query by key gets no answer
-        AsyncNeverDone, // 103 with a receipt, then 105 for ever; nothing authorised
+        AsyncNeverDone, // 103 with a receipt, then 105 until ProcessPending; nothing
+                        // authorised before
         AsyncDeniedThenDropAll, // 103 with a receipt, the notes denied (302, kept
                                 // for the query by key); no query gets an answer
+        DropAll, // the send is not processed; no request gets an answer
     };
 
     // HTTPS with the given server certificate and key (PEM files), asking
@@ -79,6 +82,16 @@ public:
     void SetRejection(int cStat, const QString &xMotivo);
     // Protocol number given to the next authorised note.
     void SetProtocol(const QString &nProt);
+
+    // The batches taken for later processing are processed now: their notes
+    // authorised (kept for the query by key) or rejected with the status of
+    // SetRejection; their receipts answer 104 with those protocols.
+    void ProcessPending(bool authorize);
+    // The receipts given so far are forgotten: their queries answer 106.
+    void ForgetPending();
+    // The next `count` queries by key answer 217 whatever was decided (the
+    // query's base is behind the authoriser's).
+    void LagKeyQueries(int count);
 
     // Called on the server's thread with each request read, before it is
     // answered (a test arms a fault "between" the authority's decision and

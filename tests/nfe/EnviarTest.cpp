@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -315,6 +317,62 @@ TEST(Enviar, BatchWhoseResultCannotBeLearntHasAnUnknownOutcome)
         }
         EXPECT_EQ(road.Operacoes(), c.operacoes.join(QLatin1Char(' ')).toStdString());
         EXPECT_FALSE(nota.Confirmada());
+    }
+}
+
+// A batch taken for later processing hands its receipt over before its
+// result is first asked for (a program stopped while waiting keeps it),
+// and that receipt can be asked for later: still in processing, unknown to
+// the authority, or processed with the note authorised or rejected.
+TEST(Enviar, ReceiptOfABatchTakenForLaterIsHandedOverAndAskedForLater)
+{
+    struct Caso
+    {
+        const char *nome;
+        std::function<void(FakeSefaz &)> entre; // what the authority does meanwhile
+        int cStat; // of the receipt's query
+        bool autorizada;
+        int cStatNota; // of the note's protocol in the result; 0: none
+    };
+    const Caso casos[] = {
+        {"em processamento", [](FakeSefaz &) {}, 105, false, 0},
+        {"não localizado", [](FakeSefaz &f) { f.ForgetPending(); }, 106, false, 0},
+        {"autorizada", [](FakeSefaz &f) { f.ProcessPending(true); }, 104, true, 100},
+        {"rejeitada", [](FakeSefaz &f) { f.ProcessPending(false); }, 104, false, 704},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Road road;
+        road.LoteProcessadoDepois(FakeSefaz::Answer::AsyncNeverDone);
+        road.c.nfe.Configuracoes.WebServices.Tentativas = 2;
+        TNotaFiscal &nota = AddSampleNote(road.c.nfe, 49);
+        QStringList recebidos;
+        int pedidosAoReceber = -1;
+        road.c.nfe.AoReceberRecibo = [&](const QString &recibo) {
+            recebidos << recibo;
+            pedidosAoReceber = road.sefaz.Count();
+        };
+        EXPECT_THROW(
+            road.c.nfe.Enviar(QStringLiteral("49"), false, true, false), ENFeSituacaoDesconhecida);
+        const QString recibo = road.c.nfe.WebServices.Enviar.Recibo;
+        ASSERT_EQ(recibo.size(), 15);
+        EXPECT_EQ(recebidos, QStringList {recibo});
+        EXPECT_EQ(pedidosAoReceber, 1); // only the batch: its result not asked for yet
+
+        c.entre(road.sefaz);
+        EXPECT_EQ(road.c.nfe.ConsultarRecibo(recibo, nota.Chave()), c.autorizada);
+        const TConsultaReciboRet &ret = road.c.nfe.WebServices.ConsultaRecibo;
+        const auto ultimo = road.sefaz.Requests().last();
+        EXPECT_EQ(ultimo.operation, QStringLiteral("retAutorizacao"));
+        EXPECT_TRUE(ultimo.problems.isEmpty())
+            << ultimo.problems.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(ultimo.body.contains("<nRec>" + recibo.toUtf8() + "</nRec>"));
+        EXPECT_EQ(ret.nRec, recibo);
+        EXPECT_EQ(ret.cStat, c.cStat);
+        EXPECT_EQ(ret.procNFe.cStat, c.cStatNota);
+        EXPECT_EQ(ret.Protocolo, c.autorizada ? QStringLiteral("143250000000042") : QString());
+        EXPECT_EQ(
+            ret.protNFe.contains("<chNFe>" + nota.Chave().toUtf8() + "</chNFe>"), c.cStatNota != 0);
     }
 }
 
