@@ -658,8 +658,8 @@ TEST_F(NFCeSale, WorkingFilesOfTheSaleStayInTheUsersPrivateFolder)
     ASSERT_FALSE(sefaz->Requests().isEmpty()) << "the authority received nothing";
     const QString chave = sefaz->Requests().first().chaves.value(0);
     EXPECT_EQ(tudoEm(privada),
-        (QStringList {QStringLiteral("Tramela"), QStringLiteral("Tramela/") + chave
-                + QStringLiteral("-nfe.xml")}));
+        (QStringList {QStringLiteral("Tramela"),
+            QStringLiteral("Tramela/") + chave + QStringLiteral("-nfe.xml")}));
     struct stat st = {};
     ASSERT_EQ(::lstat(QFile::encodeName(privada).constData(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,8 +20,8 @@ namespace {
 QString digitosUnicos(int digitos, QChar primeiro)
 {
     return primeiro
-        + QStringLiteral("%1").arg(QCoreApplication::applicationPid(), digitos - 1, 10,
-            QLatin1Char('0'));
+        + QStringLiteral("%1").arg(
+            QCoreApplication::applicationPid(), digitos - 1, 10, QLatin1Char('0'));
 }
 
 QByteArray conteudo(const QString &arquivo)
@@ -176,8 +177,7 @@ TEST_F(CopiaTemporariaTest, ThePrintedCopyIsPrivateAndGoesWithTheWindow)
             if (c.fim != Fim::SimArquivada)
                 privada = ::lstat(QFile::encodeName(copia).constData(), &st) == 0
                     && S_ISREG(st.st_mode) && (st.st_mode & 07777) == 0600
-                    && st.st_uid == ::geteuid()
-                    && scan::LoadJpeg(copia).size() == QSize(60, 80);
+                    && st.st_uid == ::geteuid() && scan::LoadJpeg(copia).size() == QSize(60, 80);
             switch (c.fim) {
             case Fim::NaoESair:
                 j.btnSair->click();
@@ -277,21 +277,20 @@ TEST_F(CopiaTemporariaTest, APrivateFolderThatCannotBeHadRefusesThePrint)
             return int(ui::mrNone);
         });
         bool esperando = false;
-        Mostra(Janela(c.doc), imagens::ChaveDosDigitos(f, digitos), modal,
-            [&](TScannerImagens &j) {
-                Entrega(j);
-                j.btnImprimir->click();
-                esperando = j.PaginaEscaneada() && !j.imgHolder->Vazia()
-                    && j.edtCaminhoTemp.isEmpty() && j.btnArquivar->isEnabled();
-            });
+        Mostra(Janela(c.doc), imagens::ChaveDosDigitos(f, digitos), modal, [&](TScannerImagens &j) {
+            Entrega(j);
+            j.btnImprimir->click();
+            esperando = j.PaginaEscaneada() && !j.imgHolder->Vazia() && j.edtCaminhoTemp.isEmpty()
+                && j.btnArquivar->isEnabled();
+        });
 
         EXPECT_EQ(script.Texts(),
             QStringList {QStringLiteral("A pasta temporária \"") + Privada()
                 + QStringLiteral("\" não pode guardar dados do programa: ") + c.motivo
                 + QLatin1Char('.')});
         EXPECT_TRUE(esperando);
-        EXPECT_EQ(ComChave({temporaria.path(), QStringLiteral("/tmp")}, digitos, {}),
-            QStringList());
+        EXPECT_EQ(
+            ComChave({temporaria.path(), QStringLiteral("/tmp")}, digitos, {}), QStringList());
         EXPECT_EQ(QDir(alheia).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList());
     }
