@@ -322,13 +322,12 @@ void TFrmFarmaciaPopular::ConfiguraNFCe()
     // Where the schemas, the working files, the notes and their PDFs go.
     conf.Arquivos.PathSchemas = pastaComponente(QStringLiteral("Schemas"));
     conf.WebServices.Salvar = false;
-    // The component's own folder inside the temporary folder (joined by a
-    // separator, not glued to its name).
-    QString temporaria = DiretorioTemp();
-    if (Vazio(temporaria))
-        temporaria = QDir::tempPath();
+    // The component's own folder: what it keeps there holds the patient's
+    // data, so it lies in the program's private folder for the user, never
+    // in a temporary folder every user shares. When that folder cannot be
+    // had, no note is made.
     conf.Arquivos.PathSalvar
-        = QDir(temporaria).filePath(QStringLiteral("Tramela")) + QLatin1Char('/');
+        = QDir(sys::PrivateTempFolder()).filePath(QStringLiteral("Tramela")) + QLatin1Char('/');
     conf.Arquivos.PathNFe = pastaComponente(QStringLiteral("Xml"));
     conf.Arquivos.PathEvento = conf.Arquivos.PathNFe;
     conf.Arquivos.PathInu = conf.Arquivos.PathNFe;

@@ -2,6 +2,7 @@
 
 #include "datastore/Funcoes.h"
 #include "platform/db/Table.h"
+#include "platform/sys/DurableFile.h"
 #include "platform/sys/ProgramFolder.h"
 
 #include <QDir>
@@ -73,7 +74,7 @@ void CriaPasta(const QString &pastaArmazenada)
 
 QString CaminhoTemporario(const Familia &f, const QString &digitos)
 {
-    return QDir(QDir::tempPath()).filePath(f.Prefixo + digitos + QStringLiteral("_1.jpg"));
+    return QDir(sys::PrivateTempFolder()).filePath(f.Prefixo + digitos + QStringLiteral("_1.jpg"));
 }
 
 bool LeCaminho(const Familia &f, const QString &caminho, QString &digitos, QString &sequencia)

@@ -45,8 +45,11 @@ QString CaminhoLocal(const QString &armazenado);
 // failure is not reported: the write that follows reports it).
 void CriaPasta(const QString &pastaArmazenada);
 
-// The temporary copy of a key: the system's temporary folder,
-// "Receita_"/"Documento_", the key digits, "_1.jpg".
+// The temporary copy of a key: the program's private folder for the user
+// inside the temporary folder (sys::PrivateTempFolder, made when missing;
+// the copy holds a patient's page, so no other user may reach it),
+// "Receita_"/"Documento_", the key digits, "_1.jpg". Throws
+// sys::EInOutError when that folder cannot be had.
 QString CaminhoTemporario(const Familia &f, const QString &digitos);
 
 // Reads a stored path back into key digits and sequence: one- and

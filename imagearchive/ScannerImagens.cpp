@@ -8,6 +8,7 @@
 #include "platform/report/Report.h"
 #include "platform/scan/Jpeg.h"
 #include "platform/scan/Twain.h"
+#include "platform/sys/DurableFile.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Guard.h"
 
@@ -245,6 +246,7 @@ TScannerImagens::~TScannerImagens()
     // is stopped first.
     delete Twain;
     Twain = nullptr;
+    DescartaCopiaTemporaria();
 }
 
 QString TScannerImagens::NumeroAutorizacaoAtual() const
@@ -310,7 +312,15 @@ void TScannerImagens::MontaPastaImagens()
 
 QString TScannerImagens::PastaTemporaria() const
 {
-    return QDir::tempPath();
+    return sys::PrivateTempFolder();
+}
+
+void TScannerImagens::DescartaCopiaTemporaria()
+{
+    // A patient's page is not left behind in the temporary folder.
+    if (!edtCaminhoTemp.isEmpty())
+        QFile::remove(edtCaminhoTemp);
+    edtCaminhoTemp.clear();
 }
 
 void TScannerImagens::LeArquivo(const QString &caminhoArmazenado)
@@ -332,7 +342,7 @@ void TScannerImagens::FormShow()
     xSubstituirImagem_Hoje = false;
     // A temporary copy printed in an earlier showing holds that showing's
     // page: zoom and filing would take it for the image of this one.
-    edtCaminhoTemp.clear();
+    DescartaCopiaTemporaria();
     if (!xPar1.isEmpty()) {
         edt1->SetEditText(xPar1);
         if (edt1->EditText() != xPar1)
@@ -427,6 +437,9 @@ void TScannerImagens::FormClose()
         Twain->SelectedSource()->SetLoaded(false);
     }
     pbEscaneamento->hide();
+    // Whatever way the window closes (filed, not filed, cancelled), the
+    // printed copy of the page goes with it.
+    DescartaCopiaTemporaria();
 }
 
 void TScannerImagens::btnDispositivosClick()
@@ -637,9 +650,7 @@ bool TScannerImagens::GravaImagemOficial(const QString &caminho, const QString &
             imgHolder->SetPicture(scan::LoadJpeg(temp));
             imgHolder->repaint();
             scan::SaveJpeg(imgHolder->Picture(), local, 90);
-            if (QFileInfo::exists(temp))
-                QFile::remove(temp);
-            edtCaminhoTemp.clear();
+            DescartaCopiaTemporaria();
         } else {
             if (QFileInfo::exists(local)) {
                 RecriaImagem(330, 477);
@@ -676,7 +687,7 @@ void TScannerImagens::RegistraCaminho(const QString &caminho, int n)
             }
             LeArquivo(caminho);
             HabilitaBotoes(true);
-            edtCaminhoTemp.clear();
+            DescartaCopiaTemporaria();
         } else if (xSubstituirImagem_Hoje) {
             t->Edit();
             Dm->tbImagensPath_Img->SetValue(caminho);
@@ -764,12 +775,26 @@ void TScannerImagens::btnDiminuirClick()
     imgHolder->repaint();
 }
 
-void TScannerImagens::SalvaImagemTemporaria()
+bool TScannerImagens::SalvaImagemTemporaria()
 {
+    // The copy holds the patient's page: only the user's private folder
+    // takes it. When that folder cannot be had (a link, another user's),
+    // nothing is written anywhere and nothing is printed.
+    QString caminho;
     try {
-        edtCaminhoTemp = imagens::CaminhoTemporario(
+        caminho = imagens::CaminhoTemporario(
             m_familia, imagens::DigitosChave(m_familia, ChaveMostrada()));
-        scan::SaveJpeg(imgHolder->Picture(), edtCaminhoTemp, 90);
+    } catch (const std::exception &e) {
+        ui::ShowMessage(sys::MessageOf(e));
+        return false;
+    }
+    try {
+        // An earlier copy (of another page, or left by an earlier run) is
+        // never printed in this page's place.
+        DescartaCopiaTemporaria();
+        QFile::remove(caminho);
+        edtCaminhoTemp = caminho;
+        scan::SaveJpegPrivate(imgHolder->Picture(), edtCaminhoTemp, 90);
         RecriaImagem(330, 477);
         imgHolder->SetPicture(scan::LoadJpeg(edtCaminhoTemp));
         xOrigem.clear();
@@ -782,6 +807,7 @@ void TScannerImagens::SalvaImagemTemporaria()
                 : QStringLiteral("Erro no Salvamento da Imagem Temporária! Favor Repetir o "
                                  "processo a partir do Escaneamento, Obrigado."));
     }
+    return true;
 }
 
 void TScannerImagens::ppRImagemPreviewFormCreate(ui::TForm &preview)
@@ -801,7 +827,8 @@ void TScannerImagens::btnImprimirClick()
         ppRImagem->Print();
     };
     if (PaginaEscaneada()) {
-        SalvaImagemTemporaria();
+        if (!SalvaImagemTemporaria())
+            return;
         imprime(edtCaminhoTemp);
         const QString pergunta = m_familia.Documento
             ? QStringLiteral(

@@ -132,7 +132,10 @@ private:
     void HabilitaBotoes(bool on);
     void MontaPastaImagens();
     QString PastaTemporaria() const;
-    void SalvaImagemTemporaria();
+    // False when the copy was refused a place (the print does not go on).
+    bool SalvaImagemTemporaria();
+    // Removes the temporary copy, if any, and forgets it.
+    void DescartaCopiaTemporaria();
     void ExibeAlerta(const QString &texto);
     void LeArquivo(const QString &caminhoArmazenado);
     QString CaminhoZoom() const;

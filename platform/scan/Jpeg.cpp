@@ -145,22 +145,37 @@ QByteArray EncodeJpeg(const QImage &image, int quality)
     return bytes;
 }
 
-void SaveJpeg(const QImage &image, const QString &fileName, int quality)
+namespace {
+
+// The bytes of the JPEG file `fileName` is to hold; the error names the
+// file.
+QByteArray jpegDoArquivo(const QImage &image, const QString &fileName, int quality)
 {
-    const QString shown = QDir::toNativeSeparators(fileName);
     unsigned char *buffer = nullptr;
     unsigned long size = 0;
     QString error;
     if (!encode(image, quality, &buffer, &size, &error)) {
         std::free(buffer);
-        throw sys::EInOutError(
-            QStringLiteral("Erro ao gravar a imagem \"%1\": %2.").arg(shown, error));
+        throw sys::EInOutError(QStringLiteral("Erro ao gravar a imagem \"%1\": %2.")
+                                   .arg(QDir::toNativeSeparators(fileName), error));
     }
     const QByteArray bytes(reinterpret_cast<const char *>(buffer), qsizetype(size));
     std::free(buffer);
+    return bytes;
+}
+
+} // namespace
+
+void SaveJpeg(const QImage &image, const QString &fileName, int quality)
+{
     // Whole or not at all: an image already filed under this name stays
     // until the new one is on the disk.
-    sys::WriteFileDurably(fileName, bytes);
+    sys::WriteFileDurably(fileName, jpegDoArquivo(image, fileName, quality));
+}
+
+void SaveJpegPrivate(const QImage &image, const QString &fileName, int quality)
+{
+    sys::WritePrivateCopy(fileName, jpegDoArquivo(image, fileName, quality));
 }
 
 namespace {

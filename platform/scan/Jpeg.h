@@ -30,6 +30,11 @@ constexpr qint64 kLimiteBytesImagem = 128'000'000;
 // was.
 void SaveJpeg(const QImage &image, const QString &fileName, int quality = 90);
 
+// The same for a temporary copy of a page in the user's private folder:
+// written as sys::WritePrivateCopy does (the user's alone, made new at the
+// name, never through a link).
+void SaveJpegPrivate(const QImage &image, const QString &fileName, int quality = 90);
+
 // The same encoding into memory.
 QByteArray EncodeJpeg(const QImage &image, int quality = 90);
 

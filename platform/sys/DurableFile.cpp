@@ -226,6 +226,35 @@ QString CreateFileDurably(const QString &path, const QByteArray &data)
     }
 }
 
+void WritePrivateCopy(const QString &path, const QByteArray &data)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // unlink takes a link away itself, never its target.
+    if (::unlink(name.constData()) != 0 && errno != ENOENT)
+        Fail(path, errno);
+    const int fd
+        = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        Fail(path, errno);
+    const auto failWith = [&](int error) {
+        ::close(fd);
+        ::unlink(name.constData());
+        Fail(path, error);
+    };
+    // A umask may have taken bits away; the mode is exactly the user's.
+    if (::fchmod(fd, 0600) != 0)
+        failWith(errno);
+    if (const int error = WriteAll(fd, data))
+        failWith(error);
+    if (::fsync(fd) != 0)
+        failWith(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(name.constData());
+        Fail(path, error);
+    }
+}
+
 void WriteFileDurably(
     const QString &path, const QByteArray &data, const WriteProgress &progress, Access access)
 {

@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <sqlite3.h>
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace counter_test;
 using namespace nfce_test;
@@ -628,8 +630,10 @@ TEST_F(NFCeSale, ComponentFoldersAreUnderTheProgramFolder)
     Confirma();
     qunsetenv("TMP");
     const nfe::TConfiguracoes &c = Dm->ACBrNFe1->Configuracoes;
-    // The component's own folder is inside the temporary folder.
-    EXPECT_EQ(c.Arquivos.PathSalvar, pasta.File(QStringLiteral("tmp/Tramela/")));
+    // The component's own folder is inside the program's private folder
+    // for the user, whatever TMP says.
+    EXPECT_EQ(c.Arquivos.PathSalvar,
+        QStringLiteral("%1/tramela-%2/Tramela/").arg(usuario.Temp()).arg(::geteuid()));
     EXPECT_EQ(c.Arquivos.PathNFe, pasta.File(QStringLiteral("Xml/")));
     EXPECT_EQ(c.Arquivos.PathSchemas, pasta.File(QStringLiteral("Schemas/")));
     EXPECT_TRUE(c.Arquivos.SepararPorMes);
@@ -639,6 +643,71 @@ TEST_F(NFCeSale, ComponentFoldersAreUnderTheProgramFolder)
     EXPECT_EQ(c.WebServices.UF, QStringLiteral("RS"));
     EXPECT_EQ(Dm->ACBrNFeDANFCeFortes1->PathPDF, pasta.File(QStringLiteral("PDF/")) + AnoMes());
     EXPECT_EQ(Dm->ACBrNFeDANFCeFortes1->Impressora, kImpressora);
+}
+
+// What the note component keeps of a sale (here the signed note, which it
+// is told to keep) lies only in the program's private folder for the user:
+// never in the temporary folder TMP names, which every user shares, and
+// nowhere at all while that private folder is a link to somewhere else.
+TEST_F(NFCeSale, WorkingFilesOfTheSaleStayInTheUsersPrivateFolder)
+{
+    Sefaz();
+    const QString compartilhada = pasta.File(QStringLiteral("tmp"));
+    const QString alheia = pasta.File(QStringLiteral("alheia"));
+    ASSERT_TRUE(QDir().mkpath(compartilhada));
+    ASSERT_TRUE(QDir().mkpath(alheia));
+    qputenv("TMP", QFile::encodeName(compartilhada));
+    const auto semTmp = qScopeGuard([] { qunsetenv("TMP"); });
+    const QString privada = QStringLiteral("%1/tramela-%2").arg(usuario.Temp()).arg(::geteuid());
+    QDir(privada).removeRecursively();
+    ASSERT_TRUE(QFile::link(alheia, privada));
+    Dm->ACBrNFe1->Configuracoes.Geral.Salvar = true;
+    PreAutoriza();
+    const auto tudoEm = [](const QString &raiz) {
+        QStringList nomes;
+        QDirIterator it(raiz, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+            QDirIterator::Subdirectories);
+        while (it.hasNext())
+            nomes << it.next().mid(raiz.size() + 1);
+        nomes.sort();
+        return nomes;
+    };
+
+    // The private folder is a link: no note is made, nothing is sent.
+    {
+        DialogScript script;
+        script.Yes().Ok();
+        Confirma();
+        ASSERT_EQ(script.Texts().size(), 2);
+        EXPECT_EQ(script.Texts()[1],
+            QStringLiteral("Ocorreu um Erro na Geração e Impressão da NFC-e:\r\nAUTORIZAÇÃO NÃO "
+                           "SERÁ CONFIRMADA.\r\nDescrição do Erro: A pasta temporária \"")
+                + privada
+                + QStringLiteral("\" não pode guardar dados do programa: ela é um link "
+                                 "simbólico.\r\n - "));
+        EXPECT_EQ(sefaz->Count(), 0);
+        EXPECT_TRUE(QuatroBotoesDeVolta());
+        EXPECT_EQ(tudoEm(alheia), QStringList());
+    }
+
+    // The folder the user's own again: the sale goes through and the
+    // signed note is kept there alone.
+    ASSERT_TRUE(QFile::remove(privada));
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
+    ASSERT_FALSE(sefaz->Requests().isEmpty()) << "the authority received nothing";
+    const QString chave = sefaz->Requests().first().chaves.value(0);
+    EXPECT_EQ(tudoEm(privada),
+        (QStringList {QStringLiteral("Tramela"),
+            QStringLiteral("Tramela/") + chave + QStringLiteral("-nfe.xml")}));
+    struct stat st = {};
+    ASSERT_EQ(::lstat(QFile::encodeName(privada).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(tudoEm(compartilhada), QStringList());
+    EXPECT_EQ(tudoEm(alheia), QStringList());
 }
 
 TEST_F(NFCeSale, LayoutAndEnvironmentFollowTheExactSettingTexts)

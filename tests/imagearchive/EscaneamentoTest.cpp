@@ -614,7 +614,7 @@ TEST_F(EscaneamentoTest, PrintOfAScannedPageAnsweredNoKeepsTheTemporaryCopyUntil
     ModalScript modal;
     modal.When(
         QStringLiteral("report::TppPrintPreview"), [](ui::TForm &) { return int(ui::mrClose); });
-    const QString temp = temporaria.filePath(QStringLiteral("Receita_123456789012345_1.jpg"));
+    const QString temp = QDir(Privada()).filePath(QStringLiteral("Receita_123456789012345_1.jpg"));
     HooksDeEscaneamento(modal, {}, [](TNomeImagemBase &d) {
         d.btnCancelar->click();
         return int(ui::mrNone);

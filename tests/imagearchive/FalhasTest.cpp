@@ -99,8 +99,8 @@ protected:
     // prescription.
     QString Temporaria(bool doc) const
     {
-        return temporaria.filePath(doc ? QStringLiteral("Documento_12345678901_1.jpg")
-                                       : QStringLiteral("Receita_123456789012345_1.jpg"));
+        return QDir(Privada()).filePath(doc ? QStringLiteral("Documento_12345678901_1.jpg")
+                                            : QStringLiteral("Receita_123456789012345_1.jpg"));
     }
 
     // Naming dialogs that are cancelled: the page waits in the view.

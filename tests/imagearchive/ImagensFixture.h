@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <unistd.h>
 
 inline void PrintTo(const QString &text, std::ostream *os)
 {
@@ -225,6 +226,13 @@ protected:
         };
         modal.When(QStringLiteral("TfrmNomeImagem"), salvar);
         modal.When(QStringLiteral("TfrmNomeImagemDoc"), salvar);
+    }
+
+    // The program's private folder for the user inside the test's
+    // temporary folder, where the printed copies of pages go.
+    QString Privada() const
+    {
+        return temporaria.filePath(QStringLiteral("tramela-%1").arg(::geteuid()));
     }
 
     QString inicial;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace imagens;
 
@@ -100,10 +101,12 @@ TEST(RegrasImagens, TemporaryCopyAlwaysEndsInSequenceOne)
 {
     QTemporaryDir tmp;
     qputenv("TMPDIR", tmp.path().toLocal8Bit());
+    // In the program's private folder for the user.
+    const QString privada = tmp.path() + QStringLiteral("/tramela-%1").arg(::geteuid());
     EXPECT_EQ(CaminhoTemporario(Receitas(), QStringLiteral("123456789012345")),
-        tmp.path() + QStringLiteral("/Receita_123456789012345_1.jpg"));
+        privada + QStringLiteral("/Receita_123456789012345_1.jpg"));
     EXPECT_EQ(CaminhoTemporario(Documentos(), QStringLiteral("12345678901")),
-        tmp.path() + QStringLiteral("/Documento_12345678901_1.jpg"));
+        privada + QStringLiteral("/Documento_12345678901_1.jpg"));
     qunsetenv("TMPDIR");
 }
 

@@ -162,6 +162,47 @@ TEST_F(PrivateFiles, NeverWriteThroughASymbolicLink)
     }
 }
 
+// A copy in the private folder is made new at its name under the loosest
+// umask: whatever the name held (an earlier copy, a link, another name of
+// another file) goes, the file or folder it led to keeps its contents, and
+// the copy is the user's alone.
+TEST_F(PrivateFiles, PrivateCopyIsMadeNewAtItsName)
+{
+    const Umask solta(0);
+    const QString alvo = File(QStringLiteral("alvo.txt"));
+    struct Caso
+    {
+        const char *nome;
+        std::function<void(const QString &)> prepara; // what the name held
+    };
+    const Caso casos[] = {
+        {"nada", [](const QString &) {}},
+        {"cópia anterior aberta a todos", [](const QString &p) { Escreve(p, "velha", 0666); }},
+        {"link para um arquivo", [&](const QString &p) { ASSERT_TRUE(QFile::link(alvo, p)); }},
+        {"link para lugar nenhum",
+            [&](const QString &p) { ASSERT_TRUE(QFile::link(File(QStringLiteral("nada")), p)); }},
+        {"outro nome do mesmo arquivo",
+            [&](const QString &p) {
+                ASSERT_EQ(
+                    ::link(QFile::encodeName(alvo).constData(), QFile::encodeName(p).constData()),
+                    0);
+            }},
+    };
+    int n = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Escreve(alvo, "do outro usuário", 0666);
+        const QString p = File(QStringLiteral("Receita_%1_1.jpg").arg(++n));
+        c.prepara(p);
+        EXPECT_EQ(Mensagem([&] { sys::WritePrivateCopy(p, "nova"); }), QString());
+        EXPECT_EQ(Modo(p), 0600);
+        EXPECT_EQ(Le(p), QByteArray("nova"));
+        EXPECT_EQ(Le(alvo), QByteArray("do outro usuário"));
+        EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("nada"))));
+        EXPECT_FALSE(QFileInfo::exists(p + ".novo"));
+    }
+}
+
 // The program's folder inside the temporary folder: made for the user
 // alone, tightened when it is the user's own but open to others, and
 // refused when it is a link, a file, or someone else's.
