@@ -50,7 +50,7 @@ public:
             return;
         // The record gone, its lock file goes too (still held, so no other
         // copy takes a lock that means nothing).
-        struct stat info {};
+        struct stat info;
         if (::lstat(m_nome.chopped(6).constData(), &info) != 0 && errno == ENOENT)
             ::unlink(m_nome.constData());
         ::close(m_fd);
@@ -159,8 +159,7 @@ private:
         const QJsonValue v = m_objeto.value(QLatin1String(nome));
         if (v.isUndefined()) {
             if (m_erro.isEmpty())
-                m_erro = QStringLiteral("falta o campo \"%1\"%2")
-                             .arg(QLatin1String(nome), m_onde);
+                m_erro = QStringLiteral("falta o campo \"%1\"%2").arg(QLatin1String(nome), m_onde);
         } else if (v.type() != tipo) {
             Falha(nome, QStringLiteral("deveria ser ") + QString::fromUtf8(esperado));
         }
@@ -281,7 +280,7 @@ QString GrandeDemais(qint64 tamanho)
 QByteArray LeRegistro(const QString &caminho, QString &erro)
 {
     const QByteArray nome = QFile::encodeName(caminho);
-    struct stat info {};
+    struct stat info;
     if (::lstat(nome.constData(), &info) != 0) {
         erro = CausaDoSistema(errno);
         return {};
@@ -414,7 +413,7 @@ QList<RegistroVenda> RegistrosVenda()
         const QString caminho = f.absoluteFilePath();
         // A record another running copy works on is that copy's.
         auto trava = std::make_shared<TravaRegistro>(caminho);
-        struct stat info {};
+        struct stat info;
         if (trava->Ocupada() || ::lstat(QFile::encodeName(caminho).constData(), &info) != 0)
             continue;
         RegistroVenda r;
