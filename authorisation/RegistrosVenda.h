@@ -92,8 +92,10 @@ void GravaRegistroVenda(RegistroVenda &registro);
 bool RemoveRegistroVenda(const RegistroVenda &registro);
 
 // Every record of the folder that no running copy of the program holds,
-// oldest first, each now held by this copy. A file that cannot be read
-// gives a record holding only its `arquivo`.
+// oldest first, each now held by this copy. Whatever stands under a
+// record's name and cannot be read whole (not a file, too big for one, not
+// a record of the program) gives a record holding only its `arquivo` and,
+// in `erroLeitura`, why.
 QList<RegistroVenda> RegistrosVenda();
 
 // Whether the record keeps a note of unknown outcome issued today: only

@@ -13,12 +13,19 @@
 #include "platform/sys/Pausa.h"
 #include "platform/sys/ProgramFolder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <dlfcn.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace counter_test;
@@ -129,6 +136,10 @@ protected:
     // output where it runs and the crash layer's count of file events at
     // its start, when the programme is asked and when it answers "00R".
     void VendeSobOCorte();
+    // The child's part of the cut of a refused sale: the programme answers
+    // "01R"; it tells where it runs and the count of file events when the
+    // confirmation has ended.
+    void VendeRecusadaSobOCorte();
 
     std::shared_ptr<ecf_test::Relogio> relogio = std::make_shared<ecf_test::Relogio>();
 };
@@ -166,7 +177,104 @@ void SaleRecord::VendeSobOCorte()
     EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
 }
 
+void SaleRecord::VendeRecusadaSobOCorte()
+{
+    Diz(QStringLiteral("pasta ") + pasta.Path());
+    PreAutoriza();
+    svc.OnConfirmacaoAutorizacao(Autorizacao());
+    svc.OnConfirmacaoRecebimento(Recebimento(QStringLiteral("01R")));
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    EXPECT_EQ(script.Texts().size(), 2);
+    EXPECT_EQ(RegistrosEmConfirmacao(), QStringList());
+    Diz(QStringLiteral("fim %1").arg(EventosDoCorte()));
+}
+
+// The value of the child's line "venda: <chave> <valor>" ("" when none).
+QString ValorDoRelato(const dbtest::CutRun &c, const QString &chave)
+{
+    for (const QString &l : c.lines) {
+        const QString linha = l.section(QStringLiteral("venda: "), 1);
+        if (linha.section(QLatin1Char(' '), 0, 0) == chave)
+            return linha.section(QLatin1Char(' '), 1);
+    }
+    return QString();
+}
+
+// What the disk holds under a name, to tell that a start left it as it
+// was: its kind, size and time, a link's target and a small file's bytes.
+QString Retrato(const QString &caminho)
+{
+    const QByteArray nome = QFile::encodeName(caminho);
+    struct stat info {};
+    if (::lstat(nome.constData(), &info) != 0)
+        return QStringLiteral("ausente");
+    QString r = QStringLiteral("modo %1 tamanho %2 mudado %3.%4")
+                    .arg(info.st_mode, 0, 8)
+                    .arg(qint64(info.st_size))
+                    .arg(qint64(info.st_mtim.tv_sec))
+                    .arg(qint64(info.st_mtim.tv_nsec));
+    if (S_ISLNK(info.st_mode))
+        r += QStringLiteral(" para ") + QFileInfo(caminho).symLinkTarget();
+    if (S_ISREG(info.st_mode) && info.st_size < 1024 * 1024) {
+        QFile f(caminho);
+        if (f.open(QIODevice::ReadOnly))
+            r += QStringLiteral(" conteúdo ")
+                + QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
+    }
+    return r;
+}
+
 } // namespace
+
+// The record is on the disk, saying that the confirmation was asked,
+// whenever the programme hears of the sale: a program stopped while the
+// programme answers leaves it for the next start.
+TEST_F(SaleRecord, TheRecordIsOnDiskWhenTheProgrammeIsAskedToConfirm)
+{
+    std::mutex guarda;
+    QStringList vistos;
+    // What the programme's stand-in finds in the records' folder when a
+    // request reaches it.
+    const auto olha = [&](const QString &operacao) {
+        const QDir pastaRegistros(PastaVendasEmConfirmacao());
+        const QStringList arquivos
+            = pastaRegistros.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+        QString visto = operacao + QStringLiteral(": %1 registro(s)").arg(arquivos.size());
+        for (const QString &a : arquivos) {
+            QFile f(pastaRegistros.filePath(a));
+            const QJsonObject o = f.open(QIODevice::ReadOnly)
+                ? QJsonDocument::fromJson(f.readAll()).object()
+                : QJsonObject();
+            visto += QStringLiteral(", %1 enviada %2")
+                         .arg(o.value(QStringLiteral("nuAutorizacao")).toString(),
+                             o.value(QStringLiteral("confirmacaoEnviada")).toBool()
+                                 ? QStringLiteral("sim")
+                                 : QStringLiteral("não"));
+        }
+        const std::lock_guard<std::mutex> trava(guarda);
+        vistos << visto;
+    };
+    PreAutoriza();
+    svc.OnConfirmacaoAutorizacao(FakeReply::Handler([&](const FakeRequest &) {
+        olha(QStringLiteral("confirmarAutorizacao"));
+        return Autorizacao();
+    }));
+    svc.OnConfirmacaoRecebimento(FakeReply::Handler([&](const FakeRequest &) {
+        olha(QStringLiteral("confirmarRecebimento"));
+        return Recebimento();
+    }));
+    DialogScript script;
+    script.Yes().Ok();
+    Confirma();
+    EXPECT_EQ(script.Texts(), (QStringList {kPergunta, kSucesso}));
+    const std::lock_guard<std::mutex> trava(guarda);
+    EXPECT_EQ(vistos,
+        (QStringList {"confirmarAutorizacao: 1 registro(s), " + kNu + " enviada sim",
+            "confirmarRecebimento: 1 registro(s), " + kNu + " enviada sim"}));
+    EXPECT_EQ(RegistrosEmConfirmacao(), QStringList());
+}
 
 // How the confirmation calls end decides the record: the programme that
 // answered (a fault, or a code other than "00R") surely did not confirm
@@ -396,7 +504,9 @@ TEST_F(SaleRecord, ARecordThatCannotBeReadIsToldOfAndKept)
         QByteArray conteudo;
         QString motivo;
     } casos[] = {
-        {"cut short", QByteArray("{\"nuAutorizacao\": \"2014"), QStringLiteral("string não terminada")},
+        {"cut short", QByteArray("{\"nuAutorizacao\": \"2014"),
+            QStringLiteral("o conteúdo não é um JSON válido a partir da posição 24; detalhe "
+                           "técnico: string não terminada")},
         {"not an object", QByteArray("[1, 2]"),
             QStringLiteral("o conteúdo não é um registro de venda")},
     };
@@ -418,6 +528,253 @@ TEST_F(SaleRecord, ARecordThatCannotBeReadIsToldOfAndKept)
         EXPECT_TRUE(NaoGravadas().isEmpty());
     }
     QFile::remove(arquivo);
+}
+
+// What stands in the records' folder under a record's name and is not a
+// record the program can read whole: a link (to an endless device), a
+// pipe, a folder, a file far too big, a record whose keys are not the
+// program's or of other kinds. The start reads none of it beyond a
+// record's size, waits on none, tells of each and leaves it as it was: it
+// may be what is left of a confirmed sale.
+TEST_F(SaleRecord, OddEntriesOfTheRecordsFolderAreToldOfAndLeftAsTheyWere)
+{
+    // A whole record of a sale, as the program writes it, and its note.
+    RegistroVenda modelo;
+    modelo.nuAutorizacao = kNu;
+    modelo.documento = QStringLiteral("000001");
+    modelo.data = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9));
+    modelo.cpfPaciente = kCpfPaciente;
+    modelo.nomePaciente = QStringLiteral("Maria da Conceição");
+    modelo.dataReceita = QDate(2024, 5, 1);
+    modelo.itens = {ItemRegistrado {ean1, QStringLiteral("DIPIRONA"), QStringLiteral("2"),
+                        QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("10.0000"),
+                        QStringLiteral("18.0000"), QStringLiteral("2.0000")},
+        ItemRegistrado {ean2, QString(), QStringLiteral("1"), QStringLiteral("3"),
+            QStringLiteral("1"), QStringLiteral("25.5000"), QStringLiteral("12.3456"),
+            QStringLiteral("0.0001")}};
+    modelo.confirmacaoEnviada = true;
+    modelo.temNota = true;
+    modelo.nota.numero = QStringLiteral("42");
+    modelo.nota.chave = QString(44, QLatin1Char('4'));
+    modelo.nota.emissao = modelo.data;
+    modelo.nota.codigoNumerico = 12345678;
+    modelo.nota.versao = QStringLiteral("4.00");
+    modelo.nota.xmlAssinado = "<NFe/>";
+    GravaRegistroVenda(modelo);
+    QFile escrito(modelo.arquivo);
+    ASSERT_TRUE(escrito.open(QIODevice::ReadOnly));
+    const QJsonObject comNota = QJsonDocument::fromJson(escrito.readAll()).object();
+    escrito.close();
+    QFile::remove(modelo.arquivo);
+    modelo.trava.reset();
+    ASSERT_TRUE(comNota.value(QStringLiteral("nota")).isObject());
+    QJsonObject semNota = comNota;
+    semNota.remove(QStringLiteral("nota"));
+    semNota.insert(QStringLiteral("confirmacaoEnviada"), false);
+
+    const auto json = [](const QJsonValue &v) {
+        return [v](const QString &caminho) {
+            QFile f(caminho);
+            if (!f.open(QIODevice::WriteOnly))
+                return false;
+            return f.write(v.isArray() ? QJsonDocument(v.toArray()).toJson()
+                                       : QJsonDocument(v.toObject()).toJson())
+                > 0;
+        };
+    };
+    // The record with key `chave` of the object at `onde` ("" the record,
+    // "nota", or "itens/<n>") given `valor`, or taken out when undefined.
+    const auto com = [&](QJsonObject base, const QString &onde, const QString &chave,
+                         const QJsonValue &valor) {
+        const auto muda = [&](QJsonObject o) {
+            if (valor.isUndefined())
+                o.remove(chave);
+            else
+                o.insert(chave, valor);
+            return o;
+        };
+        if (onde.isEmpty())
+            return muda(base);
+        if (onde == QStringLiteral("nota")) {
+            base.insert(onde, muda(base.value(onde).toObject()));
+            return base;
+        }
+        QJsonArray itens = base.value(QStringLiteral("itens")).toArray();
+        const int n = onde.section(QLatin1Char('/'), 1).toInt();
+        itens[n] = muda(itens[n].toObject());
+        base.insert(QStringLiteral("itens"), itens);
+        return base;
+    };
+    QJsonObject umaLetra = semNota;
+    umaLetra.remove(QStringLiteral("confirmacaoEnviada"));
+    umaLetra.insert(QStringLiteral("confirmacaoEnviado"), true);
+
+    const struct
+    {
+        const char *nome;
+        std::function<bool(const QString &)> cria;
+        QString motivo;
+    } casos[] = {
+        {"link to an endless device",
+            [](const QString &c) { return QFile::link(QStringLiteral("/dev/zero"), c); },
+            QStringLiteral("é um link simbólico, e não um arquivo comum")},
+        {"link to a record",
+            [this](const QString &c) {
+                return QFile::link(pasta.File(QStringLiteral("fora.json")), c);
+            },
+            QStringLiteral("é um link simbólico, e não um arquivo comum")},
+        {"pipe",
+            [](const QString &c) { return ::mkfifo(QFile::encodeName(c).constData(), 0600) == 0; },
+            QStringLiteral("é um pipe (FIFO), e não um arquivo comum")},
+        {"folder", [](const QString &c) { return QDir().mkdir(c); },
+            QStringLiteral("é uma pasta, e não um arquivo")},
+        {"100 MiB",
+            [](const QString &c) {
+                QFile f(c);
+                return f.open(QIODevice::WriteOnly) && f.resize(100 * 1024 * 1024);
+            },
+            QStringLiteral("tem 104857600 bytes, mais do que os 16777216 que um registro de venda "
+                           "pode ter")},
+        {"one letter of a key changed", json(umaLetra),
+            QStringLiteral("falta o campo \"confirmacaoEnviada\"")},
+        {"an array", json(QJsonArray {semNota}),
+            QStringLiteral("o conteúdo não é um registro de venda")},
+        {"a text for yes or no", json(com(semNota, {}, "nfce", QStringLiteral("N"))),
+            QStringLiteral("o campo \"nfce\" deveria ser verdadeiro ou falso")},
+        {"a number for a text", json(com(semNota, {}, "cpfPaciente", 12345678901.0)),
+            QStringLiteral("o campo \"cpfPaciente\" deveria ser um texto")},
+        {"a date that is none", json(com(semNota, {}, "dataReceita", QStringLiteral("ontem"))),
+            QStringLiteral("o campo \"dataReceita\" não é uma data válida")},
+        {"items not a list", json(com(semNota, {}, "itens", QJsonObject())),
+            QStringLiteral("o campo \"itens\" deveria ser uma lista")},
+        {"an item not an object",
+            json(com(semNota, {}, "itens", QJsonArray {QStringLiteral("x")})),
+            QStringLiteral("o item 1 da venda deveria ser um objeto")},
+        {"an item's key missing", json(com(semNota, "itens/1", "valorMS", QJsonValue::Undefined)),
+            QStringLiteral("falta o campo \"valorMS\" do item 2")},
+        {"an item's number", json(com(semNota, "itens/1", "ean", 7891000001023.0)),
+            QStringLiteral("o campo \"ean\" do item 2 deveria ser um texto")},
+        {"the note not an object", json(com(semNota, {}, "nota", QStringLiteral("42"))),
+            QStringLiteral("o campo \"nota\" deveria ser um objeto")},
+        {"the note's key missing",
+            json(com(comNota, "nota", "xmlAssinado", QJsonValue::Undefined)),
+            QStringLiteral("falta o campo \"xmlAssinado\" da nota")},
+        {"the note's number a text",
+            json(com(comNota, "nota", "codigoNumerico", QStringLiteral("12345678"))),
+            QStringLiteral("o campo \"codigoNumerico\" da nota deveria ser um número inteiro")},
+        {"the note's number a fraction", json(com(comNota, "nota", "codigoNumerico", 1.5)),
+            QStringLiteral("o campo \"codigoNumerico\" da nota deveria ser um número inteiro")},
+    };
+
+    // A record outside the folder, for the link to it.
+    {
+        QFile fora(pasta.File(QStringLiteral("fora.json")));
+        ASSERT_TRUE(fora.open(QIODevice::WriteOnly));
+        fora.write(QJsonDocument(semNota).toJson());
+    }
+    const QDir registros(PastaVendasEmConfirmacao());
+    ASSERT_TRUE(QDir().mkpath(registros.path()));
+    QStringList caminhos, retratos, esperadas;
+    int n = 0;
+    for (const auto &c : casos) {
+        const QString caminho = registros.filePath(
+            QStringLiteral("Venda-%1-%2.json").arg(++n, 2, 10, QLatin1Char('0'))
+                .arg(QString::fromUtf8(c.nome))
+                .replace(QLatin1Char(' '), QLatin1Char('_')));
+        ASSERT_TRUE(c.cria(caminho)) << c.nome;
+        caminhos << caminho;
+        retratos << Retrato(caminho);
+        esperadas << QStringLiteral("O registro de uma venda em confirmação, \"%1\", não pôde ser "
+                                    "lido (%2). Ele foi mantido: pode ser de uma venda confirmada "
+                                    "no Farmácia Popular e não gravada.")
+                         .arg(QDir::toNativeSeparators(caminho), c.motivo);
+    }
+
+    // Twice: what is kept is told of at every start.
+    for (int inicio = 1; inicio <= 2; ++inicio) {
+        SCOPED_TRACE(inicio);
+        DialogScript script;
+        for (int i = 0; i < n; ++i)
+            script.Ok();
+        MostraVendasPendentes();
+        const QStringList textos = script.Texts();
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(casos[i].nome);
+            EXPECT_EQ(textos.value(i), esperadas[i]);
+            EXPECT_EQ(Retrato(caminhos[i]), retratos[i]);
+        }
+        EXPECT_EQ(textos.size(), n);
+        EXPECT_TRUE(NaoGravadas().isEmpty());
+    }
+    for (const QString &c : caminhos)
+        if (!QFile::remove(c))
+            QDir(c).removeRecursively();
+}
+
+// A record written by a later version of the program may carry keys this
+// one does not know, in the sale or in its note: they are left alone, and
+// the record is read as any other.
+TEST_F(SaleRecord, KeysTheProgramDoesNotKnowLeaveTheRecordReadable)
+{
+    RegistroVenda r;
+    r.nuAutorizacao = kNu;
+    r.documento = QStringLiteral("000001");
+    r.cpfPaciente = kCpfPaciente;
+    r.nomePaciente = QStringLiteral("Maria da Conceição");
+    r.nfce = true;
+    const auto acrescenta = [](const QString &arquivo, bool naNota) {
+        QFile f(arquivo);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+        f.close();
+        o.insert(QStringLiteral("origem"), QStringLiteral("caixa 2"));
+        if (naNota) {
+            QJsonObject nota = o.value(QStringLiteral("nota")).toObject();
+            nota.insert(QStringLiteral("recibo"), QStringLiteral("123456789012345"));
+            nota.insert(QStringLiteral("extras"), QJsonArray {1, QStringLiteral("a")});
+            o.insert(QStringLiteral("nota"), nota);
+        }
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && f.write(QJsonDocument(o).toJson()) > 0;
+    };
+
+    // Neither sent nor with a note: nothing to keep, gone without a word.
+    {
+        RegistroVenda vazio = r;
+        GravaRegistroVenda(vazio);
+        vazio.trava.reset();
+        ASSERT_TRUE(acrescenta(vazio.arquivo, false));
+        DialogScript script;
+        MostraVendasPendentes();
+        EXPECT_EQ(script.Texts(), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(vazio.arquivo));
+    }
+    // A note whose outcome is unknown: told of, kept, and found for the
+    // sale's next confirmation.
+    RegistroVenda comNota = r;
+    comNota.temNota = true;
+    comNota.nota.numero = QStringLiteral("42");
+    comNota.nota.chave = QString(44, QLatin1Char('4'));
+    comNota.nota.versao = QStringLiteral("4.00");
+    comNota.nota.emissao = QDateTime::currentDateTime();
+    GravaRegistroVenda(comNota);
+    comNota.trava.reset();
+    ASSERT_TRUE(acrescenta(comNota.arquivo, true));
+    DialogScript script;
+    script.Ok();
+    MostraVendasPendentes();
+    EXPECT_EQ(script.Texts(),
+        QStringList {"A NFC-e nº 42 da venda ao paciente Maria da Conceição foi enviada à "
+                     "SEFAZ, mas o resultado do envio não é conhecido: não se sabe se a nota foi "
+                     "autorizada.\r\nChave de acesso: "
+            + QString(44, QLatin1Char('4'))
+            + "\r\nRecibo do lote: 123456789012345\r\nAo confirmar novamente essa venda hoje "
+              "(mesmo paciente e mesmos itens), a situação da NFC-e será consultada antes que "
+              "outra nota seja emitida."});
+    EXPECT_TRUE(QFileInfo::exists(comNota.arquivo));
+    EXPECT_EQ(RegistroComNotaDaVenda(kCpfPaciente, {}).arquivo, comNota.arquivo);
+    QFile::remove(comNota.arquivo);
 }
 
 // Another copy of the program, running on the same folder, is confirming a
@@ -584,4 +941,59 @@ TEST_F(SaleRecord, ACutAtAnyFileEventOfTheSaleLeavesTheRowsOrTheRecord)
     EXPECT_GT(depoisDoR, 0);
     EXPECT_GT(comLinhas, 0);
     EXPECT_GT(comRegistro, 0);
+}
+
+// A sale the programme refused ("01R") is surely not confirmed: its record
+// is removed, and the removal reaches the disk. A power cut that drops
+// every change of a folder not yet synced, coming just after the removal,
+// leaves a next start with nothing to tell.
+TEST_F(SaleRecord, ARefusedSaleCutByAPowerLossAfterItsRecordIsRemovedStartsClean)
+{
+    if (qEnvironmentVariableIsSet("TRAMELA_POWERCUT_DIR")) {
+        VendeRecusadaSobOCorte();
+        return;
+    }
+    CounterTest::TearDown();
+    QTemporaryDir base;
+    const auto corrida = [&](long corteEm) {
+        dbtest::CutRun c;
+        c.program = QCoreApplication::applicationFilePath();
+        c.arguments = QStringList {QStringLiteral("--gtest_filter=SaleRecord."
+                                                  "ARefusedSaleCutByAPowerLossAfterItsRecordIs"
+                                                  "RemovedStartsClean")};
+        c.folder = base.filePath(QStringLiteral("corte-%1").arg(corteEm));
+        QDir().mkpath(c.folder);
+        c.cutAt = corteEm;
+        c.crash = false; // a power loss: unsynced folder changes are undone
+        return c;
+    };
+    // A run without a cut counts the events up to the end of the
+    // confirmation; the cut comes at the next one.
+    std::vector<dbtest::CutRun> contagem {corrida(0)};
+    dbtest::RunCuts(contagem);
+    ASSERT_EQ(contagem[0].error, QString());
+    const long fim = ValorDoRelato(contagem[0], QStringLiteral("fim")).toLong();
+    ASSERT_GT(fim, 0) << contagem[0].lines.join('\n').toStdString();
+
+    std::vector<dbtest::CutRun> corte {corrida(fim + 1)};
+    dbtest::RunCuts(corte);
+    ASSERT_EQ(corte[0].error, QString());
+    ASSERT_EQ(ValorDoRelato(corte[0], QStringLiteral("fim")).toLong(), fim);
+    const QString pastaDoCorte = ValorDoRelato(corte[0], QStringLiteral("pasta"));
+    ASSERT_FALSE(pastaDoCorte.isEmpty());
+
+    // The next start, on the cut run's folder.
+    sys::SetProgramFolder(pastaDoCorte);
+    dm = std::make_unique<TDm>();
+    {
+        DialogScript script;
+        MostraVendasPendentes();
+        EXPECT_EQ(script.Texts(), QStringList());
+    }
+    EXPECT_EQ(QDir(pastaDoCorte + "/VendasEmConfirmacao")
+                  .entryList({QStringLiteral("*.json")}, QDir::Files),
+        QStringList());
+    EXPECT_EQ(QDir(pastaDoCorte + "/VendasNaoGravadas").entryList(QDir::Files), QStringList());
+    dm.reset();
+    sys::SetProgramFolder(pasta.Path());
 }
