@@ -21,9 +21,11 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <cerrno>
+#include <fcntl.h>
 #include <optional>
 #include <span>
 #include <sys/stat.h>
+#include <unistd.h>
 
 TDm *Dm = nullptr;
 
@@ -787,6 +789,37 @@ QString semTrava(const sys::TFolderLock &trava)
         .arg(trava.Error(), conserto);
 }
 
+// Whether this copy could change a table: the data folder takes new files
+// (a table made, set aside or replaced) or a table file takes writes.
+// Asked as this process's own user would be refused.
+bool podeGravarTabelas(const QString &dados, const QStringList &tabelas)
+{
+    const auto grava = [](const QString &caminho) {
+        return ::faccessat(AT_FDCWD, QFile::encodeName(caminho).constData(), W_OK, AT_EACCESS)
+            == 0;
+    };
+    if (grava(dados))
+        return true;
+    for (const QString &t : tabelas)
+        if (grava(dados + QLatin1Char('/') + t + db::TDatabase::FileExtension()))
+            return true;
+    return false;
+}
+
+// No lock file and a folder that takes none, while the tables take writes:
+// another user's restore could replace them under this copy's rows.
+QString semArquivoTrava(const sys::TFolderLock &trava)
+{
+    return QStringLiteral("As tabelas não foram abertas: %1. Este usuário pode gravar nas "
+                          "tabelas, e sem essa trava outra cópia do programa poderia restaurar, "
+                          "reorganizar ou atualizar as tabelas enquanto esta as usa. Abra o "
+                          "programa uma vez com um usuário que possa gravar na pasta do programa "
+                          "(ele cria o arquivo para todos os usuários), ou peça a quem administra "
+                          "o computador que o crie com permissão de leitura e gravação para "
+                          "todos os usuários do programa.")
+        .arg(trava.Error());
+}
+
 } // namespace
 
 // This copy's share of the program folder, taken when its tables first
@@ -827,9 +860,14 @@ void TDm::travaCompartilhada(const QString &dados)
             return;
         }
         // A folder that takes no lock file (read-only) holds no utility's
-        // work either; the start goes on and meets its own errors.
-        if (r == Result::NoLockFile)
-            return;
+        // work either: a copy that cannot change the tables either may use
+        // them without it (and meets its own errors); one that can write
+        // them must not.
+        if (r == Result::NoLockFile) {
+            if (!podeGravarTabelas(dados, TableNames()))
+                return;
+            throw sys::Exception(semArquivoTrava(m_trava));
+        }
         if (r == Result::Failed)
             throw sys::Exception(semTrava(m_trava));
         if (pendente && m_trava.CurrentMode() != sys::TFolderLock::Mode::None) {

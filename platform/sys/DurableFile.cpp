@@ -1,6 +1,7 @@
 #include "platform/sys/DurableFile.h"
 
 #include "platform/sys/Exception.h"
+#include "platform/sys/Pausa.h"
 #include "platform/sys/WriteError.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,31 +98,111 @@ QString PrivateTempPath()
 
 } // namespace
 
+namespace {
+
+// How long an append waits for another one to the same file, and the step
+// of that wait (milliseconds). An append holds the file for one write and
+// its sync: far less than this even on a slow disk.
+constexpr int kEsperaAcrescimo = 10000;
+constexpr int kPassoAcrescimo = 10;
+
+// The file held alone by this description; the error number, or -1 when
+// another holder kept it past the wait.
+int LockAlone(int fd)
+{
+    for (int esperado = 0;; esperado += kPassoAcrescimo) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return errno;
+        if (esperado >= kEsperaAcrescimo)
+            return -1;
+        Pausa(kPassoAcrescimo);
+    }
+}
+
+} // namespace
+
 void AppendFileDurably(const QString &path, const QByteArray &data)
 {
     const QByteArray name = QFile::encodeName(path);
-    const bool existed = ::access(name.constData(), F_OK) == 0;
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0)
-        Fail(path, errno);
+    // Another copy may append to the same file at the same moment. Each
+    // append holds the file alone from the offset it starts at to its end,
+    // so a roll-back cuts off only its own bytes, never an entry another
+    // copy has already reported written.
+    int fd = -1;
+    bool made = false;
+    for (int tentativa = 0;; ++tentativa) {
+        fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        made = false;
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+            if (fd < 0 && errno == EEXIST && tentativa < 100)
+                continue;
+            made = fd >= 0;
+        }
+        if (fd < 0)
+            Fail(path, errno);
+        if (const int error = LockAlone(fd)) {
+            ::close(fd);
+            if (error < 0)
+                Fail(path,
+                    QStringLiteral("outra cópia do programa está gravando nele há mais de %1 "
+                                   "segundos; tente novamente")
+                        .arg(kEsperaAcrescimo / 1000));
+            Fail(path, error);
+        }
+        // An append that had made the file and failed removes it again:
+        // one that waited meanwhile holds a name no longer there.
+        struct stat st = {};
+        if (::fstat(fd, &st) != 0 || st.st_nlink > 0 || tentativa >= 100)
+            break;
+        ::close(fd);
+    }
     const off_t before = ::lseek(fd, 0, SEEK_END);
     const auto failWith = [&](int error) {
         // No half record is left behind.
         if (before >= 0 && ::ftruncate(fd, before) == 0)
             ::fsync(fd);
-        ::close(fd);
-        if (!existed)
+        // Nobody else has written to a file this append made.
+        if (made && before == 0)
             ::unlink(name.constData());
+        ::close(fd);
         Fail(path, error);
     };
+    if (before < 0)
+        failWith(errno);
     if (const int error = WriteAll(fd, data))
         failWith(error);
     if (::fsync(fd) != 0)
         failWith(errno);
     if (::close(fd) != 0)
         Fail(path, errno);
-    if (!existed && !SyncPath(QFileInfo(path).absolutePath()))
+    if (made && !SyncPath(QFileInfo(path).absolutePath()))
         Fail(path, errno);
+}
+
+void MakeFolders(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return;
+    const QString absolute = info.absoluteFilePath();
+    const QString parent = QFileInfo(absolute).absolutePath();
+    if (parent != absolute)
+        MakeFolders(parent);
+    if (::mkdir(QFile::encodeName(absolute).constData(), 0777) == 0)
+        return;
+    int error = errno;
+    if (error == EEXIST) {
+        if (QFileInfo(absolute).isDir())
+            return; // made meanwhile by someone else
+        error = ENOTDIR;
+    }
+    throw EInOutError(QStringLiteral("Não foi possível criar a pasta \"%1\": %2.")
+                          .arg(QDir::toNativeSeparators(absolute), WriteErrorText(error)));
 }
 
 QString PrivateTempFolder()
@@ -170,7 +252,7 @@ QString WriteToFirstPlace(const QStringList &places,
             if (folder == privateTemp || folder.startsWith(privateTemp + QLatin1Char('/')))
                 PrivateTempFolder();
             if (i == 0)
-                QDir().mkpath(folder);
+                MakeFolders(folder);
             else
                 MakePrivateFolders(folder);
             write(place);

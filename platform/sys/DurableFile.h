@@ -38,8 +38,17 @@ void WritePrivateCopy(const QString &path, const QByteArray &data);
 
 // Adds the bytes at the end of a file (made when missing) and waits for
 // the disk to hold them. A failed write leaves the file as it was before;
-// throws EInOutError with the reason (sys::WriteErrorText).
+// throws EInOutError with the reason (sys::WriteErrorText). Appends of
+// other copies to the same file wait for each other (an exclusive flock on
+// the file), so a failed one never cuts off another's bytes; one that
+// waits too long (sys::Pausa steps) fails with that reason.
 void AppendFileDurably(const QString &path, const QByteArray &data);
+
+// Makes a folder and those above it that are missing, as QDir::mkpath
+// does, but says why one cannot be made: throws EInOutError naming the
+// first folder refused and the system's reason ("sem permissão de
+// gravação"), where a file opened in it later would only find it missing.
+void MakeFolders(const QString &folder);
 
 // The program's own folder inside the temporary folder, made for the user
 // alone (0700) when missing. Throws EInOutError when it cannot be made or

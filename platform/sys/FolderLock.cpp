@@ -98,8 +98,13 @@ TFolderLock::Result TFolderLock::open(const QString &file)
         error = errno;
         if (error != EEXIST) {
             m_errno = error;
+            // Nothing to use yet: what was refused is a new file in the folder.
+            const QString porque = error == EACCES || error == EPERM
+                ? QStringLiteral("este usuário não tem permissão para criar arquivos na pasta "
+                                 "do programa")
+                : causa(error);
             m_error = QStringLiteral("não foi possível criar o arquivo de trava \"%1\": %2")
-                          .arg(QDir::toNativeSeparators(file), causa(error));
+                          .arg(QDir::toNativeSeparators(file), porque);
             return pastaSemGravacao(error) ? Result::NoLockFile : Result::Failed;
         }
     }

@@ -148,7 +148,7 @@ void save(const QString &fileName, const Document &doc)
     QByteArray bytes = ToWindows1252(text);
     if (decode(bytes) != text)
         bytes = (doc.byteOrderMark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    MakeFolders(QFileInfo(fileName).absolutePath());
     WriteFileDurably(fileName, bytes);
 }
 

@@ -1005,9 +1005,10 @@ TEST_F(NFCeSale, AuthorisedNoteThatCannotBeFiledIsConfirmedOnceAndKeptElsewhere)
                 (QStringList {kPergunta,
                     QStringLiteral("A NFC-e nº %1 foi autorizada, mas o seu XML não pôde ser "
                                    "arquivado na pasta Xml:\r\nDescrição do Erro: Não foi "
-                                   "possível gravar o arquivo \"")
+                                   "possível criar a pasta \"")
                             .arg(numero)
-                        + pasta.File(mes) + QStringLiteral("\": ") + c.motivo
+                        + pasta.File(QStringLiteral("Xml/") + AnoMes()) + QStringLiteral("\": ")
+                        + c.motivo
                         + QStringLiteral(".\r\nO XML da NFC-e foi guardado em: ") + arquivoNota
                         + QStringLiteral("\r\nA autorização será confirmada normalmente."),
                     sucesso}));

@@ -14,6 +14,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace dados_teste {
@@ -152,6 +153,33 @@ public:
                 Mata();
         }
         return Erros();
+    }
+    // Waits up to `ms` milliseconds for it to end; whether it has ended.
+    bool Terminou(int ms)
+    {
+        return m_processo.state() == QProcess::NotRunning || m_processo.waitForFinished(ms);
+    }
+    // Whether it has `arquivo` open now (it has reached that file).
+    bool TemAberto(const QString &arquivo) const
+    {
+        const QString alvo = QFileInfo(arquivo).canonicalFilePath();
+        QDirIterator it(QStringLiteral("/proc/%1/fd").arg(m_processo.processId()),
+            QDir::Files | QDir::System | QDir::Hidden);
+        while (it.hasNext())
+            if (QFileInfo(it.next()).symLinkTarget() == alvo)
+                return true;
+        return false;
+    }
+    // Whether its main thread is asleep in a timed pause now (as a copy
+    // waiting for a table another copy holds is between two tries).
+    bool Dorme() const
+    {
+        QFile f(QStringLiteral("/proc/%1/task/%1/syscall").arg(m_processo.processId()));
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        bool ok = false;
+        const long chamada = f.readLine().split(' ').value(0).trimmed().toLong(&ok);
+        return ok && (chamada == SYS_clock_nanosleep || chamada == SYS_nanosleep);
     }
     // What it wrote to standard error (for a failure's explanation).
     QString Erros() { return QString::fromUtf8(m_processo.readAllStandardError()); }

@@ -11,9 +11,9 @@
 #include "platform/sys/Exception.h"
 #include "tests/support/DialogScript.h"
 
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 using namespace dados_teste;
 using testing_support::DialogScript;
@@ -340,6 +340,72 @@ TEST_F(PastaExclusivaTest, ACopyThatCannotHoldItsShareOfTheLockOpensNoTable)
                      << semOutro.toStdString();
 }
 
+// No lock file, and a program folder where this user cannot make one
+// (another user's installation). A copy that could change a table anyway
+// (the data folder or a table file takes its writes) could have the tables
+// replaced under its rows by another user's restore: it opens none and says
+// why, naming the lock file. One that can change nothing there gets past
+// the lock, to meet what the tables themselves say of a folder it cannot
+// write. Either way the data folder stays as it was.
+TEST_F(PastaExclusivaTest, WithoutALockFileOnlyACopyThatCannotWriteTheTablesGoesOn)
+{
+    Identidade outro;
+    const QString semOutro = SegundoUsuario(outro);
+    if (!semOutro.isEmpty())
+        GTEST_SKIP() << semOutro.toStdString();
+    if (!Alcanca(QFileInfo(pasta.Path()).absolutePath()))
+        GTEST_SKIP() << "the temporary folder cannot be reached by another user";
+    Inicia();
+    IncluiPaciente(dm.get(), QStringLiteral("11111111111"), QStringLiteral("Ana"));
+    dm.reset();
+    const QString trava = pasta.File(QStringLiteral("tramela.lock"));
+    const QProcessEnvironment env = AmbienteDe(outro, pasta.Path());
+    const QString recusa
+        = QStringLiteral("erro: As tabelas não foram abertas: não foi possível criar o arquivo de "
+                         "trava \"%1\": este usuário não tem permissão para criar arquivos na "
+                         "pasta do programa. Este usuário pode gravar nas tabelas, e sem essa "
+                         "trava outra cópia do programa poderia restaurar, reorganizar ou "
+                         "atualizar as tabelas enquanto esta as usa. Abra o programa uma vez com "
+                         "um usuário que possa gravar na pasta do programa (ele cria o arquivo "
+                         "para todos os usuários), ou peça a quem administra o computador que o "
+                         "crie com permissão de leitura e gravação para todos os usuários do "
+                         "programa.")
+              .arg(trava);
+
+    const struct
+    {
+        const char *caso;
+        mode_t dados; // the data folder
+        mode_t tabelas; // every table file but Pacientes
+        mode_t pacientes;
+        QString saida;
+    } casos[] = {
+        {"the data folder and every table take writes", 0777, 0666, 0666, recusa},
+        {"the data folder alone takes writes", 0777, 0644, 0644, recusa},
+        {"one table file alone takes writes", 0755, 0644, 0666, recusa},
+        {"nothing takes writes", 0755, 0644, 0644,
+            QStringLiteral("erro: A tabela Pacientes não pôde ser aberta: sem permissão de "
+                           "gravação (pasta \"%1\").")
+                .arg(PastaDados())},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        QFile::remove(trava);
+        ::chmod(QFile::encodeName(pasta.Path()).constData(), 0755);
+        ::chmod(QFile::encodeName(PastaDados()).constData(), c.dados);
+        for (const QString &t : kTabelas)
+            ::chmod(QFile::encodeName(ArquivoTabela(t)).constData(),
+                t == QLatin1String("Pacientes") ? c.pacientes : c.tabelas);
+        const QStringList antes = Retrato(PastaDados());
+        OutraCopia copia(pasta.Path(), {}, env, outro);
+        EXPECT_EQ(copia.Linha().toStdString(), c.saida.toStdString())
+            << copia.Erros().toStdString();
+        copia.Termina();
+        EXPECT_FALSE(QFileInfo::exists(trava));
+        EXPECT_EQ(Retrato(PastaDados()), antes);
+    }
+}
+
 // A copy under a umask of 077 makes the lock file; another user's copy can
 // still take its share, so a restore started meanwhile is refused and
 // every row that copy stores stays.
@@ -412,9 +478,14 @@ TEST_F(PastaExclusivaTest, ACopyStartingWhileAnotherHoldsATableWaitsAndNeverCall
     }
     EXPECT_EQ(Retrato(PastaDados()), antes);
 
-    // Let go while the copy waits for it.
+    // Let go while the copy waits for it: once it has reached the table and
+    // sleeps between two tries.
     OutraCopia copia(pasta.Path());
-    QThread::msleep(1000);
+    const QDeadlineTimer prazo(std::chrono::minutes(2));
+    bool esperando = false;
+    while (!esperando && !copia.Terminou(1) && !prazo.hasExpired())
+        esperando = copia.TemAberto(ArquivoTabela(QStringLiteral("Pacientes"))) && copia.Dorme();
+    ASSERT_TRUE(esperando) << copia.Linha().toStdString() << copia.Erros().toStdString();
     EXPECT_EQ(dona.Comando(QStringLiteral("solta")), QStringLiteral("solta"));
     EXPECT_EQ(copia.Linha(), QStringLiteral("aberto")) << copia.Erros().toStdString();
     EXPECT_EQ(copia.Comando(QStringLiteral("conta")), QStringLiteral("pacientes 1"));

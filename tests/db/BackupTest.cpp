@@ -308,3 +308,32 @@ TEST_F(Backups, BlocksCannotBeMovedBetweenTablesOrFiles)
     f.database.Restore(b, Tables);
     EXPECT_EQ(count(pac), 2);
 }
+
+// What a stopped restore leaves, found when the tables open again with no
+// restore mark: the new files it was writing and an old table it had set
+// aside beside its own file go. An old table whose own file is missing is
+// the only copy of that table there is: it is kept, byte for byte.
+TEST_F(Backups, LeftoversOfAStoppedRestoreGoButALoneOldTableIsKept)
+{
+    const QString pacientes = f.database.TableFileName("Pacientes");
+    const QString autorizacoes = f.database.TableFileName("Autorizacoes");
+    const QByteArray velha = ReadAll(pacientes);
+    ASSERT_FALSE(velha.isEmpty());
+    ASSERT_TRUE(QFile::rename(pacientes, pacientes + ".anterior"));
+    ASSERT_TRUE(QFile::copy(autorizacoes, autorizacoes + ".anterior"));
+    for (const QString &sobra : {autorizacoes + ".restaurando", autorizacoes + ".restaurando-wal"}) {
+        QFile w(sobra);
+        ASSERT_TRUE(w.open(QIODevice::WriteOnly));
+        w.write("meio escrito");
+    }
+    ASSERT_FALSE(QFileInfo::exists(f.Path("restauracao.pendente")));
+
+    f.database.Close();
+    f.database.Open();
+
+    EXPECT_EQ(ReadAll(pacientes + ".anterior"), velha) << "the only copy of Pacientes was lost";
+    EXPECT_FALSE(QFileInfo::exists(pacientes));
+    const QStringList sobras = QDir(f.dir.path()).entryList({"Autorizacoes*"}, QDir::Files);
+    EXPECT_EQ(sobras, QStringList {"Autorizacoes.tdb"});
+    EXPECT_EQ(count(aut), 500);
+}

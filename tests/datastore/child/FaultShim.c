@@ -9,8 +9,14 @@
 // files whose path holds that text take from them. Everything else goes
 // through untouched. With TRAMELA_FAULT=sem-travas the folder's file system
 // takes no open-description record lock (ENOLCK, as some network shares),
-// while the engine's own process locks still work. It works for any user,
-// root included, which folder permissions do not.
+// while the engine's own process locks still work. With
+// TRAMELA_FAULT=sem-pastas no folder can be made under it (EACCES, as in a
+// folder of another user) while files open as usual, so a file in a
+// folder that could not be made meets only its absence. With
+// TRAMELA_FAULT_PAUSA the full disk stops the process the first time it
+// cuts a write short or turns one away: the layer makes that file and
+// waits until it is gone, so a test can act at that very moment. It works
+// for any user, root included, which folder permissions do not.
 #define _GNU_SOURCE
 #include "tests/support/Interpose.h"
 
@@ -29,6 +35,8 @@ static unsigned char g_under[MAX_FDS];
 static unsigned char g_named[MAX_FDS];
 static int g_exhausted; // the free bytes ran out: the disk is full for every file
 static int g_noLocks;
+static int g_noFolders;
+static char g_pause[4096];
 
 static void setup(void)
 {
@@ -41,6 +49,10 @@ static void setup(void)
     g_readOnly = mode && strcmp(mode, "somente-leitura") == 0;
     g_full = mode && strcmp(mode, "disco-cheio") == 0;
     g_noLocks = mode && strcmp(mode, "sem-travas") == 0;
+    g_noFolders = mode && strcmp(mode, "sem-pastas") == 0;
+    const char *pause = getenv("TRAMELA_FAULT_PAUSA");
+    if (pause)
+        strncpy(g_pause, pause, sizeof g_pause - 1);
     const char *name = getenv("TRAMELA_FAULT_NOME");
     if (name)
         strncpy(g_name, name, sizeof g_name - 1);
@@ -79,7 +91,7 @@ SHIM_REFUSING_OPENS(refuseOpen, EACCES, track)
 int mkdir(const char *path, mode_t mode)
 {
     SHIM_REAL(mkdir, int, (const char *, mode_t))
-    if (g_readOnly || (setup(), g_readOnly)) {
+    if ((setup(), g_readOnly || g_noFolders)) {
         if (under(path)) {
             errno = EACCES;
             return -1;
@@ -160,14 +172,35 @@ static size_t takes(int fd, off_t off, size_t n)
     return (size_t)taken;
 }
 
+// The first write the full disk cuts short or turns away waits here, once
+// its bytes are in, until the test removes the pause file.
+static void pauseWhenFull(void)
+{
+    static int paused;
+    if (paused || !g_pause[0])
+        return;
+    paused = 1;
+    const int saved = errno;
+    const int fd = open(g_pause, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0)
+        close(fd);
+    for (int i = 0; i < 600000 && access(g_pause, F_OK) == 0; ++i)
+        usleep(1000);
+    errno = saved;
+}
+
 #define WRITE_WHAT_FITS(call, fd, off, n)                                                          \
     {                                                                                              \
         const size_t fits = takes(fd, off, n);                                                     \
         if (fits == 0 && (n) > 0) {                                                                \
+            pauseWhenFull();                                                                       \
             errno = ENOSPC;                                                                        \
             return -1;                                                                             \
         }                                                                                          \
-        return call;                                                                               \
+        const ssize_t done = call;                                                                 \
+        if (fits < (n))                                                                            \
+            pauseWhenFull();                                                                       \
+        return done;                                                                               \
     }
 
 ssize_t write(int fd, const void *buf, size_t n)
