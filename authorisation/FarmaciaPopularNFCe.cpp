@@ -631,7 +631,6 @@ QString TFrmFarmaciaPopular::ArquivaNFCe(const QByteArray &xmlAutorizado)
     const QString anoMes = QString::number(hoje.year()) + ZerosEsquerda(hoje.month(), 2);
     const QString pastaMes = QDir(xml).filePath(anoMes);
     const QString nome = ChaveNFCe + QStringLiteral("-nfe.xml");
-    QDir().mkdir(pastaMes);
     const QString origem = QDir(xml).filePath(QStringLiteral("NFCe/") + nome);
     const QString destino = QDir(pastaMes).filePath(nome);
     QFile fonte(origem);
@@ -643,6 +642,7 @@ QString TFrmFarmaciaPopular::ArquivaNFCe(const QByteArray &xmlAutorizado)
         if (dados.isEmpty())
             dados = xmlAutorizado;
         try {
+            sys::MakeFolders(pastaMes);
             sys::WriteFileDurably(destino, dados);
         } catch (const sys::EInOutError &e) {
             // The component's copy stays where it is.

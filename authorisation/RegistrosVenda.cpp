@@ -375,9 +375,7 @@ void GravaRegistroVenda(RegistroVenda &registro)
 {
     if (registro.arquivo.isEmpty()) {
         const QString pasta = PastaVendasEmConfirmacao();
-        if (!QDir().mkpath(pasta))
-            throw sys::EInOutError(QStringLiteral("Não foi possível criar a pasta \"%1\".")
-                                       .arg(QDir::toNativeSeparators(pasta)));
+        sys::MakeFolders(pasta);
         // Named by the time, so the folder lists them in order.
         const QString base
             = QStringLiteral("Venda-%1-%2")

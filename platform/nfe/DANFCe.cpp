@@ -5,6 +5,8 @@
 #include "platform/nfe/QRCode.h"
 #include "platform/nfe/Servicos.h"
 #include "platform/report/Printers.h"
+#include "platform/sys/DurableFile.h"
+#include "platform/sys/Exception.h"
 #include "platform/sys/Installation.h"
 #include "platform/sys/ProgramFolder.h"
 
@@ -411,10 +413,11 @@ void TDANFCe::ImprimirDANFEPDF(TNotaFiscal *nota)
     QString folder = TNFe::Pasta(PathPDF);
     if (folder.isEmpty())
         folder = sys::ProgramFolder();
-    if (!QDir().mkpath(folder))
-        throw ENFeException(
-            QStringLiteral("Não foi possível criar a pasta do PDF da NFC-e: \"%1\".")
-                .arg(QDir::toNativeSeparators(folder)));
+    try {
+        sys::MakeFolders(folder);
+    } catch (const sys::EInOutError &e) {
+        throw ENFeException(sys::MessageOf(e));
+    }
     const QString name = nota->Chave().isEmpty() ? QStringLiteral("NFCe-%1").arg(nota->NFe.Ide.nNF)
                                                  : nota->Chave();
     const QString file = QDir(folder).filePath(name + QStringLiteral("-nfe.pdf"));

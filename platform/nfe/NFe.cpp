@@ -40,8 +40,8 @@ QByteArray escapeXml(const QString &text)
 // (a full disk is "disco cheio", not a missing file).
 void writeFile(const QString &path, const QByteArray &data)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
     try {
+        sys::MakeFolders(QFileInfo(path).absolutePath());
         sys::WriteFileDurably(path, data);
     } catch (const sys::EInOutError &e) {
         throw ENFeException(sys::MessageOf(e));

@@ -859,8 +859,8 @@ TEST_F(NFCeSale, NoteThatCannotBeCopiedToTheMonthFolderStaysWhereItIs)
     EXPECT_EQ(script.Texts(),
         (QStringList {kPergunta,
             QStringLiteral("A NFC-e nº 42 foi autorizada, mas ocorreu um Erro ao arquivar o seu "
-                           "XML:\r\nDescrição do Erro: Não foi possível gravar o arquivo \"")
-                + obstaculo + QLatin1Char('/') + nome
+                           "XML:\r\nDescrição do Erro: Não foi possível criar a pasta \"")
+                + obstaculo
                 + QStringLiteral("\": um arquivo ocupa o lugar da pasta.\r\nO XML da NFC-e "
                                  "continua em: ")
                 + pasta.File(QStringLiteral("Xml/NFCe/") + nome)
@@ -889,10 +889,9 @@ TEST_F(NFCeSale, PdfThatFailsOnItsOwnIsToldAndTheSaleConfirmed)
     EXPECT_EQ(script.Texts(),
         (QStringList {kPergunta,
             QStringLiteral("A NFC-e nº 42 foi autorizada, mas ocorreu um Erro na Impressão do "
-                           "DANFC-e:\r\nDescrição do Erro: Não foi possível criar a pasta do PDF "
-                           "da NFC-e: \"")
+                           "DANFC-e:\r\nDescrição do Erro: Não foi possível criar a pasta \"")
                 + obstaculo
-                + QStringLiteral("\".\r\nO XML da NFC-e está guardado na pasta Xml.\r\nA "
+                + QStringLiteral("\": um arquivo ocupa o lugar da pasta.\r\nO XML da NFC-e está guardado na pasta Xml.\r\nA "
                                  "autorização será confirmada normalmente."),
             kSucesso}));
     ASSERT_EQ(sefaz->Count(), 1);
