@@ -1061,16 +1061,6 @@ void Restore_WriteSync(benchmark::State &state)
 
 // ---------------------------------------------------------------- summary
 
-// Time per iteration of a benchmark by its name (before any "/options"):
-// the median of the repetitions, or the least of them.
-double Seconds(const Collector &c, const char *name, bool least = false)
-{
-    for (const auto &[full, s] : least ? c.fastest : c.seconds)
-        if (full == name || full.rfind(std::string(name) + "/", 0) == 0)
-            return s;
-    return -1;
-}
-
 void Summary(const Collector &c)
 {
     {
@@ -1081,7 +1071,7 @@ void Summary(const Collector &c)
             std::printf("\nBackup size: %.1f MB of %.1f MB of tables = %.1f %% (goal <= 40 %%: %s)\n",
                 backup / 1e6, table / 1e6, 100 * backup / table, backup <= 0.4 * table ? "yes" : "NO");
     }
-    const bool exported = Seconds(c, "Export_Engine") > 0 && Seconds(c, "Export_Raw") > 0;
+    const bool exported = c.Median("Export_Engine") > 0 && c.Median("Export_Raw") > 0;
     const bool sameExports = exported && SameExports();
     if (exported)
         std::printf("Export: both sides wrote the same bytes: %s\n", sameExports ? "yes" : "NO");
@@ -1114,30 +1104,29 @@ void Summary(const Collector &c)
         {"Restore, one thread (no goal)", "Restore_EngineOneThread", "Restore_WriteSync", true,
             1e9},
     };
-    // The ratio of the medians decides; with repetitions the ratio of the
-    // fastest runs of each side follows in brackets.
+    // The sides are compared round by round: the ratio of each round's pair
+    // (both sides run one after the other, under the same load), and the
+    // median of those ratios decides. With several rounds the lowest and
+    // highest ratio of a pair follow in brackets. The times shown are each
+    // side's median.
     std::printf("\n%-54s %12s %12s %8s %10s %s\n", "work", "engine", "raw", "ratio", "goal", "met");
     for (const Goal &g : goals) {
-        const double e = Seconds(c, g.engine);
-        const double r = Seconds(c, g.raw);
-        if (e <= 0 || r <= 0) {
+        const double e = c.Median(g.engine);
+        const double r = c.Median(g.raw);
+        const Collector::Pairs pairs
+            = g.slowdown ? c.Paired(g.engine, g.raw) : c.Paired(g.raw, g.engine);
+        if (e <= 0 || r <= 0 || pairs.count == 0) {
             std::printf("%-54s (not run)\n", g.what.c_str());
             continue;
         }
-        const double ratio = g.slowdown ? e / r : r / e;
+        const double ratio = pairs.median;
         bool met = g.slowdown ? ratio <= g.limit : ratio >= g.limit;
         if (std::string(g.engine) == "Export_Engine")
             met = met && sameExports;
-        const double e0 = Seconds(c, g.engine, true);
-        const double r0 = Seconds(c, g.raw, true);
-        const double least = g.slowdown ? e0 / r0 : r0 / e0;
-        bool repeated = false;
-        for (const auto &[full, v] : c.samples)
-            if (full == g.engine || full.rfind(std::string(g.engine) + "/", 0) == 0)
-                repeated = v.size() > 1;
-        char extra[32] = "";
-        if (repeated)
-            std::snprintf(extra, sizeof extra, " [%.2fx]", least);
+        char extra[48] = "";
+        if (pairs.count > 1)
+            std::snprintf(extra, sizeof extra, " [%.2f-%.2fx, %zu pairs]", pairs.low, pairs.high,
+                pairs.count);
         if (g.limit >= 1e8)
             std::printf("%-54s %10.3f ms %10.3f ms %7.2fx%s\n", g.what.c_str(), e * 1e3, r * 1e3,
                 ratio, extra);
@@ -1163,7 +1152,7 @@ void Summary(const Collector &c)
         {"Preview's first page of the 100,000-row list", "ListPreviewFirstPage_Engine", 1.0},
     };
     for (const Limit &l : limits) {
-        const double t = Seconds(c, l.name);
+        const double t = c.Median(l.name);
         if (t < 0) {
             std::printf("%-54s (not run)\n", l.what);
             continue;
@@ -1214,16 +1203,18 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const int rounds = TakeRounds(&argc, argv);
     benchmark::Initialize(&argc, argv);
     E(); // build or check the data before any timing
     Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
+    // Rows the post benchmarks added go away after each round, so every
+    // round measures the same table.
+    RunRounds(collector, rounds, [] {
+        sqlite3 *h = E().Raw();
+        sqlite3_exec(h, "DELETE FROM Autorizacoes WHERE Tipo = 'BENCH'", nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+    });
     Summary(collector);
-    // Rows the post benchmarks added go away, so every run measures the
-    // same table.
-    sqlite3 *h = E().Raw();
-    sqlite3_exec(h, "DELETE FROM Autorizacoes WHERE Tipo = 'BENCH'", nullptr, nullptr, nullptr);
-    sqlite3_close(h);
     benchmark::Shutdown();
     return 0;
 }

@@ -171,22 +171,23 @@ void ImageList_ShowGrid1000(benchmark::State &state)
 
 void Summary(const Collector &c)
 {
-    auto get = [&c](const char *name) {
-        for (const auto &[k, v] : c.seconds)
-            if (k.rfind(name, 0) == 0)
-                return v;
-        return -1.0;
-    };
-    const double arquivo = get("Filing_Archive");
-    const double puro = get("Filing_LibjpegTurbo");
-    const double grade = get("ImageList_ShowGrid1000");
+    const double arquivo = c.Median("Filing_Archive");
+    const double puro = c.Median("Filing_LibjpegTurbo");
+    const double grade = c.Median("ImageList_ShowGrid1000");
+    // The filing against libjpeg round by round (both run one after the
+    // other in each round): the median of the pairs' ratios decides.
+    const Collector::Pairs pares = c.Paired("Filing_Archive", "Filing_LibjpegTurbo");
     std::printf(
         "\n%-52s %12s %12s %8s %10s %s\n", "work", "archive", "libjpeg", "ratio", "goal", "met");
-    if (arquivo > 0 && puro > 0) {
-        const double ratio = arquivo / puro;
-        std::printf("%-52s %10.1f ms %10.1f ms %7.2fx %10s %s\n",
+    if (arquivo > 0 && puro > 0 && pares.count > 0) {
+        const double ratio = pares.median;
+        char faixa[48] = "";
+        if (pares.count > 1)
+            std::snprintf(faixa, sizeof faixa, " [%.2f-%.2fx, %zu pairs]", pares.low, pares.high,
+                pares.count);
+        std::printf("%-52s %10.1f ms %10.1f ms %7.2fx %10s %s%s\n",
             "JPEG q90 filing, 2480 x 3508 colour", arquivo * 1e3, puro * 1e3, ratio, "<= 1.3x",
-            ratio <= 1.3 ? "yes" : "NO");
+            ratio <= 1.3 ? "yes" : "NO", faixa);
     }
     if (grade > 0)
         std::printf("%-52s %10.1f ms %12s %8s %10s %s\n",
@@ -206,11 +207,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR"))
         qputenv("QT_QPA_FONTDIR", "/usr/share/fonts/truetype/dejavu");
     QApplication app(argc, argv);
+    const int rounds = TakeRounds(&argc, argv);
     benchmark::Initialize(&argc, argv);
     Pagina();
     L();
     Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
+    RunRounds(collector, rounds);
     Summary(collector);
     benchmark::Shutdown();
     return 0;

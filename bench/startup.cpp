@@ -268,9 +268,11 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR"))
         qputenv("QT_QPA_FONTDIR", "/usr/share/fonts/truetype/dejavu");
     QApplication app(argc, argv);
+    const int rounds = TakeRounds(&argc, argv);
     benchmark::Initialize(&argc, argv);
     Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
+    // With repetitions the two series of starts take turns, round by round.
+    RunRounds(collector, rounds);
     Summary();
     benchmark::Shutdown();
     return 0;

@@ -11,6 +11,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/sys/WriteError.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ThemeColors.h"
 #include "shell/Aguarde.h"
 
 #include <QApplication>
@@ -270,10 +271,9 @@ JanelaProgresso criaJanelaProgresso(const QString &titulo, const QRect &grupo, i
     QFont fonte = p.grupo->font();
     fonte.setBold(true);
     p.grupo->setFont(fonte);
-    QPalette paleta = p.grupo->palette();
-    paleta.setColor(QPalette::WindowText, Qt::red);
-    paleta.setColor(QPalette::Text, Qt::red);
-    p.grupo->setPalette(paleta);
+    // The style paints a group box's caption in one of the two roles. Red,
+    // darker on a light window and lighter on a dark one, so it reads.
+    ui::SetFixedTextColour(p.grupo, Qt::red, {QPalette::WindowText, QPalette::Text});
 
     p.barra = new QProgressBar(p.grupo);
     p.barra->setObjectName(QStringLiteral("BarraProgresso"));

@@ -11,6 +11,7 @@
 #include "platform/sys/DurableFile.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/ThemeColors.h"
 
 #include <QApplication>
 #include <QDir>
@@ -136,9 +137,8 @@ TScannerImagens::TScannerImagens(const imagens::Familia &familia, QWidget *paren
         QFont f = e->font();
         f.setBold(true);
         e->setFont(f);
-        QPalette pal = e->palette();
-        pal.setColor(QPalette::Text, QColor(0, 0, 255));
-        e->setPalette(pal);
+        // Blue, or the lighter blue that reads on a dark theme's field.
+        ui::SetFixedTextColour(e, QColor(0, 0, 255), {QPalette::Text});
     }
     edt1->setGeometry(3, 0, 160, 16);
     edt2->setGeometry(168, 0, 40, 16);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Memo.h"
+#include "platform/ui/ThemeColors.h"
 
 TfrmAlerta *frmAlerta = nullptr;
 
@@ -33,8 +34,8 @@ TfrmAlerta::TfrmAlerta(QWidget *AOwner)
     mMsgm->setFont(ui::FormFont(12, true));
     QPalette memo = mMsgm->palette();
     memo.setColor(QPalette::Base, paleYellow);
-    memo.setColor(QPalette::Text, QColor(0, 0, 255));
     mMsgm->setPalette(memo);
+    ui::SetFixedTextColour(mMsgm, QColor(0, 0, 255), {QPalette::Text});
     mMsgm->SetAlignment(Qt::AlignHCenter);
 }
 

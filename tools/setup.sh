@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building and testing need (Debian 12, as root) and builds.
+# Installs what building and testing need (Debian 12, as root) and builds:
+#   bash tools/setup.sh            every target, the tests included
+#   bash tools/setup.sh tramela    only those targets (and what they need)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(build-essential cmake ninja-build pkg-config
@@ -21,4 +23,8 @@ fi
 # The official NF-e schemas (fetched once, then from the build folder).
 bash tools/schemas.sh build
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
+targets=()
+for t in "$@"; do
+  targets+=(--target "$t")
+done
+cmake --build build -j"$(nproc)" "${targets[@]}"

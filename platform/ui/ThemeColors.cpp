@@ -1,20 +1,29 @@
 #include "platform/ui/ThemeColors.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace ui {
 
 namespace {
+
+// A little over 4.5:1, so the edges of the letters read as well.
+constexpr double kReadable = 4.6;
 
 QColor mix(const QColor &a, const QColor &b)
 {
@@ -137,6 +146,71 @@ private:
     bool m_applying = false;
 };
 
+// Lives on a control whose text colour the window's design fixes and
+// keeps that colour readable on what the control is painted on: again when
+// its colours or those around it change (a change of theme reaches the
+// control as a change of its palette, once the colours it inherits are
+// the theme's new ones), when it moves to another parent and when it shows.
+class FixedTextLook : public QObject
+{
+public:
+    explicit FixedTextLook(QWidget *widget)
+        : QObject(widget)
+        , m_widget(widget)
+    {
+        setObjectName(QStringLiteral("tramela_fixed_text_look"));
+        widget->installEventFilter(this);
+    }
+
+    void Set(const QColor &colour, std::initializer_list<QPalette::ColorRole> roles)
+    {
+        m_colour = colour;
+        m_roles.assign(roles.begin(), roles.end());
+        Apply();
+    }
+
+    void Apply()
+    {
+        if (!m_widget || m_applying)
+            return;
+        m_applying = true;
+        const QPalette now = m_widget->palette();
+        QPalette p = now;
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            const QColor text = ReadableFixedText(m_colour, PaintedBackground(m_widget, g));
+            for (QPalette::ColorRole role : m_roles)
+                p.setColor(g, role, text);
+        }
+        if (p != now || p.resolveMask() != now.resolveMask())
+            m_widget->setPalette(p);
+        m_applying = false;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget
+            && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange
+                || event->type() == QEvent::Show))
+            Apply();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+    QColor m_colour;
+    std::vector<QPalette::ColorRole> m_roles;
+    bool m_applying = false;
+};
+
+// Controls that paint their own field behind their text.
+bool PaintsItsField(const QWidget *w)
+{
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
+        || qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w)
+        || qobject_cast<const QAbstractItemView *>(w);
+}
+
 } // namespace
 
 QColor ReadOnlyBackground(const QPalette &palette)
@@ -184,8 +258,6 @@ double ContrastRatio(const QColor &a, const QColor &b)
 
 QColor ReadableDisabledText(const QColor &disabled, const QColor &enabled, const QColor &background)
 {
-    // A little over 4.5, so the edges of the letters read as well.
-    constexpr double kReadable = 4.6;
     if (ContrastRatio(disabled, background) >= kReadable)
         return disabled;
     for (int step = 1; step <= 20; ++step) {
@@ -201,6 +273,67 @@ QColor ReadableDisabledText(const QColor &disabled, const QColor &enabled, const
     return ContrastRatio(Qt::black, background) >= ContrastRatio(Qt::white, background)
         ? QColor(Qt::black)
         : QColor(Qt::white);
+}
+
+QColor ReadableFixedText(const QColor &colour, const QColor &background)
+{
+    if (ContrastRatio(colour, background) >= kReadable)
+        return colour;
+    // Towards white on a dark background, towards black on a light one:
+    // the same hue and saturation, only the lightness moves.
+    const bool lighter
+        = ContrastRatio(Qt::white, background) >= ContrastRatio(Qt::black, background);
+    const QColor hsl = colour.toHsl();
+    const float hue = std::max(0.0f, hsl.hslHueF()); // a grey has none
+    const float saturation = hsl.hslSaturationF();
+    // As it is painted: eight bits a channel.
+    const auto at = [&](double lightness) {
+        const QColor c = QColor::fromHslF(hue, saturation, float(lightness)).toRgb();
+        return QColor(c.red(), c.green(), c.blue());
+    };
+    double far = lighter ? 1.0 : 0.0; // white or black: reads if anything does
+    if (ContrastRatio(at(far), background) < kReadable)
+        return at(far);
+    // The least move that reads: the contrast grows steadily along the way.
+    double near = hsl.lightnessF();
+    for (int i = 0; i < 24; ++i) {
+        const double middle = (near + far) / 2;
+        if (ContrastRatio(at(middle), background) >= kReadable)
+            far = middle;
+        else
+            near = middle;
+    }
+    return at(far);
+}
+
+QColor PaintedBackground(const QWidget *widget, QPalette::ColorGroup group)
+{
+    if (!widget)
+        return QApplication::palette().color(group, QPalette::Window);
+    if (PaintsItsField(widget))
+        return widget->palette().color(group, QPalette::Base);
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (!w->autoFillBackground() && !w->isWindow())
+            continue; // painted on its parent
+        const QColor c = w->palette().color(group, w->backgroundRole());
+        if (c.alpha() == 255)
+            return c;
+        if (w->isWindow())
+            break;
+    }
+    return QApplication::palette(widget).color(group, QPalette::Window);
+}
+
+void SetFixedTextColour(
+    QWidget *widget, const QColor &colour, std::initializer_list<QPalette::ColorRole> roles)
+{
+    if (!widget)
+        return;
+    auto *look = static_cast<FixedTextLook *>(widget->findChild<QObject *>(
+        QStringLiteral("tramela_fixed_text_look"), Qt::FindDirectChildrenOnly));
+    if (!look)
+        look = new FixedTextLook(widget);
+    look->Set(colour, roles);
 }
 
 void KeepDisabledTextReadable(QWidget *widget)

@@ -4,8 +4,10 @@
 // follows the theme would put white names on light grey.
 #include <QColor>
 #include <QIcon>
+#include <QPalette>
 
-class QPalette;
+#include <initializer_list>
+
 class QWidget;
 
 namespace ui {
@@ -33,6 +35,24 @@ double ContrastRatio(const QColor &a, const QColor &b);
 // be read: it stays dimmer than the rest, but readable.
 QColor ReadableDisabledText(
     const QColor &disabled, const QColor &enabled, const QColor &background);
+
+// A text colour a window's design fixes (`colour`: a bold blue key, a red
+// caption) as it can be read on `background`: the colour itself where it
+// reads at 4.5:1, otherwise the same hue made lighter (on a dark
+// background) or darker (on a light one) just far enough.
+QColor ReadableFixedText(const QColor &colour, const QColor &background);
+
+// The colour really painted behind the text of `widget`: its own field
+// colour for a control that paints its field (line edits, text boxes,
+// lists), otherwise the background of the first widget up its parent
+// chain that fills its own (the window at the latest).
+QColor PaintedBackground(const QWidget *widget, QPalette::ColorGroup group = QPalette::Active);
+
+// Gives `widget` the fixed text colour `colour` in `roles`, kept readable
+// on the background it is painted on (ReadableFixedText), now and whenever
+// the theme or the colours around it change.
+void SetFixedTextColour(QWidget *widget, const QColor &colour,
+    std::initializer_list<QPalette::ColorRole> roles = {QPalette::WindowText});
 
 // Keeps the disabled texts of `widget` and of the controls inside it
 // readable on their backgrounds, now and whenever the theme changes.

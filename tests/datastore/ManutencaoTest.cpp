@@ -2,6 +2,7 @@
 #include "tests/datastore/DadosTestSupport.h"
 
 #include "platform/sys/Exception.h"
+#include "tests/support/Contraste.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -161,7 +162,13 @@ TEST_F(ManutencaoTest, ProgressWindowsPng)
             EXPECT_EQ(janela->size(), QSize(400, 130));
             EXPECT_TRUE(janela->windowFlags() & Qt::WindowStaysOnTopHint);
             EXPECT_FALSE(janela->windowFlags() & Qt::WindowCloseButtonHint);
-            EXPECT_EQ(grupo->palette().color(QPalette::WindowText), QColor(Qt::red));
+            // Red, dark enough to read on the window.
+            const QColor vermelho = grupo->palette().color(QPalette::WindowText);
+            EXPECT_EQ(vermelho.hslHue(), 0) << vermelho.name().toStdString();
+            EXPECT_EQ(vermelho.hslSaturation(), 255) << vermelho.name().toStdString();
+            EXPECT_GE(testing_support::Contraste(
+                          vermelho, janela->palette().color(QPalette::Window)),
+                4.5);
             EXPECT_TRUE(grupo->font().bold());
             destino = testing_support::SaveWindowPng(janela, QString::fromLatin1(nome));
         });

@@ -3,7 +3,8 @@
 // really painted in a picture of its window, and its colour must stand out
 // from the colour around it by 4.5:1 at least (the accessibility guidelines'
 // figure for text). Empty fields are given a text first, so that a field
-// whose text would vanish is seen even while it has none.
+// whose text would vanish is seen even while it has none. Texts in a colour
+// the window's design fixes are measured too.
 #include "tests/shell/TodasAsJanelas.h"
 #include "tests/support/Contraste.h"
 
@@ -32,8 +33,9 @@ using namespace testing_support;
 
 namespace {
 
-// Text colours prescribed for their window, and what they are painted on
-// (neither follows the theme): not measured.
+// Text colours the windows' design fixes (neither follows the theme): they
+// are measured like every other text, and each must have been found and
+// measured in the walk.
 struct CorFixa
 {
     const char *janela; // window, as the walk names it
@@ -47,14 +49,6 @@ const CorFixa kCoresFixas[] = {
     {"TfrmPrincipalScannerDoc", "edt2", "sequence of the image shown: bold blue"},
     {"FrmProgresso", "GrpArquivo", "the table being worked on: red bold caption"},
 };
-
-bool corFixa(const QString &janela, const QString &controle)
-{
-    for (const CorFixa &c : kCoresFixas)
-        if (janela == QString::fromUtf8(c.janela) && controle == QLatin1String(c.controle))
-            return true;
-    return false;
-}
 
 // A text for a field that has none (or only a mask's blanks, thin lines
 // that are no measure of the text): digits, which every field takes.
@@ -169,14 +163,14 @@ struct Ilegivel
     double razao;
 };
 
-void confereJanela(
-    QWidget *janela, const QString &nome, std::vector<Ilegivel> &ilegiveis, int &medidos)
+void confereJanela(QWidget *janela, const QString &nome, std::vector<Ilegivel> &ilegiveis,
+    int &medidos, std::set<std::string> &controlesMedidos)
 {
     const QList<QWidget *> controles = janela->findChildren<QWidget *>();
     // Texts first, so the picture shows them.
     std::vector<std::pair<QWidget *, QRect>> areas;
     for (QWidget *w : controles) {
-        if (w->window() != janela || !w->isVisible() || corFixa(nome, w->objectName()))
+        if (w->window() != janela || !w->isVisible())
             continue;
         const QRect a = areaDoTexto(w);
         if (a.width() > 2 && a.height() > 2)
@@ -189,6 +183,7 @@ void confereJanela(
         if (area.isEmpty())
             continue;
         ++medidos;
+        controlesMedidos.insert((nome + QLatin1Char('/') + w->objectName()).toStdString());
         const QColor sob = fundo(imagem, area);
         const QColor cor = tinta(imagem, area, sob);
         const double razao = Contraste(cor, sob);
@@ -239,11 +234,10 @@ TEST_P(ContrastWalk, EveryTextOfEveryWindowStandsOutFromItsBackground)
         QApplication::setPalette(PaletaEscura());
     std::vector<Ilegivel> ilegiveis;
     int medidos = 0;
-    std::set<std::string> janelas;
+    std::set<std::string> controlesMedidos;
     PercorreJanelas(
         [&](QWidget *janela, const QString &nome) {
-            janelas.insert(nome.toStdString());
-            confereJanela(janela, nome, ilegiveis, medidos);
+            confereJanela(janela, nome, ilegiveis, medidos, controlesMedidos);
         },
         [] {
             // The desktop turns dark while the program runs.
@@ -254,9 +248,10 @@ TEST_P(ContrastWalk, EveryTextOfEveryWindowStandsOutFromItsBackground)
     EXPECT_GE(medidos, 400) << "too few texts were found to measure";
     for (const Ilegivel &i : ilegiveis)
         ADD_FAILURE() << i.onde << " reads at " << i.razao << ":1";
-    // The prescribed colours are still there to be skipped.
+    // The fixed colours were among the texts measured.
     for (const CorFixa &c : kCoresFixas)
-        EXPECT_TRUE(janelas.count(c.janela)) << c.janela;
+        EXPECT_TRUE(controlesMedidos.count(std::string(c.janela) + "/" + c.controle))
+            << c.janela << " " << c.controle << " (" << c.porque << ") was not measured";
 }
 
 INSTANTIATE_TEST_SUITE_P(Temas, ContrastWalk,
