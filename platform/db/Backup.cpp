@@ -866,8 +866,8 @@ public:
             const int error = errno;
             Fail(QStringLiteral("Não foi possível criar a cópia de segurança \"%1\": %2.")
                      .arg(QDir::toNativeSeparators(fileName),
-                         BackupWriteError(fileName,
-                             sys::FileErrorText(m_out, error, sys::FileUse::Write))));
+                         BackupWriteError(
+                             fileName, sys::FileErrorText(m_out, error, sys::FileUse::Write))));
         }
     }
 
@@ -878,8 +878,8 @@ public:
             const int error = errno;
             Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
                      .arg(QDir::toNativeSeparators(m_fileName),
-                         BackupWriteError(m_fileName,
-                             sys::FileErrorText(m_out, error, sys::FileUse::Write))));
+                         BackupWriteError(
+                             m_fileName, sys::FileErrorText(m_out, error, sys::FileUse::Write))));
         }
     }
 
@@ -1193,8 +1193,7 @@ public:
             sys::WriteFileDurably(m_mark, lines);
         } catch (const std::exception &e) {
             m_restoring.Cleanup();
-            Fail(QStringLiteral("Não foi possível substituir as tabelas: %1")
-                     .arg(OwnMessage(e))
+            Fail(QStringLiteral("Não foi possível substituir as tabelas: %1").arg(OwnMessage(e))
                 + NoChange());
         }
     }

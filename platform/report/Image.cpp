@@ -50,9 +50,9 @@ void TppImage::LoadFromFile(const QString &fileName)
     QImageReader reader(fileName);
     QImage image = reader.read();
     if (image.isNull())
-        throw EReportError(QStringLiteral("Não foi possível ler a imagem \"%1\": %2.")
-                               .arg(QDir::toNativeSeparators(fileName),
-                                   ReaderError(reader, fileName)));
+        throw EReportError(
+            QStringLiteral("Não foi possível ler a imagem \"%1\": %2.")
+                .arg(QDir::toNativeSeparators(fileName), ReaderError(reader, fileName)));
     Picture = image;
 }
 

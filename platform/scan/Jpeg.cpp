@@ -324,8 +324,9 @@ QImage LoadJpeg(const QString &fileName)
     QFile file(fileName);
     errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        throw sys::EInOutError(QStringLiteral("Não foi possível abrir a imagem \"%1\": %2.")
-                                   .arg(shown, sys::FileErrorText(file, errno, sys::FileUse::Read)));
+        throw sys::EInOutError(
+            QStringLiteral("Não foi possível abrir a imagem \"%1\": %2.")
+                .arg(shown, sys::FileErrorText(file, errno, sys::FileUse::Read)));
     // More than any picture within the limit can take is not read at all.
     if (file.size() > kLimiteBytesImagem)
         throw scan::EImagemInvalida(

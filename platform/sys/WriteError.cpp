@@ -119,8 +119,8 @@ QString FileErrorText(const QFileDevice &file, int error, FileUse use)
     for (const Cause &c : kCauses)
         if (said == qt_error_string(c.error))
             return Words(c, use);
-    const bool saidNothing = file.error() == QFileDevice::NoError
-        || said == QLatin1String("Unknown error");
+    const bool saidNothing
+        = file.error() == QFileDevice::NoError || said == QLatin1String("Unknown error");
     if (error != 0 && saidNothing)
         return WriteErrorText(error);
     return WithTechnicalDetail(KindText(file.error()), saidNothing ? QString() : said);

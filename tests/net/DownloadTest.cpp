@@ -183,7 +183,8 @@ TEST_F(DownloadTest, ADestinationThatCannotBeWrittenIsToldWhyInPortuguese)
         QString arquivo;
         QString causa;
     } casos[] = {
-        {"a missing folder", dir.filePath("nao/existe/x.bin"), QStringLiteral("a pasta não existe")},
+        {"a missing folder", dir.filePath("nao/existe/x.bin"),
+            QStringLiteral("a pasta não existe")},
         {"a folder in the file's place", dir.filePath("pasta.bin"),
             QStringLiteral("uma pasta ocupa o lugar do arquivo")},
     };
@@ -217,7 +218,8 @@ TEST_F(DownloadTest, ChildAFullDiskIsToldInPortuguese)
         qunsetenv("TRAMELA_DISCO_CHEIO_EM");
         EXPECT_FALSE(baixou);
         EXPECT_EQ(error,
-            QStringLiteral("Não foi possível baixar \"%1\": disco cheio").arg(server->url(caminho)));
+            QStringLiteral("Não foi possível baixar \"%1\": disco cheio")
+                .arg(server->url(caminho)));
         EXPECT_TRUE(QDir(cheia).isEmpty());
     }
 }

@@ -286,8 +286,8 @@ TEST(CertStore, AFileThatCannotBeOpenedOrTakenApartIsToldWhyInPortuguese)
     ASSERT_TRUE(QDir().mkpath(pasta.filePath(QStringLiteral("pasta.pfx"))));
     // The key sealed with another password than the one the file's seal
     // (its MAC) takes: the file opens and its key does not.
-    const QByteArray feito = testing_support::MakePkcs12(
-        *TestPki().signer, nullptr, QStringLiteral("outra"));
+    const QByteArray feito
+        = testing_support::MakePkcs12(*TestPki().signer, nullptr, QStringLiteral("outra"));
     const auto *bytes = reinterpret_cast<const unsigned char *>(feito.constData());
     PKCS12 *p12 = d2i_PKCS12(nullptr, &bytes, feito.size());
     ASSERT_NE(p12, nullptr);
