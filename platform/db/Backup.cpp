@@ -5,6 +5,7 @@
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
 #include "platform/sys/DurableFile.h"
+#include "platform/sys/Exception.h"
 #include "platform/sys/WriteError.h"
 
 #include <QDir>
@@ -240,6 +241,24 @@ QString BackupWriteError(const QString &fileName, const QString &otherwise)
 {
     const QString problem = WriteProblem(QFileInfo(fileName).absolutePath());
     return problem.isEmpty() ? otherwise : problem;
+}
+
+// A backup file that could not be opened for reading, with the cause.
+[[noreturn]] void FailOpening(const QFile &file, int error)
+{
+    Fail(QStringLiteral("Não foi possível abrir a cópia de segurança \"%1\": %2.")
+             .arg(QDir::toNativeSeparators(file.fileName()),
+                 sys::FileErrorText(file, error, sys::FileUse::Read)));
+}
+
+// The message of an exception: the program's own as it is, any other's
+// (the library's English words) only as the detail of a Portuguese one.
+QString OwnMessage(const std::exception &e)
+{
+    if (auto *own = dynamic_cast<const sys::Exception *>(&e))
+        return own->Message();
+    return sys::WithTechnicalDetail(
+        QStringLiteral("falha inesperada"), QString::fromUtf8(e.what()));
 }
 
 void RequireClosed(const TDatabase &database, const QStringList &tables)
@@ -842,18 +861,26 @@ public:
         : m_fileName(fileName)
         , m_out(fileName)
     {
-        if (!m_out.open(QIODevice::WriteOnly))
+        errno = 0;
+        if (!m_out.open(QIODevice::WriteOnly)) {
+            const int error = errno;
             Fail(QStringLiteral("Não foi possível criar a cópia de segurança \"%1\": %2.")
                      .arg(QDir::toNativeSeparators(fileName),
-                         BackupWriteError(fileName, m_out.errorString())));
+                         BackupWriteError(
+                             fileName, sys::FileErrorText(m_out, error, sys::FileUse::Write))));
+        }
     }
 
     void Write(const QByteArray &b)
     {
-        if (m_out.write(b) != b.size())
+        errno = 0;
+        if (m_out.write(b) != b.size()) {
+            const int error = errno;
             Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
                      .arg(QDir::toNativeSeparators(m_fileName),
-                         BackupWriteError(m_fileName, m_out.errorString())));
+                         BackupWriteError(
+                             m_fileName, sys::FileErrorText(m_out, error, sys::FileUse::Write))));
+        }
     }
 
     // A sealed record, after its size.
@@ -868,9 +895,9 @@ public:
     // The file on the disk, then under its name.
     void Commit()
     {
+        errno = 0;
         if (!m_out.flush() || !SyncFd(m_out.handle()) || !m_out.commit()) {
-            const QString why = m_out.error() == QFileDevice::NoError ? sys::WriteErrorText(errno)
-                                                                      : m_out.errorString();
+            const QString why = sys::FileErrorText(m_out, errno, sys::FileUse::Write);
             Fail(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2.")
                      .arg(QDir::toNativeSeparators(m_fileName), BackupWriteError(m_fileName, why)));
         }
@@ -1013,9 +1040,9 @@ void SetBackupWorkers(int workers)
 TBackupInfo ReadBackupInfo(const QString &fileName)
 {
     QFile file(fileName);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        Fail(QStringLiteral("Não foi possível abrir a cópia de segurança \"%1\": %2.")
-                 .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        FailOpening(file, errno);
     Reader r(file, fileName);
     const quint32 version = ReadVersion(r);
     if (version == Version1)
@@ -1112,8 +1139,10 @@ void CheckRestoredOpens(const TDatabase &database, const QString &table, const Q
                 + NoChange());
         if ((code & 0xff) != SQLITE_NOTADB && (code & 0xff) != SQLITE_CORRUPT)
             Fail(QStringLiteral("Não foi possível conferir a tabela %1 da cópia de "
-                                "segurança: erro de leitura ou gravação (%2).")
-                     .arg(table, detail)
+                                "segurança: %2.")
+                     .arg(table,
+                         sys::WithTechnicalDetail(
+                             QStringLiteral("erro de leitura ou gravação"), detail))
                 + NoChange());
         Fail(QStringLiteral("A tabela %1 da cópia de segurança não pode ser lida com a senha "
                             "deste programa.")
@@ -1164,8 +1193,7 @@ public:
             sys::WriteFileDurably(m_mark, lines);
         } catch (const std::exception &e) {
             m_restoring.Cleanup();
-            Fail(QStringLiteral("Não foi possível substituir as tabelas: %1")
-                     .arg(QString::fromUtf8(e.what()))
+            Fail(QStringLiteral("Não foi possível substituir as tabelas: %1").arg(OwnMessage(e))
                 + NoChange());
         }
     }
@@ -1243,9 +1271,9 @@ void RestoreTables(const TDatabase &database, const QString &fileName, const QSt
         Fail(QStringLiteral("A pasta de dados \"%1\" não existe.")
                  .arg(QDir::toNativeSeparators(database.Directory())));
     QFile file(fileName);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        Fail(QStringLiteral("Não foi possível abrir a cópia de segurança \"%1\": %2.")
-                 .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        FailOpening(file, errno);
     Reader r(file, fileName);
 
     // Every table asked for is written into "<table>.tdb.restaurando" and
@@ -1317,8 +1345,9 @@ void RecoverInterruptedRestore(const QString &directory)
                            "\".anterior\".")
                 .arg(why, QDir::toNativeSeparators(directory)));
     };
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        fail(file.errorString());
+        fail(sys::FileErrorText(file, errno, sys::FileUse::Read));
     const QList<QByteArray> lines = file.readAll().split('\n');
     file.close();
     for (const QByteArray &line : lines) {

@@ -3,10 +3,12 @@
 #include "platform/db/Cursor.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/WriteError.h"
 
 #include <QDir>
 #include <QLocale>
 #include <QSaveFile>
+#include <cerrno>
 #include <charconv>
 #include <functional>
 #include <vector>
@@ -499,10 +501,13 @@ void ExportDataSet(TDataSet &dataSet, const QString &fileName, const TExportOpti
 
     ValueWriter writer(options);
     QSaveFile out(fileName);
-    const auto ioFail = [&](const QString &reason) {
+    // The cause from the system's error, taken right after the failing call
+    // (a full disk says "disco cheio").
+    const auto ioFail = [&](int error) {
         throw sys::EInOutError(
             QStringLiteral("Não foi possível gravar o arquivo de exportação \"%1\": %2.")
-                .arg(QDir::toNativeSeparators(fileName), reason));
+                .arg(QDir::toNativeSeparators(fileName),
+                    sys::FileErrorText(out, error, sys::FileUse::Write)));
     };
 
     const auto finish = [&](const TBookmark &mark) {
@@ -515,11 +520,13 @@ void ExportDataSet(TDataSet &dataSet, const QString &fileName, const TExportOpti
     dataSet.DisableControls();
     const TBookmark mark = dataSet.GetBookmark();
     try {
+        errno = 0;
         if (!out.open(QIODevice::WriteOnly))
-            ioFail(out.errorString());
+            ioFail(errno);
         Buffer buffer([&](const char *data, qsizetype size) {
+            errno = 0;
             if (out.write(data, size) != size)
-                ioFail(out.errorString());
+                ioFail(errno);
         });
         if (options.WithHeaders) {
             for (int i = 0; i < fields.size(); ++i) {
@@ -556,8 +563,11 @@ void ExportDataSet(TDataSet &dataSet, const QString &fileName, const TExportOpti
             dataSet.Next();
         }
         buffer.Flush();
-        if (!out.commit())
-            ioFail(out.errorString());
+        // The last rows reach the disk here: a flush that fails inside
+        // commit() would not fail it.
+        errno = 0;
+        if (!out.flush() || !out.commit())
+            ioFail(errno);
     } catch (...) {
         out.cancelWriting();
         finish(mark);

@@ -1,13 +1,13 @@
 #include "platform/ecf/Porta.h"
 
 #include "platform/ecf/TextDriver.h"
+#include "platform/sys/WriteError.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -20,9 +20,15 @@ namespace ecf {
 
 namespace {
 
-QString errnoText(int error)
+// The cause in the operator's words: a device's own failures as a device's,
+// the rest from the table of file causes.
+QString errnoText(int error, bool dispositivo)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    if (dispositivo && error == EIO)
+        return QStringLiteral("erro de comunicação com o dispositivo");
+    if (dispositivo && error == ENOTTY)
+        return QStringLiteral("o dispositivo não é uma porta serial");
+    return sys::WriteErrorText(error);
 }
 
 speed_t velocidade(int baud)
@@ -98,7 +104,7 @@ TPorta::TPorta(const TConexao &conexao)
                 QStringLiteral("A porta da impressora %1 está em uso por outro programa.")
                     .arg(descricao));
         throw EECFPorta(QStringLiteral("Não foi possível abrir a porta da impressora %1: %2.")
-                            .arg(descricao, errnoText(error)));
+                            .arg(descricao, errnoText(error, dispositivo)));
     }
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
@@ -108,7 +114,7 @@ TPorta::TPorta(const TConexao &conexao)
                 QStringLiteral("A porta da impressora %1 está em uso por outro programa.")
                     .arg(descricao));
         throw EECFPorta(QStringLiteral("Não foi possível reservar a porta da impressora %1: %2.")
-                            .arg(descricao, errnoText(error)));
+                            .arg(descricao, errnoText(error, dispositivo)));
     }
     m_dispositivo = dispositivo;
     m_terminal = dispositivo && ::isatty(m_fd);
@@ -141,7 +147,7 @@ void TPorta::configuraTerminal(const TConexao &conexao)
     termios tio {};
     if (::tcgetattr(m_fd, &tio) != 0)
         throw EECFPorta(QStringLiteral("Não foi possível ler a configuração da porta %1: %2.")
-                            .arg(m_nome, errnoText(errno)));
+                            .arg(m_nome, errnoText(errno, true)));
     ::cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD | CS8;
     tio.c_cflag &= ~(CSTOPB | PARENB);
@@ -163,7 +169,7 @@ void TPorta::configuraTerminal(const TConexao &conexao)
     }
     if (::tcsetattr(m_fd, TCSANOW, &tio) != 0)
         throw EECFPorta(QStringLiteral("Não foi possível configurar a porta %1: %2.")
-                            .arg(m_nome, errnoText(errno)));
+                            .arg(m_nome, errnoText(errno, true)));
 }
 
 // One wait of at most a second for the port to take more data; reports
@@ -214,7 +220,7 @@ void TPorta::Escreve(const QByteArray &dados)
             continue;
         }
         throw EECFPorta(QStringLiteral("Falha ao enviar dados à impressora pela porta %1: %2.")
-                            .arg(m_nome, errnoText(error)));
+                            .arg(m_nome, errnoText(error, m_dispositivo)));
     }
     if (m_terminal) {
         // Data accepted by the driver may still wait in the output queue
@@ -228,7 +234,7 @@ void TPorta::Escreve(const QByteArray &dados)
         }
     } else if (::fdatasync(m_fd) != 0 && errno != EINVAL) {
         throw EECFPorta(QStringLiteral("Falha ao gravar o arquivo da impressora %1: %2.")
-                            .arg(m_caminho, errnoText(errno)));
+                            .arg(m_caminho, errnoText(errno, false)));
     }
     if (avisados > 0 && m_conexao.AguardaTerminado)
         m_conexao.AguardaTerminado();

@@ -3,6 +3,7 @@
 #include "platform/ecf/Porta.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/sys/Windows1252.h"
+#include "platform/sys/WriteError.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QMap>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <cmath>
 
 namespace ecf {
@@ -584,15 +586,17 @@ void TTextDriver::carrega()
         m_mem = std::make_unique<Memoria>(Memoria::nova());
         return;
     }
+    errno = 0;
     if (!f.open(QIODevice::ReadOnly))
         throw EECFError(
             QStringLiteral("Não foi possível ler a memória da impressora em \"%1\": %2.")
-                .arg(m_arquivoEstado, f.errorString()));
+                .arg(m_arquivoEstado, sys::FileErrorText(f, errno, sys::FileUse::Read)));
     QJsonParseError erro {};
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &erro);
     if (erro.error != QJsonParseError::NoError || !doc.isObject())
-        throw EECFError(QStringLiteral("A memória da impressora em \"%1\" está danificada (%2). "
-                                       "Nada foi impresso; restaure o arquivo ou chame o suporte.")
+        throw EECFError(QStringLiteral("A memória da impressora em \"%1\" está danificada. Nada "
+                                       "foi impresso; restaure o arquivo ou chame o suporte "
+                                       "(detalhe técnico: %2).")
                             .arg(m_arquivoEstado, erro.errorString()));
     m_mem = std::make_unique<Memoria>(Memoria::de(doc.object()));
 }

@@ -3,6 +3,7 @@
 #include "platform/net/Http.h"
 
 #include "platform/sys/Windows1252.h"
+#include "platform/sys/WriteError.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <cerrno>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -32,6 +34,7 @@ struct Sink
     QByteArray *buffer = nullptr; // or into memory
     bool overflow = false;
     bool writeFailed = false;
+    int writeError = 0; // errno of the failed write
 };
 
 size_t writeBody(char *data, size_t size, size_t count, void *userData)
@@ -39,7 +42,9 @@ size_t writeBody(char *data, size_t size, size_t count, void *userData)
     auto *sink = static_cast<Sink *>(userData);
     const size_t bytes = size * count;
     if (sink->file) {
+        errno = 0;
         if (sink->file->write(data, qint64(bytes)) != qint64(bytes)) {
+            sink->writeError = errno;
             sink->writeFailed = true;
             return 0;
         }
@@ -135,7 +140,9 @@ Outcome transfer(const QString &url, Sink &sink, const DownloadOptions &options)
     if (code == CURLE_OK) {
         outcome.ok = true;
     } else if (sink.writeFailed) {
-        outcome.error = sink.file ? sink.file->errorString() : QStringLiteral("falha de gravação");
+        outcome.error = sink.file
+            ? sys::FileErrorText(*sink.file, sink.writeError, sys::FileUse::Write)
+            : QStringLiteral("falha de gravação");
     } else if (sink.overflow) {
         outcome.error = QStringLiteral("a resposta excede o tamanho permitido");
     } else if (code == CURLE_UNSUPPORTED_PROTOCOL && options.httpsOnly && redirected(curl)) {
@@ -175,8 +182,9 @@ bool DownloadToFile(
     // replaces the destination only when everything arrived.
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+        return fail(sys::FileErrorText(file, errno, sys::FileUse::Write));
     Sink sink;
     sink.file = &file;
     const Outcome outcome = transfer(url, sink, options);
@@ -184,8 +192,11 @@ bool DownloadToFile(
         file.cancelWriting(); // the temporary file goes with `file`
         return fail(outcome.error);
     }
-    if (!file.commit())
-        return fail(file.errorString());
+    // The end of the body reaches the disk here: a flush that fails inside
+    // commit() would not fail it.
+    errno = 0;
+    if (!file.flush() || !file.commit())
+        return fail(sys::FileErrorText(file, errno, sys::FileUse::Write));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/nfe/NFeTypes.h"
 #include "platform/sys/ProgramFolder.h"
+#include "platform/sys/WriteError.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <mutex>
 #include <openssl/asn1.h>
 #include <openssl/bn.h>
@@ -106,14 +108,41 @@ TCertificadoInfo infoOf(X509 *cert, const QString &arquivo)
     return info;
 }
 
+// Why OpenSSL could not take a file apart, in the operator's terms, from
+// the reasons it queued; its own (English) words follow as the technical
+// detail.
 QString opensslError()
 {
-    const unsigned long code = ERR_peek_last_error();
+    QString causa;
+    unsigned long code = 0;
+    unsigned long last = 0;
+    while ((code = ERR_get_error()) != 0) {
+        last = code;
+        if (!causa.isEmpty())
+            continue;
+        const int lib = ERR_GET_LIB(code);
+        const int reason = ERR_GET_REASON(code);
+        if (reason == ERR_R_UNSUPPORTED || reason == ERR_R_FETCH_FAILED
+            || (lib == ERR_LIB_EVP
+                && (reason == EVP_R_UNSUPPORTED_ALGORITHM || reason == EVP_R_UNSUPPORTED_CIPHER))
+            || (lib == ERR_LIB_PKCS12 && reason == PKCS12_R_UNKNOWN_DIGEST_ALGORITHM))
+            causa = QStringLiteral("o arquivo usa um algoritmo de proteção que este programa não "
+                                   "lê; exporte o certificado de novo com os algoritmos atuais "
+                                   "(AES)");
+        else if ((lib == ERR_LIB_EVP && reason == EVP_R_BAD_DECRYPT)
+            || (lib == ERR_LIB_PKCS12 && reason == PKCS12_R_PKCS12_CIPHERFINAL_ERROR))
+            causa = QStringLiteral("a chave privada do arquivo não pôde ser decifrada com a "
+                                   "senha informada");
+        else if (reason == ERR_R_MALLOC_FAILURE)
+            causa = QStringLiteral("falta memória");
+    }
     char buffer[256] = {};
-    if (code)
-        ERR_error_string_n(code, buffer, sizeof buffer);
-    ERR_clear_error();
-    return QString::fromLatin1(buffer);
+    if (last)
+        ERR_error_string_n(last, buffer, sizeof buffer);
+    if (causa.isEmpty())
+        causa = QStringLiteral("o conteúdo do arquivo está danificado ou tem um formato que "
+                               "este programa não reconhece");
+    return sys::WithTechnicalDetail(causa, QString::fromLatin1(buffer));
 }
 
 // A file of the store that could not be read: the whole message, and the
@@ -232,13 +261,13 @@ std::shared_ptr<TCertificado> CarregarPKCS12(const QString &arquivo, const QStri
 {
     CarregarProvedoresOpenSSL();
     QFile file(arquivo);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
-        const QString motivo
-            = QStringLiteral("não foi possível abrir o arquivo: %1").arg(file.errorString());
+        const QString causa = sys::FileErrorText(file, errno, sys::FileUse::Read);
         throw ECertificadoIlegivel(
             QStringLiteral("Não foi possível abrir o arquivo do certificado \"%1\": %2.")
-                .arg(arquivo, file.errorString()),
-            motivo);
+                .arg(arquivo, causa),
+            QStringLiteral("não foi possível abrir o arquivo: %1").arg(causa));
     }
     const QByteArray data = file.readAll();
     const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());

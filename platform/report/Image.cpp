@@ -1,9 +1,12 @@
 #include "platform/report/Image.h"
 
 #include "platform/report/ReportError.h"
+#include "platform/sys/WriteError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
+#include <cerrno>
 
 namespace report {
 
@@ -11,13 +14,45 @@ TppImage::TppImage(TppBand *band)
     : TppComponent(band)
 { }
 
+namespace {
+
+// Why the reader gave no image, in the operator's words; the reader's own
+// (English) words follow only where they may tell support more.
+QString ReaderError(const QImageReader &reader, const QString &fileName)
+{
+    switch (reader.error()) {
+    case QImageReader::FileNotFoundError: {
+        // The reader says "not found" for any file it cannot open.
+        QFile file(fileName);
+        errno = 0;
+        if (!file.open(QIODevice::ReadOnly))
+            return sys::FileErrorText(file, errno, sys::FileUse::Read);
+        return sys::ReadErrorText(ENOENT);
+    }
+    case QImageReader::UnsupportedFormatError:
+        return QStringLiteral("o arquivo não é uma imagem num formato reconhecido");
+    case QImageReader::InvalidDataError:
+        return sys::WithTechnicalDetail(
+            QStringLiteral("os dados da imagem estão danificados"), reader.errorString());
+    case QImageReader::DeviceError:
+        return sys::WithTechnicalDetail(
+            QStringLiteral("erro de leitura do arquivo"), reader.errorString());
+    default:
+        return sys::WithTechnicalDetail(
+            QStringLiteral("erro desconhecido na leitura da imagem"), reader.errorString());
+    }
+}
+
+} // namespace
+
 void TppImage::LoadFromFile(const QString &fileName)
 {
     QImageReader reader(fileName);
     QImage image = reader.read();
     if (image.isNull())
-        throw EReportError(QStringLiteral("Não foi possível ler a imagem \"%1\": %2.")
-                               .arg(QDir::toNativeSeparators(fileName), reader.errorString()));
+        throw EReportError(
+            QStringLiteral("Não foi possível ler a imagem \"%1\": %2.")
+                .arg(QDir::toNativeSeparators(fileName), ReaderError(reader, fileName)));
     Picture = image;
 }
 

@@ -2,10 +2,12 @@
 
 #include "platform/sys/DurableFile.h"
 #include "platform/sys/Exception.h"
+#include "platform/sys/WriteError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -335,9 +337,11 @@ QImage LoadJpeg(const QString &fileName)
 {
     const QString shown = QDir::toNativeSeparators(fileName);
     QFile file(fileName);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        throw sys::EInOutError(QStringLiteral("Não foi possível abrir a imagem \"%1\": %2.")
-                                   .arg(shown, file.errorString()));
+        throw sys::EInOutError(
+            QStringLiteral("Não foi possível abrir a imagem \"%1\": %2.")
+                .arg(shown, sys::FileErrorText(file, errno, sys::FileUse::Read)));
     // More than any picture within the limit can take is not read at all.
     if (file.size() > kLimiteBytesImagem)
         throw scan::EImagemInvalida(

@@ -1,6 +1,7 @@
 #include "platform/scan/Sane.h"
 
 #include "platform/sys/Exception.h"
+#include "platform/sys/WriteError.h"
 
 #include <QByteArray>
 #include <QMutex>
@@ -58,11 +59,40 @@ template <class F> bool resolve(void *lib, const char *symbol, F &target)
     return target != nullptr;
 }
 
+// SANE's status in the operator's words; a status the table does not know
+// keeps the library's own (English) text as the technical detail.
 QString statusText(SANE_Status status)
 {
+    switch (status) {
+    case SANE_STATUS_UNSUPPORTED:
+        return QStringLiteral("o dispositivo não permite esta operação");
+    case SANE_STATUS_CANCELLED:
+        return QStringLiteral("a operação foi cancelada");
+    case SANE_STATUS_DEVICE_BUSY:
+        return QStringLiteral("o dispositivo está ocupado (em uso por outro programa ou janela); "
+                              "aguarde e tente novamente");
+    case SANE_STATUS_INVAL:
+        return QStringLiteral("o dispositivo recusou o valor pedido");
+    case SANE_STATUS_EOF:
+        return QStringLiteral("o dispositivo não tem mais dados a entregar");
+    case SANE_STATUS_JAMMED:
+        return QStringLiteral("o papel enroscou no alimentador do escâner");
+    case SANE_STATUS_NO_DOCS:
+        return QStringLiteral("não há papel no alimentador do escâner");
+    case SANE_STATUS_COVER_OPEN:
+        return QStringLiteral("a tampa do escâner está aberta");
+    case SANE_STATUS_IO_ERROR:
+        return QStringLiteral("erro de comunicação com o dispositivo");
+    case SANE_STATUS_NO_MEM:
+        return QStringLiteral("falta memória");
+    case SANE_STATUS_ACCESS_DENIED:
+        return QStringLiteral("acesso negado ao dispositivo");
+    default:
+        break;
+    }
     const Api &a = api();
-    return a.strstatus ? QString::fromUtf8(a.strstatus(status))
-                       : QStringLiteral("código %1").arg(int(status));
+    return sys::WithTechnicalDetail(QStringLiteral("erro %1 do dispositivo").arg(int(status)),
+        a.strstatus ? QString::fromUtf8(a.strstatus(status)) : QString());
 }
 
 [[noreturn]] void fail(const QString &what, SANE_Status status)

@@ -1,4 +1,5 @@
 #include "platform/sys/Process.h"
+#include "platform/sys/WriteError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +19,16 @@ QString resolve(const QString &program, const QString &workingDir)
     if (local.isFile() && local.isExecutable())
         return local.absoluteFilePath();
     return program;
+}
+
+// Why the program did not start, in the operator's words; Qt's own
+// (English) words follow as the technical detail.
+QString StartError(const QProcess &process)
+{
+    const QString cause = process.error() == QProcess::Timedout
+        ? QStringLiteral("o programa não iniciou no tempo limite")
+        : QStringLiteral("o programa não existe ou não pode ser executado");
+    return WithTechnicalDetail(cause, process.errorString());
 }
 
 constexpr int kDefaultTimeoutMs = 60000;
@@ -40,7 +51,7 @@ ProcessResult RunCaptured(
     process.start(resolve(program, workingDir), arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(timeoutMs)) {
         result.error = QStringLiteral("Não foi possível executar \"%1\": %2")
-                           .arg(program, process.errorString());
+                           .arg(program, StartError(process));
         return result;
     }
     result.started = true;

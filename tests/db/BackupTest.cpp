@@ -337,3 +337,60 @@ TEST_F(Backups, LeftoversOfAStoppedRestoreGoButALoneOldTableIsKept)
     EXPECT_EQ(sobras, QStringList {"Autorizacoes.tdb"});
     EXPECT_EQ(count(aut), 500);
 }
+
+// A backup file that cannot be made or opened is named with the cause in
+// Portuguese, taken from the system's error; nothing is changed.
+TEST_F(Backups, AFileThatCannotBeMadeOrOpenedIsToldWhyInPortuguese)
+{
+    ASSERT_TRUE(QDir().mkpath(f.Path("pasta.bkp")));
+    enum Operation { Backup, Restore, Information, Recovery };
+    const QString criar = QStringLiteral("Não foi possível criar a cópia de segurança \"%1\": %2.");
+    const QString abrir = QStringLiteral("Não foi possível abrir a cópia de segurança \"%1\": %2.");
+    // The mark of an interrupted restore that is a folder: it cannot be read.
+    const QString marca = f.Path("restauracao.pendente");
+    const struct
+    {
+        const char *caso;
+        Operation operacao;
+        QString arquivo;
+        QString mensagem;
+        QString causa;
+    } casos[] = {
+        {"backup into a missing folder", Backup, f.Path("nao/existe/x.bkp"), criar,
+            QStringLiteral("a pasta não existe")},
+        {"backup onto a folder", Backup, f.Path("pasta.bkp"), criar,
+            QStringLiteral("uma pasta ocupa o lugar do arquivo")},
+        {"restore of a missing file", Restore, f.Path("nao-existe.bkp"), abrir,
+            QStringLiteral("o arquivo não existe")},
+        {"restore of a folder", Restore, f.Path("pasta.bkp"), abrir,
+            QStringLiteral("uma pasta ocupa o lugar do arquivo")},
+        {"information of a missing file", Information, f.Path("nao-existe.bkp"), abrir,
+            QStringLiteral("o arquivo não existe")},
+        {"an interrupted restore's mark that is a folder", Recovery, f.dir.path(),
+            QStringLiteral("Uma restauração de cópia de segurança foi interrompida e não pôde ser "
+                           "desfeita: %2. As tabelas antigas estão na pasta \"%1\" com o final "
+                           "\".anterior\"."),
+            QStringLiteral("uma pasta ocupa o lugar do arquivo")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        QString mensagem;
+        try {
+            if (c.operacao == Backup)
+                f.database.Backup(c.arquivo, "d", 6, Tables);
+            else if (c.operacao == Restore)
+                f.database.Restore(c.arquivo, Tables);
+            else if (c.operacao == Information)
+                db::ReadBackupInfo(c.arquivo);
+            else if (QDir().mkpath(marca))
+                db::RecoverInterruptedRestore(c.arquivo);
+        } catch (const db::EDatabaseError &e) {
+            mensagem = e.Message();
+        }
+        EXPECT_EQ(mensagem, c.mensagem.arg(QDir::toNativeSeparators(c.arquivo), c.causa));
+        EXPECT_EQ(count(pac), 2);
+        EXPECT_EQ(count(aut), 500);
+        QDir(marca).removeRecursively();
+    }
+    EXPECT_TRUE(QDir(f.Path("pasta.bkp")).isEmpty());
+}

@@ -2,7 +2,11 @@
 #include "platform/db/Export.h"
 #include "tests/db/DbTestUtil.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace dbtest;
@@ -137,4 +141,83 @@ TEST(Export, QuotedTextsAndNegativeMoneyWithEitherKindOfDelimiter)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(QString::fromUtf8(file.readAll()), c.esperado);
     }
+}
+
+// A failed export says why in Portuguese, from the system's error: a
+// missing folder, a folder where the file should be, a disk that fills up
+// while the rows go out or as the last of them reach the file. Run as a
+// child of the test below, over a file layer that refuses every write into
+// files whose path holds TRAMELA_DISCO_CHEIO_EM, as a full disk does.
+TEST(Export, ChildAFailedExportSaysItsCauseInPortuguese)
+{
+    if (qEnvironmentVariableIsEmpty("TRAMELA_FILHO_DISCO_CHEIO"))
+        GTEST_SKIP() << "run as a child by Export.AFailedExportSaysItsCauseInPortuguese";
+    Folder f;
+    db::TTable *t = f.Table("Pacientes", DefPacientes);
+    t->Open();
+    // Twelve rows of 100 kB: more than the export holds before it writes.
+    for (int i = 0; i < 12; ++i) {
+        t->Append();
+        t->FieldByName("CPF")->SetAsString(QString::number(i));
+        t->FieldByName("Nome")->SetAsString(QStringLiteral("PACIENTE"));
+        t->FieldByName("Observacoes")->SetAsString(QString(100000, QLatin1Char('x')));
+        t->Post();
+    }
+    const QString cheia = f.Path("cheia");
+    ASSERT_TRUE(QDir().mkpath(cheia));
+    ASSERT_TRUE(QDir().mkpath(f.Path("pasta.txt")));
+    const struct
+    {
+        const char *caso;
+        QString arquivo;
+        QStringList campos; // all of them when empty
+        bool discoCheio;
+        QString causa;
+    } casos[] = {
+        {"missing folder", f.Path("nao/existe/x.txt"), {}, false,
+            QStringLiteral("a pasta não existe")},
+        {"a folder in the file's place", f.Path("pasta.txt"), {}, false,
+            QStringLiteral("uma pasta ocupa o lugar do arquivo")},
+        {"disk full while writing", cheia + QStringLiteral("/x.txt"), {}, true,
+            QStringLiteral("disco cheio")},
+        {"disk full at the end", cheia + QStringLiteral("/y.txt"), {QStringLiteral("CPF")}, true,
+            QStringLiteral("disco cheio")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        db::TExportOptions o;
+        o.Fields = c.campos;
+        if (c.discoCheio)
+            qputenv("TRAMELA_DISCO_CHEIO_EM", QFile::encodeName(cheia + QLatin1Char('/')));
+        QString mensagem;
+        try {
+            db::ExportDataSet(*t, c.arquivo, o);
+        } catch (const sys::EInOutError &e) {
+            mensagem = e.Message();
+        }
+        qunsetenv("TRAMELA_DISCO_CHEIO_EM");
+        EXPECT_EQ(mensagem,
+            QStringLiteral("Não foi possível gravar o arquivo de exportação \"%1\": %2.")
+                .arg(QDir::toNativeSeparators(c.arquivo), c.causa));
+        EXPECT_FALSE(QFileInfo(c.arquivo).isFile());
+    }
+    EXPECT_TRUE(QDir(cheia).isEmpty());
+}
+
+TEST(Export, AFailedExportSaysItsCauseInPortuguese)
+{
+    QProcess filho;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(DISCO_CHEIO_SHIM));
+    env.insert(QStringLiteral("TRAMELA_FILHO_DISCO_CHEIO"), QStringLiteral("1"));
+    filho.setProcessEnvironment(env);
+    filho.setProcessChannelMode(QProcess::MergedChannels);
+    filho.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=Export.ChildAFailedExportSaysItsCauseInPortuguese")});
+    ASSERT_TRUE(filho.waitForFinished(120000));
+    const QString saida = QString::fromUtf8(filho.readAll());
+    EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit) << saida.toStdString();
+    EXPECT_EQ(filho.exitCode(), 0) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("[  PASSED  ] 1 test"))) << saida.toStdString();
+    EXPECT_FALSE(saida.contains(QStringLiteral("SKIPPED"))) << saida.toStdString();
 }

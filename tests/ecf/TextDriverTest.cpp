@@ -8,11 +8,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -453,6 +456,57 @@ TEST_F(TextDriver, DamagedMemoryIsReportedAndThePortReleased)
     EXPECT_TRUE(PortaLivre(porta));
     EXPECT_EQ(
         LeArquivo(pasta.File(QStringLiteral("ECFNaoFiscal.json"))), QByteArray("{ nao e json"));
+}
+
+// A port the system will not open and a printer memory it will not read
+// are told with the cause in Portuguese, never the system's English words.
+TEST_F(TextDriver, APortOrMemoryTheSystemRefusesIsToldInPortuguese)
+{
+    // A local socket's file: the system opens no such file as a port.
+    const QString soquete = pasta.File(QStringLiteral("SOQUETE"));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un endereco {};
+    endereco.sun_family = AF_UNIX;
+    const QByteArray nome = QFile::encodeName(soquete);
+    ASSERT_LT(size_t(nome.size()), sizeof endereco.sun_path);
+    std::memcpy(endereco.sun_path, nome.constData(), size_t(nome.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&endereco), sizeof endereco), 0);
+    const QString memoria = pasta.File(QStringLiteral("ECFNaoFiscal.json"));
+    const struct
+    {
+        const char *caso;
+        QString porta;
+        bool memoriaPasta; // a folder where the printer's memory should be
+        QString mensagem;
+    } casos[] = {
+        {"a socket as the port", soquete, false,
+            QStringLiteral("Não foi possível abrir a porta da impressora \"%1\": o dispositivo "
+                           "não está disponível.")
+                .arg(soquete)},
+        {"a folder as the memory", porta, true,
+            QStringLiteral("Não foi possível ler a memória da impressora em \"%1\": uma pasta "
+                           "ocupa o lugar do arquivo.")
+                .arg(memoria)},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        if (c.memoriaPasta) {
+            ASSERT_TRUE(QDir().mkpath(memoria));
+        }
+        ecf.SetPorta(c.porta);
+        QString mensagem;
+        try {
+            ecf.Ativar();
+        } catch (const ecf::EECFError &e) {
+            mensagem = e.Message();
+        }
+        EXPECT_EQ(mensagem, c.mensagem);
+        EXPECT_FALSE(ecf.Ativo());
+        QDir(memoria).removeRecursively();
+    }
+    ::close(fd);
+    EXPECT_TRUE(PortaLivre(porta));
 }
 
 TEST_F(TextDriver, MoneyIsRoundedToCentsOnce)

@@ -258,7 +258,9 @@ TEST_F(EscaneamentoTest, TheWaitCursorShowsWhileTheScannerIsLookedForAndGoesBefo
         {"a device found, busy when opened", 1,
             {QStringLiteral("init ") + espera, QStringLiteral("get_devices ") + espera,
                 QStringLiteral("open ") + espera},
-            {QStringLiteral("Não foi possível abrir o dispositivo \"lento:0\": Device busy")}},
+            {QStringLiteral("Não foi possível abrir o dispositivo \"lento:0\": o dispositivo está "
+                            "ocupado (em uso por outro programa ou janela); aguarde e tente "
+                            "novamente")}},
         // The library stays initialised: only the search runs again.
         {"no device", 0, {QStringLiteral("get_devices ") + espera}, {}},
     };

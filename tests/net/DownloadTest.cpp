@@ -2,8 +2,10 @@
 // dead servers and time-outs, and never a partial file.
 #include "platform/net/Download.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -168,6 +170,76 @@ TEST_F(DownloadTest, AMissingFolderIsAFailureNotACrash)
     EXPECT_FALSE(
         net::DownloadToFile(server->url("/texto"), dir.filePath("nao/existe/x.txt"), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A destination the system will not write is named with the cause in
+// Portuguese, and nothing is left behind.
+TEST_F(DownloadTest, ADestinationThatCannotBeWrittenIsToldWhyInPortuguese)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("pasta.bin")));
+    const struct
+    {
+        const char *caso;
+        QString arquivo;
+        QString causa;
+    } casos[] = {
+        {"a missing folder", dir.filePath("nao/existe/x.bin"),
+            QStringLiteral("a pasta não existe")},
+        {"a folder in the file's place", dir.filePath("pasta.bin"),
+            QStringLiteral("uma pasta ocupa o lugar do arquivo")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        QString error;
+        EXPECT_FALSE(net::DownloadToFile(server->url("/arquivo.bin"), c.arquivo, &error));
+        EXPECT_EQ(error,
+            QStringLiteral("Não foi possível baixar \"%1\": %2")
+                .arg(server->url("/arquivo.bin"), c.causa));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+}
+
+// The disk fills up while the body arrives, or as its last bytes reach the
+// file: the cause in Portuguese and no file. Run as a child of the test
+// below, over a file layer that refuses every write into files whose path
+// holds TRAMELA_DISCO_CHEIO_EM, as a full disk does.
+TEST_F(DownloadTest, ChildAFullDiskIsToldInPortuguese)
+{
+    if (qEnvironmentVariableIsEmpty("TRAMELA_FILHO_DISCO_CHEIO"))
+        GTEST_SKIP() << "run as a child by DownloadTest.AFullDiskIsToldInPortuguese";
+    const QString cheia = dir.filePath("cheia");
+    ASSERT_TRUE(QDir().mkpath(cheia));
+    for (const char *caminho : {"/arquivo.bin", "/texto"}) {
+        SCOPED_TRACE(caminho);
+        const QString arquivo = cheia + QStringLiteral("/x.bin");
+        QString error;
+        qputenv("TRAMELA_DISCO_CHEIO_EM", QFile::encodeName(cheia + QLatin1Char('/')));
+        const bool baixou = net::DownloadToFile(server->url(caminho), arquivo, &error);
+        qunsetenv("TRAMELA_DISCO_CHEIO_EM");
+        EXPECT_FALSE(baixou);
+        EXPECT_EQ(error,
+            QStringLiteral("Não foi possível baixar \"%1\": disco cheio")
+                .arg(server->url(caminho)));
+        EXPECT_TRUE(QDir(cheia).isEmpty());
+    }
+}
+
+TEST_F(DownloadTest, AFullDiskIsToldInPortuguese)
+{
+    QProcess filho;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(DISCO_CHEIO_SHIM));
+    env.insert(QStringLiteral("TRAMELA_FILHO_DISCO_CHEIO"), QStringLiteral("1"));
+    filho.setProcessEnvironment(env);
+    filho.setProcessChannelMode(QProcess::MergedChannels);
+    filho.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=DownloadTest.ChildAFullDiskIsToldInPortuguese")});
+    ASSERT_TRUE(filho.waitForFinished(120000));
+    const QString saida = QString::fromUtf8(filho.readAll());
+    EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit) << saida.toStdString();
+    EXPECT_EQ(filho.exitCode(), 0) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("[  PASSED  ] 1 test"))) << saida.toStdString();
+    EXPECT_FALSE(saida.contains(QStringLiteral("SKIPPED"))) << saida.toStdString();
 }
 
 TEST_F(DownloadTest, GetTextDecodesTheBody)

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <openssl/pkcs12.h>
 
 using namespace nfe;
 using namespace nfetest;
@@ -275,4 +276,67 @@ TEST(CertStore, ReadingAMissingOrEmptyFolderSaysWhichFolderWasLookedIn)
     EXPECT_EQ(SelecionarCertificado(kSenha), QString());
     ui::ClearModalHooks();
     EXPECT_EQ(script.Texts().join(QLatin1Char('|')).toStdString(), "");
+}
+
+// A file the loader cannot open or take apart is named with the cause in
+// Portuguese; OpenSSL's own words come only after it, as the detail.
+TEST(CertStore, AFileThatCannotBeOpenedOrTakenApartIsToldWhyInPortuguese)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(QDir().mkpath(pasta.filePath(QStringLiteral("pasta.pfx"))));
+    // The key sealed with another password than the one the file's seal
+    // (its MAC) takes: the file opens and its key does not.
+    const QByteArray feito
+        = testing_support::MakePkcs12(*TestPki().signer, nullptr, QStringLiteral("outra"));
+    const auto *bytes = reinterpret_cast<const unsigned char *>(feito.constData());
+    PKCS12 *p12 = d2i_PKCS12(nullptr, &bytes, feito.size());
+    ASSERT_NE(p12, nullptr);
+    const QByteArray senha = kSenha.toUtf8();
+    ASSERT_EQ(PKCS12_set_mac(p12, senha.constData(), -1, nullptr, 0, 2048, nullptr), 1);
+    unsigned char *der = nullptr;
+    const int tamanho = i2d_PKCS12(p12, &der);
+    PKCS12_free(p12);
+    const QString chaveAlheia = pasta.filePath(QStringLiteral("chave.pfx"));
+    ASSERT_TRUE(testing_support::WriteFile(
+        chaveAlheia, QByteArray(reinterpret_cast<const char *>(der), tamanho)));
+    OPENSSL_free(der);
+
+    const QString abrir
+        = QStringLiteral("Não foi possível abrir o arquivo do certificado \"%1\": %2.");
+    const QString ler = QStringLiteral("Não foi possível ler o certificado \"%1\": %2");
+    const struct
+    {
+        const char *caso;
+        QString arquivo;
+        QString mensagem;
+        QString causa;
+        bool detalhe; // OpenSSL's words follow the cause
+    } casos[] = {
+        {"a folder", pasta.filePath(QStringLiteral("pasta.pfx")), abrir,
+            QStringLiteral("uma pasta ocupa o lugar do arquivo"), false},
+        {"a missing file", pasta.filePath(QStringLiteral("nao-existe.pfx")), abrir,
+            QStringLiteral("o arquivo não existe"), false},
+        {"a key under another password", chaveAlheia, ler,
+            QStringLiteral("a chave privada do arquivo não pôde ser decifrada com a senha "
+                           "informada"),
+            true},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        QString mensagem;
+        try {
+            CarregarPKCS12(c.arquivo, kSenha);
+        } catch (const ENFeException &e) {
+            mensagem = e.Message();
+        }
+        if (!c.detalhe) {
+            EXPECT_EQ(mensagem, c.mensagem.arg(c.arquivo, c.causa)) << mensagem.toStdString();
+            continue;
+        }
+        const QString inicio
+            = c.mensagem.arg(c.arquivo, c.causa) + QStringLiteral(" (detalhe técnico: ");
+        EXPECT_TRUE(mensagem.startsWith(inicio)) << mensagem.toStdString();
+        EXPECT_TRUE(mensagem.endsWith(QLatin1Char(')'))) << mensagem.toStdString();
+        EXPECT_GT(mensagem.size(), inicio.size() + 1) << mensagem.toStdString();
+    }
 }

@@ -82,4 +82,17 @@ TEST(ProcessTest, AProgramThatCannotStartIsReportedAsSuch)
     EXPECT_TRUE(r.error.contains(QStringLiteral("/nao/existe/vazavez"))) << r.error.toStdString();
 }
 
+// Why a program did not start is said in Portuguese; Qt's own words come
+// only after it, as the detail.
+TEST(ProcessTest, WhyAProgramDidNotStartIsSaidInPortugueseFirst)
+{
+    const auto r = sys::RunCaptured(QStringLiteral("/nao/existe/vazavez"), {}, {}, 20000);
+    const QString inicio = QStringLiteral("Não foi possível executar \"/nao/existe/vazavez\": o "
+                                          "programa não existe ou não pode ser executado (detalhe "
+                                          "técnico: ");
+    EXPECT_TRUE(r.error.startsWith(inicio)) << r.error.toStdString();
+    EXPECT_TRUE(r.error.endsWith(QLatin1Char(')'))) << r.error.toStdString();
+    EXPECT_GT(r.error.size(), inicio.size() + 1) << r.error.toStdString();
+}
+
 } // namespace
