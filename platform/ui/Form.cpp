@@ -1,14 +1,18 @@
 #include "platform/ui/Form.h"
 
 #include "platform/ui/Guard.h"
+#include "platform/ui/Placement.h"
 #include "platform/ui/ThemeColors.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QHash>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 
 namespace ui {
@@ -106,6 +110,92 @@ private:
     QEvent::Type m_type;
     std::function<void()> m_handler;
 };
+
+// A widget that is a button, or a panel that holds buttons and nothing else.
+bool onlyButtons(QWidget *widget)
+{
+    if (qobject_cast<QAbstractButton *>(widget))
+        return true;
+    const QList<QWidget *> inside = widget->findChildren<QWidget *>();
+    if (inside.isEmpty())
+        return false;
+    for (QWidget *w : inside)
+        if (!qobject_cast<QAbstractButton *>(w)
+            && !qobject_cast<QAbstractButton *>(w->parentWidget()))
+            return false;
+    return true;
+}
+
+bool onlyButtons(QLayoutItem *item)
+{
+    if (QWidget *w = item->widget())
+        return onlyButtons(w);
+    QLayout *row = item->layout();
+    if (!row)
+        return false;
+    bool any = false;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem *part = row->itemAt(i);
+        if (part->spacerItem())
+            continue;
+        if (!onlyButtons(part))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// The row of buttons at the foot of a form laid out as a column (OK,
+// Cancelar, Fechar...), taken out of the column; null when the form ends
+// otherwise.
+QLayoutItem *takeButtonRow(QLayout *top)
+{
+    auto *column = qobject_cast<QBoxLayout *>(top);
+    if (!column || column->direction() != QBoxLayout::TopToBottom || column->count() < 2)
+        return nullptr;
+    const int last = column->count() - 1;
+    if (!onlyButtons(column->itemAt(last)))
+        return nullptr;
+    return column->takeAt(last);
+}
+
+bool inItem(QLayoutItem *item, QWidget *widget)
+{
+    if (!item)
+        return false;
+    if (item->widget())
+        return item->widget() == widget;
+    QLayout *l = item->layout();
+    for (int i = 0; l && i < l->count(); ++i)
+        if (inItem(l->itemAt(i), widget))
+            return true;
+    return false;
+}
+
+// What the controls of a window need at least: its layout's minimum, or
+// the room its controls placed by hand take.
+QSize roomNeeded(const QWidget *window)
+{
+    if (const QLayout *l = window->layout())
+        return l->totalMinimumSize();
+    const QRect placed = window->childrenRect();
+    return placed.isValid() ? QSize(placed.right() + 1, placed.bottom() + 1) : QSize(0, 0);
+}
+
+void giveSize(QWidget *window, const QSize &size)
+{
+    if (window->minimumSize() == window->maximumSize()) {
+        window->setFixedSize(size);
+    } else {
+        window->setMinimumSize(window->minimumSize().boundedTo(size));
+        window->resize(size);
+    }
+}
+
+bool fitsIn(const QSize &size, const QSize &room)
+{
+    return size.width() <= room.width() && size.height() <= room.height();
+}
 
 } // namespace
 
@@ -236,9 +326,129 @@ void TForm::closeEvent(QCloseEvent *event)
 
 void TForm::showEvent(QShowEvent *event)
 {
+    if (event->spontaneous()) {
+        QDialog::showEvent(event);
+        return;
+    }
+    // Fitted before the window is placed and its show handler centres it,
+    // and again in case the handler gave it another size.
+    fitToScreen();
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        Guard([&] { FormShow(); });
+    Guard([&] { FormShow(); });
+    const bool centred = IsCentredOnScreen(this);
+    if (fitToScreen() && centred)
+        CenterOnScreen(this);
+    // Placed partly beyond an edge (to the right of its opener, say): moved in.
+    KeepOnScreen(this);
+}
+
+bool TForm::fitToScreen()
+{
+    // A maximised window is the window manager's to fit.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return false;
+    const QSize limit = ClientAreaLimit(this).size();
+    if (!m_clientScroll) {
+        // Grown to the room its controls need (a larger font), shrunk to
+        // the screen; scrolled only when the screen cannot give that room.
+        const QSize have = size();
+        const QSize need = roomNeeded(this);
+        const QSize fitted = have.expandedTo(need).boundedTo(limit);
+        if (fitsIn(need, fitted)) {
+            if (fitted == have)
+                return false;
+            giveSize(this, fitted);
+            return true;
+        }
+        putClientAreaInScrollArea();
+    }
+    // The client area as it was laid out, and a scroll bar where the screen
+    // leaves less than that.
+    const QSize client = m_clientScroll->widget()->minimumSize();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_clientScroll);
+    QSize size = QSize(client.width(), client.height() + m_buttonRowHeight).boundedTo(limit);
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool across = client.width() > size.width();
+        const bool down = client.height() > size.height() - m_buttonRowHeight - (across ? bar : 0);
+        const QSize withBars(client.width() + (down ? bar : 0),
+            client.height() + m_buttonRowHeight + (across ? bar : 0));
+        size = size.expandedTo(withBars).boundedTo(limit);
+    }
+    const bool changed = size != this->size();
+    if (changed || (minimumSize() == maximumSize() && minimumSize() != size))
+        giveSize(this, size);
+    return changed;
+}
+
+void TForm::putClientAreaInScrollArea()
+{
+    const QSize designed = size();
+    QLayout *top = layout();
+    QLayoutItem *buttonRow = top ? takeButtonRow(top) : nullptr;
+    QMargins margins;
+    int spacing = 0;
+    auto *client = new QWidget;
+    client->setObjectName(QStringLiteral("ClientArea"));
+    if (top) {
+        margins = top->contentsMargins();
+        spacing = qMax(0, top->spacing());
+        // The layout moves with the controls it places.
+        client->setLayout(top);
+    }
+    // Controls placed by hand, or outside the layout, go along where they are.
+    const QList<QWidget *> children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        if (child->isWindow() || child == client || inItem(buttonRow, child))
+            continue;
+        const bool hidden = child->isHidden();
+        const QPoint at = child->pos();
+        child->setParent(client);
+        child->move(at);
+        child->setVisible(!hidden);
+    }
+
+    m_clientScroll = new QScrollArea(this);
+    m_clientScroll->setObjectName(QStringLiteral("ClientScroll"));
+    m_clientScroll->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own for Tab or Enter: the controls are.
+    m_clientScroll->setFocusPolicy(Qt::NoFocus);
+    m_clientScroll->setWidgetResizable(true);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_clientScroll, 1);
+    m_buttonRowHeight = 0;
+    if (buttonRow) {
+        // The margins the row had at the foot of the form.
+        auto *foot = new QVBoxLayout;
+        foot->setContentsMargins(margins.left(), spacing, margins.right(), margins.bottom());
+        if (QLayout *row = buttonRow->layout()) {
+            foot->addLayout(row);
+        } else {
+            foot->addWidget(buttonRow->widget());
+            delete buttonRow;
+        }
+        column->addLayout(foot);
+        m_buttonRowHeight = foot->sizeHint().height();
+    }
+    // The controls keep the room they were laid out in; the view scrolls.
+    const QSize laidOut(designed.width(), designed.height() - m_buttonRowHeight);
+    client->setMinimumSize(laidOut.expandedTo(client->minimumSizeHint()));
+    m_clientScroll->setWidget(client);
+    m_clientScroll->show();
+
+    // A control reached by the keyboard (Tab, Enter as Tab, a handler's
+    // focus change) is scrolled into view, all of it: ensureWidgetVisible
+    // would settle for an edit's text cursor.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        QWidget *client = m_clientScroll ? m_clientScroll->widget() : nullptr;
+        if (!client || !now || !client->isAncestorOf(now))
+            return;
+        const QRect at(now->mapTo(client, QPoint(0, 0)), now->size());
+        const int margin = 6;
+        m_clientScroll->ensureVisible(at.center().x(), at.center().y(),
+            at.width() / 2 + margin, at.height() / 2 + margin);
+    });
 }
 
 void TForm::changeEvent(QEvent *event)

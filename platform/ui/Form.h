@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <functional>
 
-
+class QScrollArea;
 
 namespace ui {
 
@@ -39,7 +39,10 @@ public:
     int ShowModal();
     // A single fixed border: the window keeps the size it has now. Data-entry
     // forms have nothing that grows, and window managers draw a resize handle
-    // (a strip under the last row) on a resizable dialog.
+    // (a strip under the last row) on a resizable dialog. Whatever its size,
+    // a shown window grows to the room its controls need (a larger font) and
+    // never beyond its screen's available area: there its controls scroll,
+    // a row of buttons at its foot staying in view.
     void SetFixedBorder() { setFixedSize(size()); }
     bool IsModal() const { return m_modal; }
     int ModalResult() const { return m_modalResult; }
@@ -88,6 +91,8 @@ protected:
 private:
     void checkModalClose();
     bool runCloseQuery();
+    bool fitToScreen();
+    void putClientAreaInScrollArea();
 
     int m_tag = 0;
     int m_modalResult = mrNone;
@@ -97,6 +102,9 @@ private:
     KeyPressHandler m_onKeyPress;
     QPointer<QAbstractButton> m_defaultButton;
     QPointer<QAbstractButton> m_cancelButton;
+    // Set once the window's controls needed more room than its screen has.
+    QPointer<QScrollArea> m_clientScroll;
+    int m_buttonRowHeight = 0;
 };
 
 // True once the form's destructor has started: components owned by a form

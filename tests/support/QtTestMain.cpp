@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <csignal>
 #include <unistd.h>
 #include <QLocale>
@@ -18,10 +19,6 @@ int main(int argc, char **argv)
     // As in the program: a peer that closes a connection is an error of the
     // call, never a signal that kills the process.
     signal(SIGPIPE, SIG_IGN);
-    // A test may start its own program again on an offscreen screen of a
-    // given size ("offscreen:configfile=..."); anything else is offscreen.
-    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen:"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR"))
         qputenv("QT_QPA_FONTDIR", "/usr/share/fonts/truetype/dejavu");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
@@ -30,6 +27,23 @@ int main(int argc, char **argv)
         QDir().mkpath(QString::fromUtf8(dir));
         QFile::setPermissions(QString::fromUtf8(dir), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", dir);
+    }
+    // A test may start its own program again on an offscreen screen of a
+    // given size ("offscreen:configfile=..."); anything else runs on an
+    // offscreen screen of a usual desktop, 1280 x 1024: the platform's own
+    // 800 x 600 is smaller than the windows are made for, and a window
+    // never takes more than its screen.
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen:")) {
+        const QString tela
+            = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/tramela-tela.json");
+        // Written whole: other test programs may be reading it.
+        QSaveFile arquivo(tela);
+        if (arquivo.open(QIODevice::WriteOnly)) {
+            arquivo.write(R"({"screens": [{"name": "tela", "x": 0, "y": 0, "width": 1280, )"
+                          R"("height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+            arquivo.commit();
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + tela.toLocal8Bit());
     }
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
