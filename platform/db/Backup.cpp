@@ -251,16 +251,6 @@ QString BackupWriteError(const QString &fileName, const QString &otherwise)
                  sys::FileErrorText(file, error, sys::FileUse::Read)));
 }
 
-// The message of an exception: the program's own as it is, any other's
-// (the library's English words) only as the detail of a Portuguese one.
-QString OwnMessage(const std::exception &e)
-{
-    if (auto *own = dynamic_cast<const sys::Exception *>(&e))
-        return own->Message();
-    return sys::WithTechnicalDetail(
-        QStringLiteral("falha inesperada"), QString::fromUtf8(e.what()));
-}
-
 void RequireClosed(const TDatabase &database, const QStringList &tables)
 {
     for (TTable *t : database.Tables())
@@ -1193,7 +1183,7 @@ public:
             sys::WriteFileDurably(m_mark, lines);
         } catch (const std::exception &e) {
             m_restoring.Cleanup();
-            Fail(QStringLiteral("Não foi possível substituir as tabelas: %1").arg(OwnMessage(e))
+            Fail(QStringLiteral("Não foi possível substituir as tabelas: %1").arg(sys::MessageOf(e))
                 + NoChange());
         }
     }

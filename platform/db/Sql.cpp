@@ -22,11 +22,51 @@ QString QuoteIdent(const QString &name)
 
 QString LastError(sqlite3 *db)
 {
+    // The engine's own words are English: they follow a Portuguese cause as
+    // the detail for the support, never in its place.
     if (!db)
-        return QStringLiteral("sem conexão");
-    return QStringLiteral("%1 (código %2)")
+        return QStringLiteral("detalhe técnico: sem conexão");
+    return QStringLiteral("detalhe técnico: %1, código %2")
         .arg(QString::fromUtf8(sqlite3_errmsg(db)))
         .arg(sqlite3_extended_errcode(db));
+}
+
+QString SqlCause(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("acesso negado");
+    case SQLITE_ABORT:
+    case SQLITE_INTERRUPT:
+        return QStringLiteral("a operação foi interrompida");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("a tabela está em uso por outra cópia do programa");
+    case SQLITE_NOMEM:
+        return QStringLiteral("memória insuficiente");
+    case SQLITE_READONLY:
+        return QStringLiteral("a tabela só pode ser lida");
+    case SQLITE_IOERR:
+        return QStringLiteral("erro de leitura ou gravação");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("o arquivo está danificado ou não pôde ser lido com a senha");
+    case SQLITE_FULL:
+        return sys::WriteErrorText(ENOSPC);
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("o arquivo não pôde ser aberto");
+    case SQLITE_SCHEMA:
+        return QStringLiteral("a estrutura da tabela mudou durante a operação");
+    case SQLITE_TOOBIG:
+        return QStringLiteral("um valor é grande demais para a tabela");
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("os dados violam uma regra da tabela");
+    case SQLITE_MISMATCH:
+        return QStringLiteral("um valor é de tipo diferente do campo");
+    default:
+        return QStringLiteral("erro interno do banco de dados");
+    }
 }
 
 void ThrowSql(sqlite3 *db, int rc, const QString &context)
@@ -53,7 +93,7 @@ void ThrowSql(sqlite3 *db, int rc, const QString &context)
         throw EDatabaseError(
             QStringLiteral("%1: erro de leitura ou gravação (%2).").arg(context, LastError(db)));
     }
-    throw EDatabaseError(QStringLiteral("%1: %2").arg(context, LastError(db)));
+    throw EDatabaseError(QStringLiteral("%1: %2 (%3).").arg(context, SqlCause(rc), LastError(db)));
 }
 
 // ---------------------------------------------------------------- Stmt

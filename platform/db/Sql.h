@@ -64,6 +64,8 @@ QVariant Scalar(
 
 // Error text of the last failure on the connection, with the code.
 QString LastError(sqlite3 *db);
+// The cause of a failed call in the operator's words, from its code.
+QString SqlCause(int rc);
 [[noreturn]] void ThrowSql(sqlite3 *db, int rc, const QString &context);
 
 // RAII transaction: rolls back unless committed.

@@ -35,12 +35,14 @@ public:
 
 [[noreturn]] inline void Abort() { throw EAbort(); }
 
-// Text of any exception caught as std::exception.
+// Text of any exception caught as std::exception: the program's own as it
+// is; any other's (a library's English words) only as the technical detail
+// of a Portuguese one.
 inline QString MessageOf(const std::exception &e)
 {
     if (auto *own = dynamic_cast<const Exception *>(&e))
         return own->Message();
-    return QString::fromUtf8(e.what());
+    return QStringLiteral("falha inesperada (detalhe técnico: %1)").arg(QString::fromUtf8(e.what()));
 }
 
 } // namespace sys

@@ -137,7 +137,7 @@ TEST(FuncoesTest, GravaErroLogAppendsOneLinePerCallBesideTheProgram)
     const QDate day = QDate::fromString(first.captured(1), "dd/MM/yyyy");
     EXPECT_TRUE(day == before.date() || day == after.date());
     EXPECT_TRUE(shape.match(lines.at(1)).hasMatch());
-    EXPECT_TRUE(lines.at(1).endsWith(" -> segunda falha"));
+    EXPECT_TRUE(lines.at(1).endsWith(" -> falha inesperada (detalhe técnico: segunda falha)"));
 }
 
 TEST(FuncoesTest, GravaErroLogUsesTheShortDateFormatInForce)

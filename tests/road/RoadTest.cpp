@@ -1181,7 +1181,7 @@ void Road::CopiaTabelaDanificadaRestauracao()
     EXPECT_EQ(erro,
         QStringLiteral("A tabela Autorizacoes não pôde ser aberta: o arquivo \"%1\" não é uma "
                        "tabela criptografada do Tramela, está danificado ou a senha não confere "
-                       "(file is encrypted or is not a database (código 26)).")
+                       "(detalhe técnico: file is encrypted or is not a database, código 26).")
             .arg(tabela));
     EXPECT_EQ(FrmPrincipal, nullptr);
 

@@ -69,7 +69,8 @@ TEST(Guard, ShowsMessageAloneAndSwallowsAbort)
     ui::Guard([] { throw sys::Exception(QStringLiteral("Falhou a gravação")); });
     ui::Guard([] { sys::Abort(); });
     ui::Guard([] { throw std::runtime_error("boom"); });
-    EXPECT_EQ(script.Texts(), (QStringList{QStringLiteral("Falhou a gravação"), QStringLiteral("boom")}));
+    EXPECT_EQ(script.Texts(), (QStringList{QStringLiteral("Falhou a gravação"),
+                                      QStringLiteral("falha inesperada (detalhe técnico: boom)")}));
     EXPECT_EQ(script.Last().icon, ui::Icon::Error);
     EXPECT_EQ(script.Last().caption, QStringLiteral("Tramela"));
 }
