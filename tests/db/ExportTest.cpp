@@ -1,12 +1,11 @@
 // Export to delimited text with the consultation window's parameters.
 #include "platform/db/Export.h"
 #include "tests/db/DbTestUtil.h"
+#include "tests/support/FilhoDiscoCheio.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace dbtest;
@@ -206,18 +205,6 @@ TEST(Export, ChildAFailedExportSaysItsCauseInPortuguese)
 
 TEST(Export, AFailedExportSaysItsCauseInPortuguese)
 {
-    QProcess filho;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(DISCO_CHEIO_SHIM));
-    env.insert(QStringLiteral("TRAMELA_FILHO_DISCO_CHEIO"), QStringLiteral("1"));
-    filho.setProcessEnvironment(env);
-    filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=Export.ChildAFailedExportSaysItsCauseInPortuguese")});
-    ASSERT_TRUE(filho.waitForFinished(120000));
-    const QString saida = QString::fromUtf8(filho.readAll());
-    EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit) << saida.toStdString();
-    EXPECT_EQ(filho.exitCode(), 0) << saida.toStdString();
-    EXPECT_TRUE(saida.contains(QStringLiteral("[  PASSED  ] 1 test"))) << saida.toStdString();
-    EXPECT_FALSE(saida.contains(QStringLiteral("SKIPPED"))) << saida.toStdString();
+    testing_support::RodaFilhoComDiscoCheio(
+        DISCO_CHEIO_SHIM, QStringLiteral("Export.ChildAFailedExportSaysItsCauseInPortuguese"));
 }

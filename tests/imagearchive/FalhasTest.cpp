@@ -4,9 +4,7 @@
 // write never costs the image already filed.
 #include "platform/report/Report.h"
 #include "tests/imagearchive/ImagensFixture.h"
-
-#include <QCoreApplication>
-#include <QProcess>
+#include "tests/support/FilhoDiscoCheio.h"
 
 using namespace imagens_teste;
 
@@ -414,21 +412,10 @@ namespace {
 // fills the disk, and expects it to pass (not skipped).
 void RodaFilhoComDiscoCheio(const char *teste)
 {
-    QProcess filho;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(DISCO_CHEIO_SHIM));
-    env.insert(QStringLiteral("TRAMELA_FILHO_DISCO_CHEIO"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    filho.setProcessEnvironment(env);
-    filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=FalhasTest.") + QLatin1String(teste)});
-    ASSERT_TRUE(filho.waitForFinished(120000));
-    const QString saida = QString::fromUtf8(filho.readAll());
-    EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit) << saida.toStdString();
-    EXPECT_EQ(filho.exitCode(), 0) << saida.toStdString();
-    EXPECT_TRUE(saida.contains(QStringLiteral("[  PASSED  ] 1 test"))) << saida.toStdString();
-    EXPECT_FALSE(saida.contains(QStringLiteral("SKIPPED"))) << saida.toStdString();
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    testing_support::RodaFilhoComDiscoCheio(
+        DISCO_CHEIO_SHIM, QStringLiteral("FalhasTest.") + QLatin1String(teste), extra);
 }
 
 } // namespace

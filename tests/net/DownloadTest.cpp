@@ -1,11 +1,10 @@
 // Downloads against a local HTTP server: success, redirects, HTTP errors,
 // dead servers and time-outs, and never a partial file.
 #include "platform/net/Download.h"
+#include "tests/support/FilhoDiscoCheio.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -226,20 +225,8 @@ TEST_F(DownloadTest, ChildAFullDiskIsToldInPortuguese)
 
 TEST_F(DownloadTest, AFullDiskIsToldInPortuguese)
 {
-    QProcess filho;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(DISCO_CHEIO_SHIM));
-    env.insert(QStringLiteral("TRAMELA_FILHO_DISCO_CHEIO"), QStringLiteral("1"));
-    filho.setProcessEnvironment(env);
-    filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=DownloadTest.ChildAFullDiskIsToldInPortuguese")});
-    ASSERT_TRUE(filho.waitForFinished(120000));
-    const QString saida = QString::fromUtf8(filho.readAll());
-    EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit) << saida.toStdString();
-    EXPECT_EQ(filho.exitCode(), 0) << saida.toStdString();
-    EXPECT_TRUE(saida.contains(QStringLiteral("[  PASSED  ] 1 test"))) << saida.toStdString();
-    EXPECT_FALSE(saida.contains(QStringLiteral("SKIPPED"))) << saida.toStdString();
+    testing_support::RodaFilhoComDiscoCheio(
+        DISCO_CHEIO_SHIM, QStringLiteral("DownloadTest.ChildAFullDiskIsToldInPortuguese"));
 }
 
 TEST_F(DownloadTest, GetTextDecodesTheBody)

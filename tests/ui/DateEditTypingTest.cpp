@@ -3,6 +3,7 @@
 // stop at the date's last digit and never go round to the day. A click from
 // another field selects the whole date instead, so a new date replaces it.
 #include "platform/ui/DateEdit.h"
+#include "tests/support/CaretProbe.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/Fixtures.h"
 
@@ -16,6 +17,28 @@
 namespace {
 
 using testing_support::ProcessEvents;
+
+using DateEditProbe = testing_support::CaretProbe<ui::TDateEdit>;
+
+// A date edit with another field below it, in a shown and active window
+// (of `size`, when one is given).
+struct DateAndAnotherField
+{
+    explicit DateAndAnotherField(QSize size = {})
+    {
+        auto *layout = new QVBoxLayout(&host);
+        layout->addWidget(e);
+        layout->addWidget(other);
+        if (size.isValid())
+            host.resize(size);
+        host.show();
+        host.activateWindow();
+        ProcessEvents();
+    }
+    QWidget host;
+    DateEditProbe *const e = new DateEditProbe(&host);
+    QLineEdit *const other = new QLineEdit(&host);
+};
 
 TEST(DateEditTypingTest, DigitsTypedIntoAFilledDateReplaceItDigitByDigit)
 {
@@ -36,15 +59,9 @@ TEST(DateEditTypingTest, DigitsTypedIntoAFilledDateReplaceItDigitByDigit)
         {6, "/", "15/03/2024", 6},
         {5, "/", "15/03/2024", 6},
     };
-    QWidget host;
-    auto *e = new ui::TDateEdit(&host);
-    auto *other = new QLineEdit(&host);
-    auto *layout = new QVBoxLayout(&host);
-    layout->addWidget(e);
-    layout->addWidget(other);
-    host.show();
-    host.activateWindow();
-    ProcessEvents();
+    DateAndAnotherField w;
+    auto *e = w.e;
+    auto *other = w.other;
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " at " + std::to_string(c.cursor));
         e->SetDate(QDate(2024, 3, 15));
@@ -81,21 +98,6 @@ TEST(DateEditTypingTest, DigitsTypedIntoAFilledDateReplaceItDigitByDigit)
     EXPECT_EQ(e->text(), QStringLiteral("01/12/2025"));
 }
 
-// The caret where a real click leaves it, by the edit's own caret geometry.
-class DateEditProbe : public ui::TDateEdit
-{
-public:
-    using ui::TDateEdit::TDateEdit;
-    QPoint CaretPoint(int position)
-    {
-        const int before = cursorPosition();
-        setCursorPosition(position);
-        const QPoint at = cursorRect().center();
-        setCursorPosition(before);
-        return at;
-    }
-};
-
 TEST(DateEditTypingTest, DigitsTypedAfterAClickOverwriteFromTheCaretAndStopAtTheLastDigit)
 {
     // 26/08/2016, the focus already in it, clicked into, then the digits of
@@ -118,16 +120,8 @@ TEST(DateEditTypingTest, DigitsTypedAfterAClickOverwriteFromTheCaretAndStopAtThe
         {"after the last digit, one digit too many", 10, "011220259", "01/12/2025"},
         {"middle of the month, with separators", 4, "0/1122025", "26/00/1122"},
     };
-    QWidget host;
-    auto *e = new DateEditProbe(&host);
-    auto *other = new QLineEdit(&host);
-    auto *layout = new QVBoxLayout(&host);
-    layout->addWidget(e);
-    layout->addWidget(other);
-    host.resize(300, 80);
-    host.show();
-    host.activateWindow();
-    ProcessEvents();
+    DateAndAnotherField w(QSize(300, 80));
+    auto *e = w.e;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.where);
         e->setFocus(Qt::TabFocusReason);
@@ -172,16 +166,9 @@ TEST(DateEditTypingTest, AClickFromAnotherFieldSelectsTheDateAndAClickInsideItPl
         {"the year", 8, 6, "19", "01/12/1925"},
         {"after the last digit", 10, 8, "30", "01/12/2030"},
     };
-    QWidget host;
-    auto *e = new DateEditProbe(&host);
-    auto *other = new QLineEdit(&host);
-    auto *layout = new QVBoxLayout(&host);
-    layout->addWidget(e);
-    layout->addWidget(other);
-    host.resize(300, 80);
-    host.show();
-    host.activateWindow();
-    ProcessEvents();
+    DateAndAnotherField w(QSize(300, 80));
+    auto *e = w.e;
+    auto *other = w.other;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.where);
         other->setFocus(Qt::TabFocusReason);
@@ -221,15 +208,9 @@ TEST(DateEditTypingTest, YearsBefore1900OrAfter2099AreRefusedAsNotADate)
         {"01/01/1900", nullptr, QDate(1900, 1, 1)},
         {"31122099", nullptr, QDate(2099, 12, 31)},
     };
-    QWidget host;
-    auto *e = new ui::TDateEdit(&host);
-    auto *other = new QLineEdit(&host);
-    auto *layout = new QVBoxLayout(&host);
-    layout->addWidget(e);
-    layout->addWidget(other);
-    host.show();
-    host.activateWindow();
-    ProcessEvents();
+    DateAndAnotherField w;
+    auto *e = w.e;
+    auto *other = w.other;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         testing_support::DialogScript script;

@@ -6,6 +6,7 @@
 #include "platform/ui/Memo.h"
 #include "platform/ui/NumEdit.h"
 #include "platform/ui/RadioGroup.h"
+#include "tests/support/CaretProbe.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/Fixtures.h"
 
@@ -142,20 +143,7 @@ TEST(MaskEditTest, MobileMaskKeepsItsLiteralsAndTheUpperCase)
     EXPECT_EQ(e->EditText(), "(51)99887-766_");
 }
 
-// The caret where a real click leaves it, by the edit's own caret geometry.
-class MaskEditProbe : public ui::TMaskEdit
-{
-public:
-    using ui::TMaskEdit::TMaskEdit;
-    QPoint CaretPoint(int position)
-    {
-        const int before = cursorPosition();
-        setCursorPosition(position);
-        const QPoint at = cursorRect().center();
-        setCursorPosition(before);
-        return at;
-    }
-};
+using MaskEditProbe = testing_support::CaretProbe<ui::TMaskEdit>;
 
 TEST(MaskEditTest, AClickOnTheEmptyPartPutsTheCaretWhereTypingGoesOn)
 {

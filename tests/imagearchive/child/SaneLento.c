@@ -4,8 +4,7 @@
 // the watcher the test gave through sane_lento_observa, so the test can
 // look at the screen while the step is under way. It lists the devices
 // the test asked for and opens none of them (the device is busy).
-#include <sane/sane.h>
-#include <stddef.h>
+#include "tests/support/SaneFalso.h"
 
 typedef void (*Observador)(const char *etapa);
 
@@ -53,18 +52,6 @@ SANE_Status sane_open(SANE_String_Const name, SANE_Handle *handle)
     return SANE_STATUS_DEVICE_BUSY;
 }
 
-void sane_close(SANE_Handle handle)
-{
-    (void)handle;
-}
-
-const SANE_Option_Descriptor *sane_get_option_descriptor(SANE_Handle handle, SANE_Int option)
-{
-    (void)handle;
-    (void)option;
-    return NULL;
-}
-
 SANE_Status sane_control_option(
     SANE_Handle handle, SANE_Int option, SANE_Action action, void *value, SANE_Int *info)
 {
@@ -97,11 +84,6 @@ SANE_Status sane_read(SANE_Handle handle, SANE_Byte *data, SANE_Int max, SANE_In
     if (length)
         *length = 0;
     return SANE_STATUS_INVAL;
-}
-
-void sane_cancel(SANE_Handle handle)
-{
-    (void)handle;
 }
 
 SANE_String_Const sane_strstatus(SANE_Status status)

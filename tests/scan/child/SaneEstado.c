@@ -2,8 +2,7 @@
 // chose, loaded in place of libsane by the scanning tests:
 // sane_estado_define(start, read) sets what sane_start and sane_read
 // return (SANE_STATUS_GOOD lets the step through). Its pages are 1 x 1 grey.
-#include <sane/sane.h>
-#include <stddef.h>
+#include "tests/support/SaneFalso.h"
 
 static SANE_Status g_start = SANE_STATUS_GOOD;
 static SANE_Status g_read = SANE_STATUS_GOOD;
@@ -38,18 +37,6 @@ SANE_Status sane_open(SANE_String_Const name, SANE_Handle *handle)
     (void)name;
     *handle = &g_aberto;
     return SANE_STATUS_GOOD;
-}
-
-void sane_close(SANE_Handle handle)
-{
-    (void)handle;
-}
-
-const SANE_Option_Descriptor *sane_get_option_descriptor(SANE_Handle handle, SANE_Int option)
-{
-    (void)handle;
-    (void)option;
-    return NULL;
 }
 
 SANE_Status sane_control_option(
@@ -96,11 +83,6 @@ SANE_Status sane_read(SANE_Handle handle, SANE_Byte *data, SANE_Int max, SANE_In
     *length = 1;
     g_entregue = 1;
     return SANE_STATUS_GOOD;
-}
-
-void sane_cancel(SANE_Handle handle)
-{
-    (void)handle;
 }
 
 SANE_String_Const sane_strstatus(SANE_Status status)
