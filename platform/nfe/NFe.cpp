@@ -822,6 +822,37 @@ bool TNFe::registraProtocolos(const Envio &envio)
     return todas;
 }
 
+template <class Ret>
+bool TNFe::consulta(Ret &ret, TServico servico, const QByteArray &cons, const QString &id,
+    const char *pedido, const char *resposta, const char *elemento, const QString &chave)
+{
+    const QString uf = Configuracoes.WebServices.UF;
+    const TEndpoint endpoint = Endpoint(uf, Configuracoes.WebServices.Ambiente,
+        Configuracoes.Geral.VersaoDF, servico, Configuracoes.WebServices.HostServico);
+    std::shared_ptr<TCertificado> cert = Certificado();
+    const TSefazHttpOpcoes opcoes = opcoesHttp(Configuracoes.WebServices);
+
+    const QByteArray contentType
+        = "application/soap+xml; charset=utf-8; action=\"" + endpoint.action.toUtf8() + "\"";
+    ret.URL = endpoint.url;
+    ret.EnvioWS = soap(endpoint.ns, cons, false, UFtoCUF(uf));
+    saveMessage(id + QLatin1String(pedido), ret.EnvioWS);
+    const TSefazHttpResposta http
+        = PostSefaz(endpoint.url, ret.EnvioWS, contentType, cert.get(), opcoes);
+    ret.RetornoWS = http.body;
+    saveMessage(id + QLatin1String(resposta), http.body);
+    const Resposta lida = lerResposta(http, elemento);
+    ret.cStat = lida.cStat;
+    ret.xMotivo = lida.xMotivo;
+    for (const Protocolo &p : lida.protocolos)
+        if (p.dados.chNFe == chave) {
+            ret.procNFe = p.dados;
+            ret.protNFe = p.xml;
+            ret.Protocolo = p.dados.nProt;
+        }
+    return autorizada(ret.procNFe.cStat) && !ret.Protocolo.isEmpty();
+}
+
 bool TNFe::Consultar(const QString &chave)
 {
     ui::TWaitCursor ocupado;
@@ -832,36 +863,12 @@ bool TNFe::Consultar(const QString &chave)
         throw ENFeException(
             QStringLiteral("Chave de acesso inválida para a consulta: \"%1\".").arg(chave));
     ret.chNFe = key;
-    const TpcnVersaoDF versao = Configuracoes.Geral.VersaoDF;
-    const QString uf = Configuracoes.WebServices.UF;
-    const TpcnTipoAmbiente ambiente = Configuracoes.WebServices.Ambiente;
-    const TEndpoint endpoint = Endpoint(
-        uf, ambiente, versao, TServico::ConsultaProtocolo, Configuracoes.WebServices.HostServico);
-    std::shared_ptr<TCertificado> cert = Certificado();
-    const TSefazHttpOpcoes opcoes = opcoesHttp(Configuracoes.WebServices);
-
     const QByteArray cons = "<consSitNFe xmlns=\"" + QByteArray(kNFeNamespace) + "\" versao=\""
-        + VersaoDFToStr(versao).toLatin1() + "\"><tpAmb>" + QByteArray::number(int(ambiente))
+        + VersaoDFToStr(Configuracoes.Geral.VersaoDF).toLatin1() + "\"><tpAmb>"
+        + QByteArray::number(int(Configuracoes.WebServices.Ambiente))
         + "</tpAmb><xServ>CONSULTAR</xServ><chNFe>" + key.toLatin1() + "</chNFe></consSitNFe>";
-    const QByteArray contentType
-        = "application/soap+xml; charset=utf-8; action=\"" + endpoint.action.toUtf8() + "\"";
-    ret.URL = endpoint.url;
-    ret.EnvioWS = soap(endpoint.ns, cons, false, UFtoCUF(uf));
-    saveMessage(key + QStringLiteral("-ped-sit-soap.xml"), ret.EnvioWS);
-    const TSefazHttpResposta http
-        = PostSefaz(endpoint.url, ret.EnvioWS, contentType, cert.get(), opcoes);
-    ret.RetornoWS = http.body;
-    saveMessage(key + QStringLiteral("-sit-soap.xml"), http.body);
-    const Resposta resposta = lerResposta(http, "retConsSitNFe");
-    ret.cStat = resposta.cStat;
-    ret.xMotivo = resposta.xMotivo;
-    for (const Protocolo &p : resposta.protocolos)
-        if (p.dados.chNFe == key) {
-            ret.procNFe = p.dados;
-            ret.protNFe = p.xml;
-            ret.Protocolo = p.dados.nProt;
-        }
-    return autorizada(ret.procNFe.cStat) && !ret.Protocolo.isEmpty();
+    return consulta(ret, TServico::ConsultaProtocolo, cons, key, "-ped-sit-soap.xml",
+        "-sit-soap.xml", "retConsSitNFe", key);
 }
 
 bool TNFe::ConsultarRecibo(const QString &recibo, const QString &chave)
@@ -875,34 +882,10 @@ bool TNFe::ConsultarRecibo(const QString &recibo, const QString &chave)
             QStringLiteral("Número de recibo inválido para a consulta: \"%1\".").arg(recibo));
     ret.nRec = nRec;
     ret.chNFe = chave.trimmed();
-    const TpcnVersaoDF versao = Configuracoes.Geral.VersaoDF;
-    const QString uf = Configuracoes.WebServices.UF;
-    const TpcnTipoAmbiente ambiente = Configuracoes.WebServices.Ambiente;
-    const TEndpoint endpoint = Endpoint(
-        uf, ambiente, versao, TServico::RetAutorizacao, Configuracoes.WebServices.HostServico);
-    std::shared_ptr<TCertificado> cert = Certificado();
-    const TSefazHttpOpcoes opcoes = opcoesHttp(Configuracoes.WebServices);
-
-    const QByteArray cons = consReciNFe(VersaoDFToStr(versao), ambiente, nRec);
-    const QByteArray contentType
-        = "application/soap+xml; charset=utf-8; action=\"" + endpoint.action.toUtf8() + "\"";
-    ret.URL = endpoint.url;
-    ret.EnvioWS = soap(endpoint.ns, cons, false, UFtoCUF(uf));
-    saveMessage(nRec + QStringLiteral("-ped-rec-soap.xml"), ret.EnvioWS);
-    const TSefazHttpResposta http
-        = PostSefaz(endpoint.url, ret.EnvioWS, contentType, cert.get(), opcoes);
-    ret.RetornoWS = http.body;
-    saveMessage(nRec + QStringLiteral("-pro-rec-soap.xml"), http.body);
-    const Resposta resposta = lerResposta(http, "retConsReciNFe");
-    ret.cStat = resposta.cStat;
-    ret.xMotivo = resposta.xMotivo;
-    for (const Protocolo &p : resposta.protocolos)
-        if (p.dados.chNFe == ret.chNFe) {
-            ret.procNFe = p.dados;
-            ret.protNFe = p.xml;
-            ret.Protocolo = p.dados.nProt;
-        }
-    return autorizada(ret.procNFe.cStat) && !ret.Protocolo.isEmpty();
+    const QByteArray cons = consReciNFe(
+        VersaoDFToStr(Configuracoes.Geral.VersaoDF), Configuracoes.WebServices.Ambiente, nRec);
+    return consulta(ret, TServico::RetAutorizacao, cons, nRec, "-ped-rec-soap.xml",
+        "-pro-rec-soap.xml", "retConsReciNFe", ret.chNFe);
 }
 
 } // namespace nfe

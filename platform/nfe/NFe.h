@@ -20,6 +20,7 @@ namespace nfe {
 class TCertificado;
 class TDANFCe;
 class TNFe;
+enum class TServico;
 
 struct TGeralConf
 {
@@ -324,6 +325,14 @@ private:
     // The result of a batch taken for later processing, asked for by its receipt.
     void consultaRecibo(Envio &envio);
     bool registraProtocolos(const Envio &envio);
+    // One query of the authority of WebServices.UF: posts `cons` to its
+    // service `servico`, keeps what went and what came back as the working
+    // files `id` + `pedido` and `id` + `resposta`, reads the answer's
+    // `elemento` into `ret` and takes from it the protocol of the note of
+    // access key `chave`. True when that note is authorised.
+    template <class Ret>
+    bool consulta(Ret &ret, TServico servico, const QByteArray &cons, const QString &id,
+        const char *pedido, const char *resposta, const char *elemento, const QString &chave);
 
     std::shared_ptr<TCertificado> m_certificado;
     QString m_certificadoChave;

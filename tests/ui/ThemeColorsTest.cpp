@@ -39,6 +39,20 @@ void PrintTo(const CasoDesabilitado &c, std::ostream *os)
     *os << c.nome;
 }
 
+// Checks the windows under the light theme `claro`, then under a dark one,
+// then once more after the light one is back.
+template <class Confere>
+void EmCadaTema(const QPalette &claro, const Confere &confere)
+{
+    confere("claro");
+    QApplication::setPalette(PaletaEscura());
+    testing_support::ProcessEvents();
+    confere("escuro");
+    QApplication::setPalette(claro);
+    testing_support::ProcessEvents();
+    confere("claro de novo");
+}
+
 class ReadableDisabledTextTable : public ::testing::TestWithParam<CasoDesabilitado>
 {
 };
@@ -177,13 +191,7 @@ TEST(FixedTextColour, ReadsOnTheBackgroundReallyPaintedAndFollowsTheTheme)
             EXPECT_EQ(texto(campo, QPalette::Text), azul);
         }
     };
-    confere("claro");
-    QApplication::setPalette(PaletaEscura());
-    testing_support::ProcessEvents();
-    confere("escuro");
-    QApplication::setPalette(antes);
-    testing_support::ProcessEvents();
-    confere("claro de novo");
+    EmCadaTema(antes, confere);
 }
 
 TEST(DisabledTextOfAWindow, ReadsInEveryThemeAndTheRestFollowsTheTheme)
@@ -204,13 +212,7 @@ TEST(DisabledTextOfAWindow, ReadsInEveryThemeAndTheRestFollowsTheTheme)
             QApplication::palette().color(QPalette::Active, QPalette::Window))
             << "the window no longer follows the theme";
     };
-    confere("claro");
-    QApplication::setPalette(PaletaEscura());
-    testing_support::ProcessEvents();
-    confere("escuro");
-    QApplication::setPalette(antes);
-    testing_support::ProcessEvents();
-    confere("claro de novo");
+    EmCadaTema(antes, confere);
 }
 
 } // namespace
