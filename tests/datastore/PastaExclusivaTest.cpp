@@ -49,6 +49,18 @@ protected:
                   .arg(pasta.Path());
     }
 
+    // A second user (as SegundoUsuario) who can reach the test's folder;
+    // empty reason when there is one.
+    QString OutroQueAlcancaAPasta(Identidade &outro) const
+    {
+        const QString semOutro = SegundoUsuario(outro);
+        if (!semOutro.isEmpty())
+            return semOutro;
+        if (!Alcanca(QFileInfo(pasta.Path()).absolutePath()))
+            return QStringLiteral("the temporary folder cannot be reached by another user");
+        return QString();
+    }
+
     qint64 tamanhoCopiado = 0;
 };
 
@@ -350,11 +362,9 @@ TEST_F(PastaExclusivaTest, ACopyThatCannotHoldItsShareOfTheLockOpensNoTable)
 TEST_F(PastaExclusivaTest, WithoutALockFileOnlyACopyThatCannotWriteTheTablesGoesOn)
 {
     Identidade outro;
-    const QString semOutro = SegundoUsuario(outro);
+    const QString semOutro = OutroQueAlcancaAPasta(outro);
     if (!semOutro.isEmpty())
         GTEST_SKIP() << semOutro.toStdString();
-    if (!Alcanca(QFileInfo(pasta.Path()).absolutePath()))
-        GTEST_SKIP() << "the temporary folder cannot be reached by another user";
     Inicia();
     IncluiPaciente(dm.get(), QStringLiteral("11111111111"), QStringLiteral("Ana"));
     dm.reset();
@@ -412,11 +422,9 @@ TEST_F(PastaExclusivaTest, WithoutALockFileOnlyACopyThatCannotWriteTheTablesGoes
 TEST_F(PastaExclusivaTest, TheLockFileServesEveryUserWhateverTheUmaskOfTheCopyThatMadeIt)
 {
     Identidade outro;
-    const QString semOutro = SegundoUsuario(outro);
+    const QString semOutro = OutroQueAlcancaAPasta(outro);
     if (!semOutro.isEmpty())
         GTEST_SKIP() << semOutro.toStdString();
-    if (!Alcanca(QFileInfo(pasta.Path()).absolutePath()))
-        GTEST_SKIP() << "the temporary folder cannot be reached by another user";
     const QString trava = pasta.File(QStringLiteral("tramela.lock"));
     Inicia();
     const QString arquivo = CopiaComAna();

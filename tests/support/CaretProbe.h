@@ -5,8 +5,7 @@
 
 namespace testing_support {
 
-template <class Edit>
-class CaretProbe : public Edit
+template <class Edit> class CaretProbe : public Edit
 {
 public:
     using Edit::Edit;

@@ -23,8 +23,8 @@ inline void RodaFilhoComDiscoCheio(
     env.insert(extra);
     filho.setProcessEnvironment(env);
     filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=") + filtro});
+    filho.start(
+        QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filtro});
     ASSERT_TRUE(filho.waitForFinished(120000));
     const QString saida = QString::fromUtf8(filho.readAll());
     EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit) << saida.toStdString();

@@ -57,6 +57,29 @@ void AcrescentaNoFilho(const QString &arquivo)
     std::fflush(stdout);
 }
 
+// Starts the running test again in `filho`, appending to `arquivo` over the
+// file layer: the disk of `pasta` holds `livres` more bytes of tramela.log.
+// With `pausa`, the layer makes that file when the disk fills and holds the
+// child there until it is removed.
+void IniciaFilhoComDiscoCheio(QProcess &filho, const QString &pasta, int livres,
+    const QString &arquivo, const QString &pausa = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAULT_SHIM));
+    env.insert(QStringLiteral("TRAMELA_FAULT_DIR"), pasta);
+    env.insert(QStringLiteral("TRAMELA_FAULT"), QStringLiteral("disco-cheio"));
+    env.insert(QStringLiteral("TRAMELA_FAULT_LIVRE"), QString::number(livres));
+    env.insert(QStringLiteral("TRAMELA_FAULT_NOME"), QStringLiteral("tramela.log"));
+    if (!pausa.isEmpty())
+        env.insert(QStringLiteral("TRAMELA_FAULT_PAUSA"), pausa);
+    env.insert(QStringLiteral("TRAMELA_ACRESCIMO_ARQUIVO"), arquivo);
+    filho.setProcessEnvironment(env);
+    filho.setProcessChannelMode(QProcess::MergedChannels);
+    filho.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=DurableAppend.")
+            + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name())});
+}
+
 } // namespace
 
 TEST(DurableAppend, ADiskThatFillsInTheMiddleOfARecordLeavesTheFileAsItWas)
@@ -93,19 +116,7 @@ TEST(DurableAppend, ADiskThatFillsInTheMiddleOfARecordLeavesTheFileAsItWas)
             f.write(antigo);
         }
         QProcess filho;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAULT_SHIM));
-        env.insert(QStringLiteral("TRAMELA_FAULT_DIR"), pasta.path());
-        env.insert(QStringLiteral("TRAMELA_FAULT"), QStringLiteral("disco-cheio"));
-        env.insert(QStringLiteral("TRAMELA_FAULT_LIVRE"), QString::number(c.livres));
-        env.insert(QStringLiteral("TRAMELA_FAULT_NOME"), QStringLiteral("tramela.log"));
-        env.insert(QStringLiteral("TRAMELA_ACRESCIMO_ARQUIVO"), arquivo);
-        filho.setProcessEnvironment(env);
-        filho.setProcessChannelMode(QProcess::MergedChannels);
-        filho.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=DurableAppend.")
-                + QString::fromUtf8(
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name())});
+        IniciaFilhoComDiscoCheio(filho, pasta.path(), c.livres, arquivo);
         ASSERT_TRUE(filho.waitForFinished(60000));
         const QString saida = QString::fromUtf8(filho.readAll());
         ASSERT_EQ(filho.exitCode(), 0) << saida.toStdString();
@@ -152,19 +163,7 @@ TEST(DurableAppend, AnotherCopysRecordSurvivesThisOnesRollBack)
         f.write(antigo);
     }
     QProcess filho;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAULT_SHIM));
-    env.insert(QStringLiteral("TRAMELA_FAULT_DIR"), pasta.path());
-    env.insert(QStringLiteral("TRAMELA_FAULT"), QStringLiteral("disco-cheio"));
-    env.insert(QStringLiteral("TRAMELA_FAULT_LIVRE"), QStringLiteral("100"));
-    env.insert(QStringLiteral("TRAMELA_FAULT_NOME"), QStringLiteral("tramela.log"));
-    env.insert(QStringLiteral("TRAMELA_FAULT_PAUSA"), cheio);
-    env.insert(QStringLiteral("TRAMELA_ACRESCIMO_ARQUIVO"), arquivo);
-    filho.setProcessEnvironment(env);
-    filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=DurableAppend.")
-            + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name())});
+    IniciaFilhoComDiscoCheio(filho, pasta.path(), 100, arquivo, cheio);
     // The first copy's half record is in the file, and the disk is full.
     const QDeadlineTimer prazo(std::chrono::minutes(2));
     while (!QFileInfo::exists(cheio) && filho.state() != QProcess::NotRunning && !prazo.hasExpired())

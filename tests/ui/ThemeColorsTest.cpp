@@ -41,8 +41,7 @@ void PrintTo(const CasoDesabilitado &c, std::ostream *os)
 
 // Checks the windows under the light theme `claro`, then under a dark one,
 // then once more after the light one is back.
-template <class Confere>
-void EmCadaTema(const QPalette &claro, const Confere &confere)
+template <class Confere> void EmCadaTema(const QPalette &claro, const Confere &confere)
 {
     confere("claro");
     QApplication::setPalette(PaletaEscura());
