@@ -11,8 +11,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStackedWidget>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -72,20 +70,10 @@ void confere(QWidget *janela, const QString &nome, int &botoes)
         << " goes beyond the screen's " << texto(area).toStdString();
     confereBotoes(janela, nome, area, botoes);
     // The pages of stacks and tabs, each in turn.
-    for (QStackedWidget *pilha : janela->findChildren<QStackedWidget *>()) {
-        if (!pilha->isVisibleTo(janela))
-            continue;
-        auto *abas = qobject_cast<QTabWidget *>(pilha->parentWidget());
-        const int antes = pilha->currentIndex();
-        for (int i = 0; i < pilha->count(); ++i) {
-            if (i == antes)
-                continue;
-            abas ? abas->setCurrentIndex(i) : pilha->setCurrentIndex(i);
-            ProcessEvents();
-            confereBotoes(janela, nome + QStringLiteral(", page %1").arg(i), area, botoes);
-        }
-        abas ? abas->setCurrentIndex(antes) : pilha->setCurrentIndex(antes);
-    }
+    PercorrePaginas(janela, false, [&](int i) {
+        ProcessEvents();
+        confereBotoes(janela, nome + QStringLiteral(", page %1").arg(i), area, botoes);
+    });
 }
 
 } // namespace

@@ -14,9 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
-#include <QStackedWidget>
 #include <QTabBar>
-#include <QTabWidget>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -121,23 +119,8 @@ void conflitosDaJanela(QWidget *janela, const QString &nome, std::vector<Conflit
 {
     QSet<QString> vistos;
     anotaConflitos(nome, atalhos(janela), vistos, conflitos);
-    for (QStackedWidget *pilha : janela->findChildren<QStackedWidget *>()) {
-        if (!pilha->isVisibleTo(janela))
-            continue;
-        auto *abas = qobject_cast<QTabWidget *>(pilha->parentWidget());
-        const int antes = pilha->currentIndex();
-        for (int i = 0; i < pilha->count(); ++i) {
-            if (abas)
-                abas->setCurrentIndex(i);
-            else
-                pilha->setCurrentIndex(i);
-            anotaConflitos(nome, atalhos(janela), vistos, conflitos);
-        }
-        if (abas)
-            abas->setCurrentIndex(antes);
-        else
-            pilha->setCurrentIndex(antes);
-    }
+    PercorrePaginas(
+        janela, true, [&](int) { anotaConflitos(nome, atalhos(janela), vistos, conflitos); });
     if (janela == FrmPrincipal)
         for (QMenu *menu : janela->findChildren<QMenu *>())
             anotaConflitos(nome + QStringLiteral(", menu ") + menu->title(), itensDoMenu(menu),

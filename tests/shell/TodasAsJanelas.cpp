@@ -19,6 +19,8 @@
 
 #include <QPointer>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -227,6 +229,30 @@ void PercorreJanelas(const ConfereJanela &confere, const std::function<void()> &
 int JanelasPercorridas()
 {
     return g_mostradas;
+}
+
+void PercorrePaginas(
+    QWidget *janela, bool tambemADaFrente, const std::function<void(int pagina)> &naPagina)
+{
+    for (QStackedWidget *pilha : janela->findChildren<QStackedWidget *>()) {
+        if (!pilha->isVisibleTo(janela))
+            continue;
+        auto *abas = qobject_cast<QTabWidget *>(pilha->parentWidget());
+        const auto traz = [&](int i) {
+            if (abas)
+                abas->setCurrentIndex(i);
+            else
+                pilha->setCurrentIndex(i);
+        };
+        const int antes = pilha->currentIndex();
+        for (int i = 0; i < pilha->count(); ++i) {
+            if (i == antes && !tambemADaFrente)
+                continue;
+            traz(i);
+            naPagina(i);
+        }
+        traz(antes);
+    }
 }
 
 } // namespace testing_support

@@ -28,4 +28,10 @@ void PercorreJanelas(const ConfereJanela &confere, const std::function<void()> &
 // skips some is noticed.
 int JanelasPercorridas();
 
+// Brings each page of every tab set and stack of pages of `janela` that is
+// shown to the front in turn (the one in front already too, or not), calling
+// `naPagina` with the page's number, then puts back the page that was.
+void PercorrePaginas(
+    QWidget *janela, bool tambemADaFrente, const std::function<void(int pagina)> &naPagina);
+
 } // namespace testing_support
