@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <csignal>
 #include <unistd.h>
 #include <QLocale>
@@ -33,15 +32,18 @@ int main(int argc, char **argv)
     // offscreen screen of a usual desktop, 1280 x 1024: the platform's own
     // 800 x 600 is smaller than the windows are made for, and a window
     // never takes more than its screen.
+    // The file is this process's own (its children, which it outlives,
+    // read it too): no other test program can replace or remove it while
+    // this one starts.
+    QString tela;
     if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen:")) {
-        const QString tela
-            = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/tramela-tela.json");
-        // Written whole: other test programs may be reading it.
-        QSaveFile arquivo(tela);
-        if (arquivo.open(QIODevice::WriteOnly)) {
+        tela = qEnvironmentVariable("XDG_RUNTIME_DIR")
+            + QStringLiteral("/tramela-tela-%1.json").arg(::getpid());
+        QFile arquivo(tela);
+        if (arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             arquivo.write(R"({"screens": [{"name": "tela", "x": 0, "y": 0, "width": 1280, )"
                           R"("height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-            arquivo.commit();
+            arquivo.close();
         }
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + tela.toLocal8Bit());
     }
@@ -58,5 +60,8 @@ int main(int argc, char **argv)
     // Message boxes and file dialogs no test scripted fail it instead of
     // waiting for an operator.
     testing_support::InstallUnscriptedDialogs();
-    return RUN_ALL_TESTS();
+    const int resultado = RUN_ALL_TESTS();
+    if (!tela.isEmpty())
+        QFile::remove(tela);
+    return resultado;
 }
