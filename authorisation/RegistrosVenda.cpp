@@ -19,7 +19,6 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -242,17 +241,6 @@ RegistroVenda DeJson(const QJsonObject &o, QString &erro)
 // anything far bigger is not one, and is not read into memory.
 constexpr qint64 kTamanhoMaximoRegistro = 16 * 1024 * 1024;
 
-// Why the system refused the file, in the operator's words, the system's
-// own text after them.
-QString CausaDoSistema(int codigo)
-{
-    const QString causa = codigo == EACCES || codigo == EPERM
-        ? QStringLiteral("sem permissão de leitura")
-        : sys::WriteErrorText(codigo);
-    const QString sistema = QString::fromLocal8Bit(std::strerror(codigo));
-    return causa == sistema ? causa : causa + QStringLiteral("; detalhe técnico: ") + sistema;
-}
-
 // What stands under a record's name when it is not a file.
 QString NaoEArquivo(mode_t modo)
 {
@@ -285,7 +273,7 @@ QByteArray LeRegistro(const QString &caminho, QString &erro)
     const QByteArray nome = QFile::encodeName(caminho);
     struct stat info;
     if (::lstat(nome.constData(), &info) != 0) {
-        erro = CausaDoSistema(errno);
+        erro = sys::ReadErrorText(errno);
         return {};
     }
     if (!S_ISREG(info.st_mode)) {
@@ -309,11 +297,11 @@ QByteArray LeRegistro(const QString &caminho, QString &erro)
     } const aberto {::open(nome.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
     const int fd = aberto.fd;
     if (fd < 0) {
-        erro = errno == ELOOP ? NaoEArquivo(S_IFLNK) : CausaDoSistema(errno);
+        erro = errno == ELOOP ? NaoEArquivo(S_IFLNK) : sys::ReadErrorText(errno);
         return {};
     }
     if (::fstat(fd, &info) != 0) {
-        erro = CausaDoSistema(errno);
+        erro = sys::ReadErrorText(errno);
         return {};
     }
     if (!S_ISREG(info.st_mode)) {
@@ -328,7 +316,7 @@ QByteArray LeRegistro(const QString &caminho, QString &erro)
         if (lidos < 0 && errno == EINTR)
             continue;
         if (lidos < 0) {
-            erro = CausaDoSistema(errno);
+            erro = sys::ReadErrorText(errno);
             return {};
         }
         if (lidos == 0)
@@ -424,10 +412,10 @@ QList<RegistroVenda> RegistrosVenda()
             QJsonParseError analise {};
             const QJsonDocument documento = QJsonDocument::fromJson(dados, &analise);
             if (analise.error != QJsonParseError::NoError)
-                erro = QStringLiteral("o conteúdo não é um JSON válido a partir da posição %1; "
-                                      "detalhe técnico: %2")
-                           .arg(analise.offset)
-                           .arg(analise.errorString());
+                erro = sys::WithTechnicalDetail(
+                    QStringLiteral("o conteúdo não é um JSON válido a partir da posição %1")
+                        .arg(analise.offset),
+                    analise.errorString());
             else if (!documento.isObject())
                 erro = QStringLiteral("o conteúdo não é um registro de venda");
             else

@@ -505,8 +505,8 @@ TEST_F(SaleRecord, ARecordThatCannotBeReadIsToldOfAndKept)
         QString motivo;
     } casos[] = {
         {"cut short", QByteArray("{\"nuAutorizacao\": \"2014"),
-            QStringLiteral("o conteúdo não é um JSON válido a partir da posição 24; detalhe "
-                           "técnico: string não terminada")},
+            QStringLiteral("o conteúdo não é um JSON válido a partir da posição 24 (detalhe "
+                           "técnico: string não terminada)")},
         {"not an object", QByteArray("[1, 2]"),
             QStringLiteral("o conteúdo não é um registro de venda")},
     };
