@@ -154,8 +154,9 @@ sqlite3 *TDatabase::OpenFile(const QString &tableName, bool create) const
         const QString err = detail::LastError(h);
         sqlite3_close(h);
         undo();
-        fail(QStringLiteral("A tabela %1 não pôde ser aberta (arquivo \"%2\"): %3 (%4).")
-                 .arg(tableName, QDir::toNativeSeparators(path), detail::SqlCause(rc), err));
+        fail(QStringLiteral("A tabela %1 não pôde ser aberta (arquivo \"%2\"): %3.")
+                 .arg(tableName, QDir::toNativeSeparators(path),
+                     sys::WithTechnicalDetail(detail::SqlCause(rc), err)));
     }
     try {
         ApplyKey(h, m_password, tableName);

@@ -23,10 +23,10 @@ QString QuoteIdent(const QString &name)
 QString LastError(sqlite3 *db)
 {
     // The engine's own words are English: they follow a Portuguese cause as
-    // the detail for the support, never in its place.
+    // its technical detail, never in its place.
     if (!db)
-        return QStringLiteral("detalhe técnico: sem conexão");
-    return QStringLiteral("detalhe técnico: %1, código %2")
+        return QStringLiteral("sem conexão");
+    return QStringLiteral("%1, código %2")
         .arg(QString::fromUtf8(sqlite3_errmsg(db)))
         .arg(sqlite3_extended_errcode(db));
 }
@@ -44,7 +44,7 @@ QString SqlCause(int rc)
     case SQLITE_LOCKED:
         return QStringLiteral("a tabela está em uso por outra cópia do programa");
     case SQLITE_NOMEM:
-        return QStringLiteral("memória insuficiente");
+        return sys::WriteErrorText(ENOMEM);
     case SQLITE_READONLY:
         return QStringLiteral("a tabela só pode ser lida");
     case SQLITE_IOERR:
@@ -72,28 +72,24 @@ QString SqlCause(int rc)
 void ThrowSql(sqlite3 *db, int rc, const QString &context)
 {
     const int primary = rc & 0xff;
+    const auto cause = [&](int code) { return sys::WithTechnicalDetail(SqlCause(code), LastError(db)); };
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
-        throw EDatabaseError(
-            QStringLiteral("%1: o arquivo está danificado ou não pôde ser lido com "
-                           "a senha (%2). Use \"Reorganizar Banco de Dados\".")
-                .arg(context, LastError(db)));
+        throw EDatabaseError(QStringLiteral("%1: %2. Use \"Reorganizar Banco de Dados\".")
+                                 .arg(context, cause(rc)));
     if (primary == SQLITE_FULL)
-        throw EDatabaseError(QStringLiteral("%1: %2.").arg(context, sys::WriteErrorText(ENOSPC)));
+        throw EDatabaseError(QStringLiteral("%1: %2.").arg(context, SqlCause(rc)));
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         throw EDatabaseError(
-            QStringLiteral("%1: a tabela está em uso por outra cópia do programa. Aguarde "
-                           "alguns instantes e tente novamente.")
-                .arg(context));
+            QStringLiteral("%1: %2. Aguarde alguns instantes e tente novamente.")
+                .arg(context, SqlCause(rc)));
     if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY) {
         // The system's own reason says what the operator can do about it.
         const QString reason
             = sys::WriteErrorText(db ? sqlite3_system_errno(db) : 0, sys::ErrorWording::KnownOnly);
-        if (!reason.isEmpty())
-            throw EDatabaseError(QStringLiteral("%1: %2.").arg(context, reason));
-        throw EDatabaseError(
-            QStringLiteral("%1: erro de leitura ou gravação (%2).").arg(context, LastError(db)));
+        throw EDatabaseError(QStringLiteral("%1: %2.").arg(
+            context, reason.isEmpty() ? cause(SQLITE_IOERR) : reason));
     }
-    throw EDatabaseError(QStringLiteral("%1: %2 (%3).").arg(context, SqlCause(rc), LastError(db)));
+    throw EDatabaseError(QStringLiteral("%1: %2.").arg(context, cause(rc)));
 }
 
 // ---------------------------------------------------------------- Stmt
@@ -698,11 +694,14 @@ void ApplyKey(sqlite3 *handle, const QString &password, const QString &tableName
         // Held by another copy past the wait: busy, never damaged.
         if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
             throw EDatabaseError(TableBusyMessage(tableName, QString::fromUtf8(file ? file : "")));
-        throw EDatabaseError(
-            QStringLiteral("A tabela %1 não pôde ser aberta: o arquivo \"%2\" não é uma "
-                           "tabela criptografada do Tramela, está danificado ou a senha "
-                           "não confere (%3).")
-                .arg(tableName, QString::fromUtf8(file ? file : ""), detail::LastError(handle)));
+        throw EDatabaseError(QStringLiteral("A tabela %1 não pôde ser aberta: %2.")
+                                 .arg(tableName,
+                                     sys::WithTechnicalDetail(
+                                         QStringLiteral("o arquivo \"%1\" não é uma tabela "
+                                                        "criptografada do Tramela, está "
+                                                        "danificado ou a senha não confere")
+                                             .arg(QString::fromUtf8(file ? file : "")),
+                                         detail::LastError(handle))));
     }
 }
 
