@@ -7,10 +7,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QHash>
 #include <QKeyEvent>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
@@ -111,17 +113,24 @@ private:
     std::function<void()> m_handler;
 };
 
+// A button that acts when pressed (a check box or a radio button is a
+// value of the form, not one of its closing buttons).
+bool isPushButton(const QWidget *widget)
+{
+    return qobject_cast<const QAbstractButton *>(widget)
+        && !qobject_cast<const QCheckBox *>(widget) && !qobject_cast<const QRadioButton *>(widget);
+}
+
 // A widget that is a button, or a panel that holds buttons and nothing else.
 bool onlyButtons(QWidget *widget)
 {
-    if (qobject_cast<QAbstractButton *>(widget))
+    if (isPushButton(widget))
         return true;
     const QList<QWidget *> inside = widget->findChildren<QWidget *>();
     if (inside.isEmpty())
         return false;
     for (QWidget *w : inside)
-        if (!qobject_cast<QAbstractButton *>(w)
-            && !qobject_cast<QAbstractButton *>(w->parentWidget()))
+        if (!isPushButton(w) && !isPushButton(w->parentWidget()))
             return false;
     return true;
 }

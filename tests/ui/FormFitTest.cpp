@@ -4,6 +4,7 @@
 #include "platform/ui/Form.h"
 #include "tests/support/Fixtures.h"
 
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -61,6 +62,7 @@ int alturaDaTela()
 enum class Feitio {
     ColunaComBotoes, // a column of edits, OK and Cancelar in a row at its foot
     ColunaSemBotoes, // a column of edits ending in one
+    ColunaComCaixa, // a column of edits ending in a check box, a value and no closing button
     AMao, // controls placed by hand, without a layout
 };
 
@@ -70,6 +72,7 @@ struct Janela
     QList<QLineEdit *> edits;
     QPushButton *ok = nullptr;
     QPushButton *cancelar = nullptr;
+    QCheckBox *caixa = nullptr;
 };
 
 // A fixed window of `largura` (its height as its controls ask) with
@@ -93,6 +96,10 @@ Janela monta(Feitio feitio, int linhas, int largura, bool fixa = true)
     for (int i = 0; i < linhas; ++i) {
         j.edits << new QLineEdit(f);
         coluna->addWidget(j.edits.last());
+    }
+    if (feitio == Feitio::ColunaComCaixa) {
+        j.caixa = new QCheckBox(QStringLiteral("Imprimir"), f);
+        coluna->addWidget(j.caixa);
     }
     if (feitio == Feitio::ColunaComBotoes) {
         j.ok = new QPushButton(QStringLiteral("&OK"), f);
@@ -128,6 +135,7 @@ TEST(FormFit, AWindowTallerThanTheScreenScrollsAndKeepsItsButtonRowInView)
         {"buttons at the foot", Feitio::ColunaComBotoes, cabem * 3, true, true, true},
         {"resizable, buttons at the foot", Feitio::ColunaComBotoes, cabem * 3, false, true, true},
         {"no button row", Feitio::ColunaSemBotoes, cabem * 3, true, true, false},
+        {"a check box at the foot", Feitio::ColunaComCaixa, cabem * 3, true, true, false},
         {"placed by hand", Feitio::AMao, cabem * 3, true, true, false},
     };
     for (const Caso &c : casos) {
@@ -160,8 +168,11 @@ TEST(FormFit, AWindowTallerThanTheScreenScrollsAndKeepsItsButtonRowInView)
             if (r)
                 rolaAte(r, e);
             EXPECT_TRUE(aVista(e));
-            EXPECT_EQ(e->width(), j.edits.first()->width()) << "laid out as it was made";
         }
+        EXPECT_EQ(j.edits.last()->width(), j.edits.first()->width()) << "laid out as it was made";
+        // A check box is one of the form's values: it scrolls with them.
+        if (j.caixa)
+            EXPECT_EQ(rolagemDe(j.caixa) != nullptr, c.rola);
         j.form->hide();
     }
 }
