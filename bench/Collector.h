@@ -58,14 +58,9 @@ public:
         return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     }
 
-    // Seconds per iteration of `name`: the median of its rounds, or the
-    // least of them; -1 when it did not run.
+    // Seconds per iteration of `name`: the median of its rounds; -1 when it
+    // did not run.
     double Median(const std::string &name) const { return MedianOf(Values(name)); }
-    double Least(const std::string &name) const
-    {
-        const std::vector<double> v = Values(name);
-        return v.empty() ? -1 : *std::min_element(v.begin(), v.end());
-    }
 
     // `a` against `b` round by round, over the rounds where both ran: the
     // median of the ratios a/b of the pairs, the lowest and the highest.

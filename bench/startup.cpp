@@ -213,13 +213,6 @@ void Startup_LargeTable(benchmark::State &state)
     StartToFirstPaint(state, true);
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 void Summary()
 {
     // Differences below this are the machine's noise between two series of
@@ -234,13 +227,13 @@ void Summary()
         "min", "goal", "met");
     double medianaVazia = -1;
     if (!vazia.empty()) {
-        medianaVazia = Median(vazia);
+        medianaVazia = Collector::MedianOf(vazia);
         std::printf("%-52s %7.1f ms %7.1f ms %-30s %s\n", "empty tables", medianaVazia * 1e3,
             *std::min_element(vazia.begin(), vazia.end()) * 1e3, "<= 160 ms",
             medianaVazia <= kGoal ? "yes" : "NO");
     }
     if (!cheia.empty()) {
-        const double m = Median(cheia);
+        const double m = Collector::MedianOf(cheia);
         const QString work = QStringLiteral("Autorizacoes of %L1 rows").arg(Rows());
         std::printf("%-52s %7.1f ms %7.1f ms %-30s %s\n", qPrintable(work), m * 1e3,
             *std::min_element(cheia.begin(), cheia.end()) * 1e3, "<= 160 ms",
