@@ -177,7 +177,7 @@ void SaveJpeg(const QImage &image, const QString &fileName, int quality)
 
 void SaveJpegPrivate(const QImage &image, const QString &fileName, int quality)
 {
-    sys::WritePrivateCopy(fileName, jpegDoArquivo(image, fileName, quality));
+    sys::WriteFileDurably(fileName, jpegDoArquivo(image, fileName, quality), {}, sys::Access::Private);
 }
 
 namespace {

@@ -31,8 +31,8 @@ constexpr qint64 kLimiteBytesImagem = 128'000'000;
 void SaveJpeg(const QImage &image, const QString &fileName, int quality = 90);
 
 // The same for a temporary copy of a page in the user's private folder:
-// written as sys::WritePrivateCopy does (the user's alone, made new at the
-// name, never through a link).
+// the user's alone (0600), and whatever stood at the name (an earlier copy,
+// a link) replaced, never written through.
 void SaveJpegPrivate(const QImage &image, const QString &fileName, int quality = 90);
 
 // The same encoding into memory.

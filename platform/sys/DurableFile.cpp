@@ -78,17 +78,27 @@ QString NumberedName(const QString &path, int n)
         + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
 }
 
-// Makes the missing folders of `folder` for the user alone.
-void MakePrivateFolders(const QString &folder)
+// Makes the missing folders of `folder` with `mode` (before the umask);
+// says why one cannot be made.
+void MakeFoldersWithMode(const QString &folder, mode_t mode)
 {
-    if (QFileInfo(folder).isDir())
+    const QFileInfo info(folder);
+    if (info.isDir())
         return;
-    const QString parent = QFileInfo(folder).absolutePath();
-    if (parent != folder)
-        MakePrivateFolders(parent);
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
-        throw EInOutError(QStringLiteral("Não foi possível criar a pasta \"%1\": %2.")
-                              .arg(QDir::toNativeSeparators(folder), WriteErrorText(errno)));
+    const QString absolute = info.absoluteFilePath();
+    const QString parent = QFileInfo(absolute).absolutePath();
+    if (parent != absolute)
+        MakeFoldersWithMode(parent, mode);
+    if (::mkdir(QFile::encodeName(absolute).constData(), mode) == 0)
+        return;
+    int error = errno;
+    if (error == EEXIST) {
+        if (QFileInfo(absolute).isDir())
+            return; // made meanwhile by someone else
+        error = ENOTDIR;
+    }
+    throw EInOutError(QStringLiteral("Não foi possível criar a pasta \"%1\": %2.")
+                          .arg(QDir::toNativeSeparators(absolute), WriteErrorText(error)));
 }
 
 QString PrivateTempPath()
@@ -115,6 +125,10 @@ int LockAlone(int fd)
             return 0;
         if (errno == EINTR)
             continue;
+        // A file system without locks (some network shares): the append
+        // goes on unheld, as it always could there.
+        if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP)
+            return 0;
         if (errno != EWOULDBLOCK)
             return errno;
         if (esperado >= kEsperaAcrescimo)
@@ -157,9 +171,17 @@ void AppendFileDurably(const QString &path, const QByteArray &data)
         // An append that had made the file and failed removes it again:
         // one that waited meanwhile holds a name no longer there.
         struct stat st = {};
-        if (::fstat(fd, &st) != 0 || st.st_nlink > 0 || tentativa >= 100)
+        if (::fstat(fd, &st) != 0) {
+            const int error = errno;
+            ::close(fd);
+            Fail(path, error);
+        }
+        if (st.st_nlink > 0)
             break;
         ::close(fd);
+        // Bytes written now would go to a file no longer there.
+        if (tentativa >= 100)
+            Fail(path, ENOENT);
     }
     const off_t before = ::lseek(fd, 0, SEEK_END);
     const auto failWith = [&](int error) {
@@ -186,23 +208,7 @@ void AppendFileDurably(const QString &path, const QByteArray &data)
 
 void MakeFolders(const QString &folder)
 {
-    const QFileInfo info(folder);
-    if (info.isDir())
-        return;
-    const QString absolute = info.absoluteFilePath();
-    const QString parent = QFileInfo(absolute).absolutePath();
-    if (parent != absolute)
-        MakeFolders(parent);
-    if (::mkdir(QFile::encodeName(absolute).constData(), 0777) == 0)
-        return;
-    int error = errno;
-    if (error == EEXIST) {
-        if (QFileInfo(absolute).isDir())
-            return; // made meanwhile by someone else
-        error = ENOTDIR;
-    }
-    throw EInOutError(QStringLiteral("Não foi possível criar a pasta \"%1\": %2.")
-                          .arg(QDir::toNativeSeparators(absolute), WriteErrorText(error)));
+    MakeFoldersWithMode(folder, 0777);
 }
 
 QString PrivateTempFolder()
@@ -254,7 +260,7 @@ QString WriteToFirstPlace(const QStringList &places,
             if (i == 0)
                 MakeFolders(folder);
             else
-                MakePrivateFolders(folder);
+                MakeFoldersWithMode(folder, 0700);
             write(place);
             return place;
         } catch (const std::exception &e) {
@@ -305,35 +311,6 @@ QString CreateFileDurably(const QString &path, const QByteArray &data)
         if (!SyncPath(QFileInfo(name).absolutePath()))
             Fail(name, errno);
         return name;
-    }
-}
-
-void WritePrivateCopy(const QString &path, const QByteArray &data)
-{
-    const QByteArray name = QFile::encodeName(path);
-    // unlink takes a link away itself, never its target.
-    if (::unlink(name.constData()) != 0 && errno != ENOENT)
-        Fail(path, errno);
-    const int fd
-        = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        Fail(path, errno);
-    const auto failWith = [&](int error) {
-        ::close(fd);
-        ::unlink(name.constData());
-        Fail(path, error);
-    };
-    // A umask may have taken bits away; the mode is exactly the user's.
-    if (::fchmod(fd, 0600) != 0)
-        failWith(errno);
-    if (const int error = WriteAll(fd, data))
-        failWith(error);
-    if (::fsync(fd) != 0)
-        failWith(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(name.constData());
-        Fail(path, error);
     }
 }
 

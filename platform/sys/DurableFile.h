@@ -29,13 +29,6 @@ void WriteFileDurably(const QString &path, const QByteArray &data,
 // go before its extension. Returns the name written; throws EInOutError.
 QString CreateFileDurably(const QString &path, const QByteArray &data);
 
-// A copy for the user alone (0600) at `path`, a name in a folder of the
-// user's own (PrivateTempFolder): whatever is at the name (a copy left by
-// an earlier run, a link) is removed, and the file is made new there,
-// never through a link nor into a file that appeared meanwhile. Throws
-// EInOutError; on failure nothing is left at the name.
-void WritePrivateCopy(const QString &path, const QByteArray &data);
-
 // Adds the bytes at the end of a file (made when missing) and waits for
 // the disk to hold them. A failed write leaves the file as it was before;
 // throws EInOutError with the reason (sys::WriteErrorText). Appends of

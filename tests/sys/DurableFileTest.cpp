@@ -194,7 +194,7 @@ TEST_F(PrivateFiles, PrivateCopyIsMadeNewAtItsName)
         Escreve(alvo, "do outro usuário", 0666);
         const QString p = File(QStringLiteral("Receita_%1_1.jpg").arg(++n));
         c.prepara(p);
-        EXPECT_EQ(Mensagem([&] { sys::WritePrivateCopy(p, "nova"); }), QString());
+        EXPECT_EQ(Mensagem([&] { sys::WriteFileDurably(p, "nova", {}, sys::Access::Private); }), QString());
         EXPECT_EQ(Modo(p), 0600);
         EXPECT_EQ(Le(p), QByteArray("nova"));
         EXPECT_EQ(Le(alvo), QByteArray("do outro usuário"));
