@@ -231,8 +231,11 @@ RegistroVenda DeJson(const QJsonObject &o, QString &erro)
         r.nota.codigoNumerico = nota.Inteiro("codigoNumerico");
         r.nota.versao = nota.Texto("versao");
         r.nota.xmlAssinado = nota.Texto("xmlAssinado").toUtf8();
-        // Absent in records written before the receipt was kept.
-        r.nota.recibo = objeto.value(QStringLiteral("recibo")).toString();
+        // Absent in records written before the receipt was kept; present,
+        // it decides whether a note unknown by its key may still be
+        // authorised, so it is read as strictly as the rest.
+        if (objeto.contains(QStringLiteral("recibo")))
+            r.nota.recibo = nota.Texto("recibo");
     }
     return r;
 }

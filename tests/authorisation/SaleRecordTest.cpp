@@ -664,6 +664,8 @@ TEST_F(SaleRecord, OddEntriesOfTheRecordsFolderAreToldOfAndLeftAsTheyWere)
             QStringLiteral("o campo \"codigoNumerico\" da nota deveria ser um número inteiro")},
         {"the note's number a fraction", json(com(comNota, "nota", "codigoNumerico", 1.5)),
             QStringLiteral("o campo \"codigoNumerico\" da nota deveria ser um número inteiro")},
+        {"the note's receipt a number", json(com(comNota, "nota", "recibo", 431000000000042.0)),
+            QStringLiteral("o campo \"recibo\" da nota deveria ser um texto")},
     };
 
     // A record outside the folder, for the link to it.
