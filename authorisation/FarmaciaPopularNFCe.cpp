@@ -225,53 +225,51 @@ bool Recusada(const nfe::TProcNFe &protocolo, const QString &chave)
 // processing may still hold it (and may yet authorise it).
 SituacaoDaNota SituacaoDaNotaEmAberto(nfe::TNFe &acbr, const NotaEmAberto &nota)
 {
+    // Throws when the authority cannot be asked: the note then stays of
+    // unknown outcome, as the caller says.
     SituacaoDaNota s;
-    try {
-        const nfe::TConsultaRet &consulta = acbr.WebServices.Consulta;
-        if (acbr.Consultar(nota.chave)) {
-            s.tipo = SituacaoDaNota::Autorizada;
-            s.procNFe = consulta.procNFe;
-            s.protNFe = consulta.protNFe;
-            return s;
-        }
-        if (Recusada(consulta.procNFe, nota.chave)) {
-            s.tipo = SituacaoDaNota::NuncaAutorizada;
-            return s;
-        }
-        s.motivo = QStringLiteral("%1 - %2").arg(consulta.cStat).arg(consulta.xMotivo);
-        if (consulta.cStat != 217)
-            return s;
-        // Unknown by its key, and no batch of it taken for later: a note
-        // the authority decided on at once is known by its key, so this one
-        // never reached it (or never left).
-        if (nota.recibo.isEmpty()) {
-            s.tipo = SituacaoDaNota::NuncaAutorizada;
-            return s;
-        }
-        const nfe::TConsultaReciboRet &lote = acbr.WebServices.ConsultaRecibo;
-        if (acbr.ConsultarRecibo(nota.recibo, nota.chave)) {
-            s.tipo = SituacaoDaNota::Autorizada;
-            s.procNFe = lote.procNFe;
-            s.protNFe = lote.protNFe;
-            return s;
-        }
-        // 106: the authority has no such batch (any more): nothing of it
-        // can still be authorised. A processed batch (104) decides by the
-        // note's own protocol.
-        if (lote.cStat == 106 || Recusada(lote.procNFe, nota.chave)) {
-            s.tipo = SituacaoDaNota::NuncaAutorizada;
-            return s;
-        }
-        // Still in processing (105), or an answer that tells nothing of the
-        // note.
-        s.motivo += kQuebra
-            + QStringLiteral("Recibo %1: %2 - %3")
-                  .arg(nota.recibo)
-                  .arg(lote.cStat)
-                  .arg(lote.xMotivo);
-    } catch (const std::exception &e) {
-        s.motivo = sys::MessageOf(e);
+    const nfe::TConsultaRet &consulta = acbr.WebServices.Consulta;
+    if (acbr.Consultar(nota.chave)) {
+        s.tipo = SituacaoDaNota::Autorizada;
+        s.procNFe = consulta.procNFe;
+        s.protNFe = consulta.protNFe;
+        return s;
     }
+    if (Recusada(consulta.procNFe, nota.chave)) {
+        s.tipo = SituacaoDaNota::NuncaAutorizada;
+        return s;
+    }
+    s.motivo = QStringLiteral("%1 - %2").arg(consulta.cStat).arg(consulta.xMotivo);
+    if (consulta.cStat != 217)
+        return s;
+    // Unknown by its key, and no batch of it taken for later: a note
+    // the authority decided on at once is known by its key, so this one
+    // never reached it (or never left).
+    if (nota.recibo.isEmpty()) {
+        s.tipo = SituacaoDaNota::NuncaAutorizada;
+        return s;
+    }
+    const nfe::TConsultaReciboRet &lote = acbr.WebServices.ConsultaRecibo;
+    if (acbr.ConsultarRecibo(nota.recibo, nota.chave)) {
+        s.tipo = SituacaoDaNota::Autorizada;
+        s.procNFe = lote.procNFe;
+        s.protNFe = lote.protNFe;
+        return s;
+    }
+    // 106: the authority has no such batch (any more): nothing of it
+    // can still be authorised. A processed batch (104) decides by the
+    // note's own protocol.
+    if (lote.cStat == 106 || Recusada(lote.procNFe, nota.chave)) {
+        s.tipo = SituacaoDaNota::NuncaAutorizada;
+        return s;
+    }
+    // Still in processing (105), or an answer that tells nothing of the
+    // note.
+    s.motivo += kQuebra
+        + QStringLiteral("Recibo %1: %2 - %3")
+              .arg(nota.recibo)
+              .arg(lote.cStat)
+              .arg(lote.xMotivo);
     return s;
 }
 

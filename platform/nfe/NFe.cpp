@@ -822,8 +822,7 @@ bool TNFe::registraProtocolos(const Envio &envio)
     return todas;
 }
 
-template <class Ret>
-bool TNFe::consulta(Ret &ret, TServico servico, const QByteArray &cons, const QString &id,
+bool TNFe::consulta(TConsultaRet &ret, TServico servico, const QByteArray &cons, const QString &id,
     const char *pedido, const char *resposta, const char *elemento, const QString &chave)
 {
     const QString uf = Configuracoes.WebServices.UF;

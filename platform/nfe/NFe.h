@@ -216,19 +216,12 @@ struct TConsultaRet
 };
 
 // Result of the last receipt query (the result of a batch taken for later
-// processing, asked for one of its notes).
-struct TConsultaReciboRet
+// processing, asked for one of its notes): cStat 104 processed, 105 still
+// processing, 106 receipt not found; procNFe the note's protocol in the
+// result (cStat 0: none).
+struct TConsultaReciboRet : TConsultaRet
 {
     QString nRec; // the receipt asked for
-    QString chNFe; // the note looked for in the result
-    int cStat = 0; // 104 processed, 105 still processing, 106 receipt not found, ...
-    QString xMotivo;
-    QString Protocolo; // nProt of the note's protocol, when it has one
-    TProcNFe procNFe; // the note's protocol in the result (cStat 0: none)
-    QByteArray protNFe; // the protNFe element, standalone
-    QByteArray EnvioWS;
-    QByteArray RetornoWS;
-    QString URL;
 };
 
 struct TWebServices
@@ -330,8 +323,7 @@ private:
     // files `id` + `pedido` and `id` + `resposta`, reads the answer's
     // `elemento` into `ret` and takes from it the protocol of the note of
     // access key `chave`. True when that note is authorised.
-    template <class Ret>
-    bool consulta(Ret &ret, TServico servico, const QByteArray &cons, const QString &id,
+    bool consulta(TConsultaRet &ret, TServico servico, const QByteArray &cons, const QString &id,
         const char *pedido, const char *resposta, const char *elemento, const QString &chave);
 
     std::shared_ptr<TCertificado> m_certificado;
