@@ -27,7 +27,9 @@ QString ReaderError(const QImageReader &reader, const QString &fileName)
         errno = 0;
         if (!file.open(QIODevice::ReadOnly))
             return sys::FileErrorText(file, errno, sys::FileUse::Read);
-        return sys::ReadErrorText(ENOENT);
+        // It opens now: the reader's failure was a read of its own.
+        return sys::WithTechnicalDetail(
+            QStringLiteral("erro de leitura do arquivo"), reader.errorString());
     }
     case QImageReader::UnsupportedFormatError:
         return QStringLiteral("o arquivo não é uma imagem num formato reconhecido");
