@@ -47,7 +47,40 @@ bool VendaNasTabelas(const RegistroVenda &r)
 
 // The sale as the operator and the support read it; `situacao` heads it.
 QString TextoDaVenda(const RegistroVenda &r, const QDateTime &quando, const QString &situacao,
-    const QString &motivo, const QString &cupomVinculado, bool confirmada);
+    const QString &motivo, const QString &cupomVinculado, bool confirmada)
+{
+    QString t = sys::DateTimeToStr(quando) + QStringLiteral(" -> ") + situacao + kQuebra;
+    t += QStringLiteral("Motivo: ") + motivo + kQuebra;
+    t += QStringLiteral("Autorização: ") + r.nuAutorizacao + kQuebra;
+    t += (r.nfce ? QStringLiteral("NFC-e: ") : QStringLiteral("Cupom Fiscal: ")) + r.documento
+        + kQuebra;
+    if (r.nfce)
+        t += QStringLiteral("Chave: ") + r.chave + QStringLiteral(" Protocolo: ") + r.protocolo
+            + kQuebra;
+    t += QStringLiteral("Paciente: ") + r.cpfPaciente + QStringLiteral(" - ") + r.nomePaciente
+        + kQuebra;
+    t += QStringLiteral("Médico: CRM ") + r.crmMedico + QLatin1Char('/') + r.ufMedico
+        + QStringLiteral(" - ") + r.nomeMedico + kQuebra;
+    t += QStringLiteral("Data da Receita: ") + sys::DateToStr(r.dataReceita) + kQuebra;
+    t += QStringLiteral("Vendedor: ") + r.cpfVendedor + QStringLiteral(" - ") + r.nomeVendedor
+        + kQuebra;
+    t += QStringLiteral("Itens (EAN | Medicamento | Qtd. Solicitada | Qtd. Diária | Qtd. "
+                        "Autorizada | Valor Apresentação | Valor MS | Valor Paciente):")
+        + kQuebra;
+    for (const ItemRegistrado &i : r.itens)
+        t += QStringList {i.ean, i.nome, i.qtdSolicitada, i.qtdDiaria, i.qtdAutorizada,
+                 i.valorApresentacao, i.valorMS, i.valorPaciente}
+                 .join(QStringLiteral(" | "))
+            + kQuebra;
+    if (!confirmada)
+        t += QStringLiteral("Comprovante: não recebido") + kQuebra;
+    else
+        t += QStringLiteral("Comprovante:") + kQuebra
+            + QString(cupomVinculado).replace(QLatin1Char('@'), kQuebra) + kQuebra;
+    t += QStringLiteral("-- fim do registro da autorização ") + r.nuAutorizacao
+        + QStringLiteral(" --") + kQuebra;
+    return t;
+}
 
 // A record left by a program that stopped, kept with the sales that could
 // not be stored (`texto`, and `resumo` in the log) and removed once that
@@ -142,46 +175,6 @@ QString TextoVendaNaoGravada(const RegistroVenda &r, const QDateTime &quando, co
                                      "DE DADOS"),
         motivo, cupomVinculado, confirmada);
 }
-
-namespace {
-
-QString TextoDaVenda(const RegistroVenda &r, const QDateTime &quando, const QString &situacao,
-    const QString &motivo, const QString &cupomVinculado, bool confirmada)
-{
-    QString t = sys::DateTimeToStr(quando) + QStringLiteral(" -> ") + situacao + kQuebra;
-    t += QStringLiteral("Motivo: ") + motivo + kQuebra;
-    t += QStringLiteral("Autorização: ") + r.nuAutorizacao + kQuebra;
-    t += (r.nfce ? QStringLiteral("NFC-e: ") : QStringLiteral("Cupom Fiscal: ")) + r.documento
-        + kQuebra;
-    if (r.nfce)
-        t += QStringLiteral("Chave: ") + r.chave + QStringLiteral(" Protocolo: ") + r.protocolo
-            + kQuebra;
-    t += QStringLiteral("Paciente: ") + r.cpfPaciente + QStringLiteral(" - ") + r.nomePaciente
-        + kQuebra;
-    t += QStringLiteral("Médico: CRM ") + r.crmMedico + QLatin1Char('/') + r.ufMedico
-        + QStringLiteral(" - ") + r.nomeMedico + kQuebra;
-    t += QStringLiteral("Data da Receita: ") + sys::DateToStr(r.dataReceita) + kQuebra;
-    t += QStringLiteral("Vendedor: ") + r.cpfVendedor + QStringLiteral(" - ") + r.nomeVendedor
-        + kQuebra;
-    t += QStringLiteral("Itens (EAN | Medicamento | Qtd. Solicitada | Qtd. Diária | Qtd. "
-                        "Autorizada | Valor Apresentação | Valor MS | Valor Paciente):")
-        + kQuebra;
-    for (const ItemRegistrado &i : r.itens)
-        t += QStringList {i.ean, i.nome, i.qtdSolicitada, i.qtdDiaria, i.qtdAutorizada,
-                 i.valorApresentacao, i.valorMS, i.valorPaciente}
-                 .join(QStringLiteral(" | "))
-            + kQuebra;
-    if (!confirmada)
-        t += QStringLiteral("Comprovante: não recebido") + kQuebra;
-    else
-        t += QStringLiteral("Comprovante:") + kQuebra
-            + QString(cupomVinculado).replace(QLatin1Char('@'), kQuebra) + kQuebra;
-    t += QStringLiteral("-- fim do registro da autorização ") + r.nuAutorizacao
-        + QStringLiteral(" --") + kQuebra;
-    return t;
-}
-
-} // namespace
 
 QString GuardaTextoVendaNaoGravada(
     const QString &nuAutorizacao, const QString &resumo, const QString &texto, QString *falhas)
