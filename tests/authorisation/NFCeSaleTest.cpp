@@ -1403,12 +1403,10 @@ TEST_F(NFCeSale, NoteStillInItsBatchIsNeverReplacedByAnotherNumber)
     // As the authority is first asked for the batch's result, what the
     // sale's record on disk holds.
     QStringList registrosAoConsultar;
-    const QString pastaRegistros = pasta.File(QStringLiteral("VendasEmConfirmacao"));
     sefaz->OnRequest([&](const FakeSefazRequest &r) {
         if (r.operation != QLatin1String("retAutorizacao") || !registrosAoConsultar.isEmpty())
             return;
-        for (const QFileInfo &f : QDir(pastaRegistros).entryInfoList({"*.json"}, QDir::Files))
-            registrosAoConsultar << QString::fromUtf8(ReadFileBytes(f.filePath()));
+        registrosAoConsultar = TextosDosRegistros();
         if (registrosAoConsultar.isEmpty())
             registrosAoConsultar << QStringLiteral("nenhum registro");
     });

@@ -412,10 +412,8 @@ namespace {
 // fills the disk, and expects it to pass (not skipped).
 void RodaFilhoComDiscoCheio(const char *teste)
 {
-    QProcessEnvironment extra;
-    extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     testing_support::RodaFilhoComDiscoCheio(
-        DISCO_CHEIO_SHIM, QStringLiteral("FalhasTest.") + QLatin1String(teste), extra);
+        DISCO_CHEIO_SHIM, QStringLiteral("FalhasTest.") + QLatin1String(teste));
 }
 
 } // namespace

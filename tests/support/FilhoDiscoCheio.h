@@ -11,16 +11,14 @@
 namespace testing_support {
 
 // Runs the test `filtro` (Suite.Test) of this program again as a child over
-// the layer `camada`, with TRAMELA_FILHO_DISCO_CHEIO set and the variables
-// of `extra`, and expects it to pass (not skipped).
-inline void RodaFilhoComDiscoCheio(
-    const char *camada, const QString &filtro, const QProcessEnvironment &extra = {})
+// the layer `camada`, with TRAMELA_FILHO_DISCO_CHEIO set, and expects it to
+// pass (not skipped).
+inline void RodaFilhoComDiscoCheio(const char *camada, const QString &filtro)
 {
     QProcess filho;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_PRELOAD"), QString::fromLocal8Bit(camada));
     env.insert(QStringLiteral("TRAMELA_FILHO_DISCO_CHEIO"), QStringLiteral("1"));
-    env.insert(extra);
     filho.setProcessEnvironment(env);
     filho.setProcessChannelMode(QProcess::MergedChannels);
     filho.start(

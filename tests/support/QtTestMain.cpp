@@ -40,12 +40,14 @@ int main(int argc, char **argv)
         tela = qEnvironmentVariable("XDG_RUNTIME_DIR")
             + QStringLiteral("/tramela-tela-%1.json").arg(::getpid());
         QFile arquivo(tela);
-        if (arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            arquivo.write(R"({"screens": [{"name": "tela", "x": 0, "y": 0, "width": 1280, )"
-                          R"("height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-            arquivo.close();
-        }
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + tela.toLocal8Bit());
+        const QByteArray desenho
+            = R"({"screens": [{"name": "tela", "x": 0, "y": 0, "width": 1280, )"
+              R"("height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+        if (arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && arquivo.write(desenho) == desenho.size() && arquivo.flush())
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + tela.toLocal8Bit());
+        else
+            tela.clear(); // the platform's own screen, then
     }
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
