@@ -12,6 +12,7 @@
 #include "tests/report/ListaDeItens.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/TelaDoFilho.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -142,25 +143,8 @@ TEST(PreviewTest, FitsA1024x768Screen)
         EXPECT_TRUE(shown);
         return;
     }
-    QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("tela.json"));
-    QFile f(config);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"({"screens": [{"name": "tela", "x": 0, "y": 0, "width": 1024, "height": 768,
-                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    f.close();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-    env.insert(QStringLiteral("TRAMELA_PREVIEW_1024"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=PreviewTest.FitsA1024x768Screen")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString out = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+    testing_support::RodaFilhoNaTela(1024, 768, QStringLiteral("TRAMELA_PREVIEW_1024"),
+        QStringLiteral("PreviewTest.FitsA1024x768Screen"), 120000);
 }
 
 TEST(PreviewTest, SavesAPdfWithNoPrinterInstalled)

@@ -4,14 +4,12 @@
 // can be reached, on the screen itself or by scrolling the window.
 #include "tests/shell/TodasAsJanelas.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/TelaDoFilho.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFile>
-#include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -96,24 +94,7 @@ TEST(ScreenFit, EveryWindowAndItsButtonsFitA1024x768ScreenWithA12PointFont)
         EXPECT_GT(botoes, 100) << "the buttons were not looked at";
         return;
     }
-    QTemporaryDir pasta;
-    const QString config = pasta.filePath(QStringLiteral("tela.json"));
-    QFile f(config);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"({"screens": [{"name": "tela", "x": 0, "y": 0, "width": 1024, "height": 768,
-                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    f.close();
-    QProcess filho;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-    env.insert(QStringLiteral("TRAMELA_TELA_1024"), QStringLiteral("1"));
-    filho.setProcessEnvironment(env);
-    filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=ScreenFit."
-                        "EveryWindowAndItsButtonsFitA1024x768ScreenWithA12PointFont")});
-    ASSERT_TRUE(filho.waitForFinished(300000));
-    const QString saida = QString::fromUtf8(filho.readAll());
-    EXPECT_EQ(filho.exitCode(), 0) << saida.toStdString();
-    EXPECT_TRUE(saida.contains(QStringLiteral("[  PASSED  ] 1 test"))) << saida.toStdString();
+    testing_support::RodaFilhoNaTela(1024, 768, QStringLiteral("TRAMELA_TELA_1024"),
+        QStringLiteral("ScreenFit.EveryWindowAndItsButtonsFitA1024x768ScreenWithA12PointFont"),
+        300000);
 }

@@ -4,6 +4,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/QtTexts.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/TelaDoFilho.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,12 +40,7 @@ int main(int argc, char **argv)
     if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen:")) {
         tela = qEnvironmentVariable("XDG_RUNTIME_DIR")
             + QStringLiteral("/tramela-tela-%1.json").arg(::getpid());
-        QFile arquivo(tela);
-        const QByteArray desenho
-            = R"({"screens": [{"name": "tela", "x": 0, "y": 0, "width": 1280, )"
-              R"("height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-        if (arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            && arquivo.write(desenho) == desenho.size() && arquivo.flush())
+        if (testing_support::GravaTela(tela, 1280, 1024))
             qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + tela.toLocal8Bit());
         else
             tela.clear(); // the platform's own screen, then
