@@ -202,6 +202,29 @@ QString ValorDoRelato(const dbtest::CutRun &c, const QString &chave)
     return QString();
 }
 
+// The number of that line (-1 when none).
+long NumeroDoRelato(const dbtest::CutRun &c, const QString &chave)
+{
+    const QString valor = ValorDoRelato(c, chave);
+    return valor.isEmpty() ? -1 : valor.toLong();
+}
+
+// A run of the test `teste` of this suite as a child in a folder of its own
+// under `base`, cut at its file event `corteEm` (0: none), killed
+// (`crash`) or by a power loss that undoes unsynced folder changes.
+dbtest::CutRun CorridaDeCorte(
+    const QTemporaryDir &base, const char *teste, long corteEm, bool crash)
+{
+    dbtest::CutRun c;
+    c.program = QCoreApplication::applicationFilePath();
+    c.arguments = QStringList {QStringLiteral("--gtest_filter=SaleRecord.") + QLatin1String(teste)};
+    c.folder = base.filePath(QStringLiteral("corte-%1").arg(corteEm));
+    QDir().mkpath(c.folder);
+    c.cutAt = corteEm;
+    c.crash = crash;
+    return c;
+}
+
 // What the disk holds under a name, to tell that a start left it as it
 // was: its kind, size and time, a link's target and a small file's bytes.
 QString Retrato(const QString &caminho)
@@ -845,34 +868,15 @@ TEST_F(SaleRecord, ACutAtAnyFileEventOfTheSaleLeavesTheRowsOrTheRecord)
         long inicio = -1, confirmacao = -1, resposta = -1, fim = -1;
     };
     const auto le = [](const dbtest::CutRun &c) {
-        Relato r;
-        for (const QString &l : c.lines) {
-            const QString linha = l.section(QStringLiteral("venda: "), 1);
-            const QString valor = linha.section(QLatin1Char(' '), 1);
-            if (linha.startsWith(QStringLiteral("pasta ")))
-                r.pasta = valor;
-            else if (linha.startsWith(QStringLiteral("inicio ")))
-                r.inicio = valor.toLong();
-            else if (linha.startsWith(QStringLiteral("confirmacao ")))
-                r.confirmacao = valor.toLong();
-            else if (linha.startsWith(QStringLiteral("00R ")))
-                r.resposta = valor.toLong();
-            else if (linha.startsWith(QStringLiteral("fim ")))
-                r.fim = valor.toLong();
-        }
-        return r;
+        return Relato {ValorDoRelato(c, QStringLiteral("pasta")),
+            NumeroDoRelato(c, QStringLiteral("inicio")),
+            NumeroDoRelato(c, QStringLiteral("confirmacao")),
+            NumeroDoRelato(c, QStringLiteral("00R")), NumeroDoRelato(c, QStringLiteral("fim"))};
     };
     QTemporaryDir base;
     const auto corrida = [&](long corteEm) {
-        dbtest::CutRun c;
-        c.program = QCoreApplication::applicationFilePath();
-        c.arguments = QStringList {QStringLiteral(
-            "--gtest_filter=SaleRecord.ACutAtAnyFileEventOfTheSaleLeavesTheRowsOrTheRecord")};
-        c.folder = base.filePath(QStringLiteral("corte-%1").arg(corteEm));
-        QDir().mkpath(c.folder);
-        c.cutAt = corteEm;
-        c.crash = true;
-        return c;
+        return CorridaDeCorte(
+            base, "ACutAtAnyFileEventOfTheSaleLeavesTheRowsOrTheRecord", corteEm, true);
     };
 
     // A run without a cut counts the events and shows the sale whole.
@@ -957,17 +961,10 @@ TEST_F(SaleRecord, ARefusedSaleCutByAPowerLossAfterItsRecordIsRemovedStartsClean
     }
     CounterTest::TearDown();
     QTemporaryDir base;
+    // A power loss: unsynced folder changes are undone.
     const auto corrida = [&](long corteEm) {
-        dbtest::CutRun c;
-        c.program = QCoreApplication::applicationFilePath();
-        c.arguments = QStringList {QStringLiteral("--gtest_filter=SaleRecord."
-                                                  "ARefusedSaleCutByAPowerLossAfterItsRecordIs"
-                                                  "RemovedStartsClean")};
-        c.folder = base.filePath(QStringLiteral("corte-%1").arg(corteEm));
-        QDir().mkpath(c.folder);
-        c.cutAt = corteEm;
-        c.crash = false; // a power loss: unsynced folder changes are undone
-        return c;
+        return CorridaDeCorte(
+            base, "ARefusedSaleCutByAPowerLossAfterItsRecordIsRemovedStartsClean", corteEm, false);
     };
     // A run without a cut counts the events up to the end of the
     // confirmation; the cut comes at the next one.
